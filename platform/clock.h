@@ -1,0 +1,33 @@
+// The emulated clock: emulated microseconds since the start of the run.
+//
+// Work reported through the cost hook is charged from one cost table scaled by the machine's speed
+// class; Delay charges its milliseconds. Whenever the time passes a vertical retrace of the
+// emulated monitor, the visible page and palette go to the display back end and the keys that
+// arrived are collected. Nothing else in the program sleeps.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/cost.h"
+#include "platform/machine.h"
+
+namespace lumo {
+
+// Starts a run: time 0, the emulated time of day that Randomize will read, the cost table of the
+// speed class, and the refresh rate of the current machine. Installs the cost hook.
+void ResetClock(uint32_t startTimeOfDayCs, SpeedClass speed);
+uint64_t EmulatedMicros();
+double EmulatedSeconds();
+// Hundredths of a second since midnight on the emulated PC's clock.
+uint32_t TimeOfDayCs();
+void ChargeMicros(uint64_t us);
+// The emulated cost of one unit of that work at the current speed class, in nanoseconds.
+uint64_t WorkCostNs(Work what);
+void SetSpeedClass(SpeedClass speed);
+SpeedClass CurrentSpeedClass();
+
+// Ends the run at that emulated time by throwing StopRequest from the clock (0 = never).
+struct StopRequest {};
+void SetStopTime(uint64_t emulatedUs);
+
+}  // namespace lumo

@@ -1,0 +1,36 @@
+// The cost hook: how the kernel and the console tell the emulated clock what work they did.
+//
+// Rasterisers report plain counts (a call, so many pixels, one span of so many pixels); they know
+// nothing of time. The clock installs the one hook and turns the counts into emulated
+// microseconds from its cost table. Long operations report span by span, so the clock may hand a
+// frame to the display in the middle of them.
+#pragma once
+
+#include <cstdint>
+
+namespace lumo {
+
+enum class Work : uint8_t {
+  KernelCall,   // the fixed overhead of one kernel call
+  LinePixel,    // a pixel stepped by a line or outline walker (lines, arcs, ellipses, text strokes)
+  PlotPixel,    // one PutPixel or GetPixel
+  FillSpan,     // the start of one horizontal span of a fill (bars, polygons, ellipses, sectors)
+  FillPixel,    // each pixel of such a span
+  FloodPixel,   // each pixel a flood fill reads and fills
+  ImagePixel,   // each pixel GetImage or PutImage moves
+  ClearPixel,   // each pixel ClearDevice or ClearViewPort clears
+  PaletteLoad,  // one palette register written
+  TextStroke,   // one stroke segment of a text character
+  ConsoleCall,  // the fixed overhead of one console call (KeyPressed, ReadKey, Random ...)
+  Count
+};
+
+using WorkHook = void (*)(Work what, uint32_t count);
+
+// Installs the hook; nullptr makes reports free (the kernel tests run that way).
+void SetWorkHook(WorkHook hook);
+
+// Called by the kernel and the console for every piece of work.
+void ReportWork(Work what, uint32_t count = 1);
+
+}  // namespace lumo

@@ -1,0 +1,37 @@
+// Show events: what the framework and the console tell an observer (the capture tool's log and
+// screenshots, the tests) as the show runs. Nothing in the show depends on anyone listening.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace lumo {
+
+enum class EventKind : uint8_t {
+  Caption,          // text: the caption ShowCaption drew (also when empty)
+  Card,             // text: first line, text2: second line
+  KeyPressed,       // key: a key entered the type-ahead buffer
+  KeyRead,          // key: ReadKey is about to return this byte (sent before it returns)
+  PaletteRestored,  // SetAllPalette put the saved palette back
+  Overlay,          // code: the overlay manager's start-up result
+  Exit,             // code: the exit code Halt was given
+};
+
+struct ShowEvent {
+  EventKind kind = EventKind::Caption;
+  std::string text;
+  std::string text2;
+  int code = 0;
+  uint8_t key = 0;
+};
+
+class EventSink {
+ public:
+  virtual ~EventSink() = default;
+  virtual void OnEvent(const ShowEvent& event) = 0;
+};
+
+void SetEventSink(EventSink* sink);
+void Emit(const ShowEvent& event);
+
+}  // namespace lumo

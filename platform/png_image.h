@@ -1,0 +1,25 @@
+// Indexed 16-colour PNG images of a frame, written through libpng to memory or to a file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/graphics.h"
+
+namespace lumo {
+
+// The 8-bit RGB value of one 6-bit EGA colour number (rgbRGB): channels 00, 55, AA or FF.
+struct Rgb {
+  uint8_t r = 0, g = 0, b = 0;
+  bool operator==(const Rgb&) const = default;
+};
+Rgb EgaColourToRgb(uint8_t egaColour);
+
+// Encodes the frame as an indexed PNG with its 16-entry palette. With `aspect` the picture is
+// stretched to 4:3 (each row repeated so 350 rows become 480, by nearest row).
+std::vector<uint8_t> EncodePng(const FrameView& frame, bool aspect = false);
+// Writes the PNG to a file; false (and errno set) when the file cannot be written.
+bool WritePng(const std::string& path, const FrameView& frame, bool aspect = false);
+
+}  // namespace lumo
