@@ -21,6 +21,10 @@ inline constexpr int16_t kOverlayNoEmsMemory = -6;
 
 // The names the module exports (C linkage) and the build identifier both sides compare.
 inline constexpr const char* kOverlayBuildIdSymbol = "LumoOverlayBuildId";
+inline constexpr const char* kOverlayEntrySymbols[5] = {
+    "LumoOverlayOpeningSequence", "LumoOverlayQuadricSurfacePlots",
+    "LumoOverlayHummingbirdAnimation", "LumoOverlayFractalPlots",
+    "LumoOverlayLastOverlaidSequence"};
 const char* ProgramBuildId();
 
 void OvrInit(const std::string& fileName);

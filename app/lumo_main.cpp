@@ -1,0 +1,51 @@
+// lumo: plays the show in a window. It takes no arguments.
+#include <chrono>
+#include <ctime>
+#include <iostream>
+
+#include "framework/show.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/display.h"
+#include "platform/machine.h"
+#if __has_include("platform/sdl_display.h")
+#include "platform/sdl_display.h"
+#define LUMO_HAVE_PLAYER 1
+#endif
+
+namespace {
+
+// The host's local time of day in hundredths of a second: what the emulated PC's clock starts at.
+uint32_t HostTimeOfDayCs() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  const auto sinceSecond = now - std::chrono::system_clock::from_time_t(seconds);
+  const auto cs = std::chrono::duration_cast<std::chrono::milliseconds>(sinceSecond).count() / 10;
+  return static_cast<uint32_t>(((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 100 +
+                               cs);
+}
+
+}  // namespace
+
+#ifdef LUMO_HAVE_PLAYER
+int main() {
+  using namespace lumo;
+  SelectMachine(DefaultMachine());
+  SdlDisplay display;
+  const bool opened = display.Open();
+  SetDisplayAvailable(opened);
+  SetDisplayBackend(opened ? &display : nullptr);
+  ResetClock(HostTimeOfDayCs(), DefaultMachine().speed);
+  const int code = RunProgram(ShowSequence);
+  display.Close();
+  if (!opened && code == 1) {
+    std::cerr << "lumo: no display could be opened; lumo-capture renders the show to PNG or GIF "
+                 "without one\n";
+  }
+  return code;
+}
+#else
+int main() { return 2; }
+#endif

@@ -1,0 +1,29 @@
+// The framework globals: the few values the whole run shares. They are written only by start-up,
+// the plot title cards, the processor probe and the hummingbird step.
+#include "framework/show.h"
+
+namespace lumo {
+
+int16_t GraphDriver = 0;
+int16_t GraphMode = 0;
+PaletteType SavedPalette;
+uint16_t SavedTextMode = 0;
+uint8_t NoCoprocessor = 0;
+uint8_t HiresPlots = 0;
+int16_t EgaMemoryKB = 0;
+uint8_t FixedCaptionColour = 0;
+ExitProcedure SavedExitProc = nullptr;
+
+void ResetFrameworkGlobals() {
+  GraphDriver = 0;
+  GraphMode = 0;
+  SavedPalette = PaletteType{};
+  SavedTextMode = 0;
+  NoCoprocessor = 0;
+  HiresPlots = 0;
+  EgaMemoryKB = 0;
+  FixedCaptionColour = 0;
+  SavedExitProc = nullptr;
+}
+
+}  // namespace lumo
