@@ -2,12 +2,22 @@
 // picture, line, arc and polygon figures, and cuspids.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <functional>
+
+#include "platform/graphics.h"
 
 namespace lumo {
 
 // Random objects.
-void RoundedRectangle(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t r);
+// A rectangle with quarter-arc corners, top-left (x, y), width w and height h; either may be zero
+// or negative, and a radius beyond the half sides folds the outline.
+void RoundedRectangle(int16_t x, int16_t y, int16_t w, int16_t h, int16_t r);
+// 35 rounded rectangles, each 10 pixels further in, then a wait for a key.
+void NestedRoundedRectangles(int16_t r);
+// A random colour from 1 to GetMaxColor that is not `previous`.
+uint16_t PickFreshColour(uint16_t previous);
 void SelfDestructingLines();
 void AssortedLines();
 void FloodedBars();
@@ -21,8 +31,13 @@ void DistortedRoundedRectangles();
 
 // The opening picture.
 void OpeningPicture();
+// The airliner alone, as OpeningPicture draws it before the rocket.
+void DrawAirliner();
+void RocketWhoops();
 
 // Lines, arcs and scribbles.
+void DrawDiamond(int16_t x, int16_t y, int16_t s, uint16_t colour);
+void DrawScribble(int16_t x, int16_t y, int16_t s, uint16_t colour);
 void Diamonds();
 void Scribbles();
 void TotallyTubular();
@@ -30,12 +45,36 @@ void ArcsAndPartialEllipses();
 void ArraysOfLines();
 
 // Polygons.
+inline constexpr int kMaxRegularPolygonPoints = 11;
+inline constexpr int kMaxTwistedPolygonPoints = 8;
+
+// The vertices of a polygon and how many of them are in use.
+template <int Capacity>
+struct PolygonPoints {
+  std::array<PointType, Capacity> points{};
+  int count = 0;
+};
+
+// Vertex k (1..n) at k * (360 div n) degrees about the centre; no vertices for n outside
+// 1..kMaxRegularPolygonPoints.
+PolygonPoints<kMaxRegularPolygonPoints> RegularPolygonVertices(int16_t cx, int16_t cy,
+                                                               int16_t radius, int16_t n);
+// Walks the twisted polygon's running angle, taking one value of `random360` (0..359) per vertex
+// until the angle passes 361, and keeps the first n vertices (at most kMaxTwistedPolygonPoints).
+PolygonPoints<kMaxTwistedPolygonPoints> TwistedPolygonVertices(
+    int16_t form, int16_t cx, int16_t cy, int16_t radius, int16_t n,
+    const std::function<uint16_t()>& random360);
+void RegularPolygon(int16_t cx, int16_t cy, int16_t radius, int16_t n, int16_t colour,
+                    int16_t pattern);
+void TwistedPolygon(int16_t form, int16_t cx, int16_t cy, int16_t radius, int16_t n, int16_t colour,
+                    int16_t pattern);
 void MultiSidedObjects();
 void TwistedPolygons();
 void ComplexFilledPolygons();
 void SimplePolygons();
 
 // Cuspids.
+void DrawCuspid(int16_t x, int16_t y, int16_t r, uint16_t colour, bool encased);
 void EncasedCuspids();
 void PlainCuspids();
 
