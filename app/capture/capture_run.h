@@ -1,0 +1,25 @@
+// One capture run: the show on the headless machine with the chosen options, its PNGs, GIF and
+// event log. Outputs are opened before the show starts so a path that cannot be written is
+// reported at once, not after minutes of rendering.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+
+#include "app/capture/options.h"
+
+namespace lumo::capture {
+
+// Exit code for a bad option or an output that cannot be written; the show itself uses 0 and 1.
+inline constexpr int kUsageExitCode = 2;
+
+// The file name of the n-th picture (counting from 1) taken under that caption: a zero-padded
+// number and the caption reduced to lower-case words joined by dashes.
+std::string PictureName(int number, const std::string& caption, const std::string& suffix = "");
+
+// Runs the show; returns the show's exit code, 0 when --stop-after ended it, or kUsageExitCode
+// when an output could not be written. Problems go to `errors`.
+int RunCapture(const CaptureOptions& options, std::ostream& errors);
+
+}  // namespace lumo::capture

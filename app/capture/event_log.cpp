@@ -1,0 +1,92 @@
+// JSON-lines formatting of show events. The field names and event names are the log's contract
+// with whoever reads it (the end-to-end tests, scripts); keys are logged as their byte values,
+// which is what the show itself sees from ReadKey.
+#include "app/capture/event_log.h"
+
+namespace lumo::capture {
+
+namespace {
+
+std::string Quoted(const std::string& text) {
+  return "\"" + JsonEscape(text) + "\"";
+}
+
+std::string Head(const char* name, uint64_t atUs) {
+  return std::string("{\"t\":") + FormatSeconds(atUs) + ",\"event\":\"" + name + "\"";
+}
+
+}  // namespace
+
+std::string JsonEscape(const std::string& text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (byte < 0x20 || byte == 0x7F) {
+          out += "\\u00";
+          out += kHex[byte >> 4];
+          out += kHex[byte & 0x0F];
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out;
+}
+
+std::string FormatSeconds(uint64_t us) {
+  std::string fraction = std::to_string(us % 1000000);
+  fraction.insert(0, 6 - fraction.size(), '0');
+  while (fraction.size() > 1 && fraction.back() == '0') fraction.pop_back();
+  return std::to_string(us / 1000000) + "." + fraction;
+}
+
+std::string EventLine(const ShowEvent& event, uint64_t atUs) {
+  switch (event.kind) {
+    case EventKind::Caption:
+      return Head("caption", atUs) + ",\"text\":" + Quoted(event.text) + "}";
+    case EventKind::Card:
+      return Head("card", atUs) + ",\"first\":" + Quoted(event.text) +
+             ",\"second\":" + Quoted(event.text2) + "}";
+    case EventKind::KeyPressed:
+      return Head("key-pressed", atUs) + ",\"key\":" + std::to_string(event.key) + "}";
+    case EventKind::KeyRead:
+      return Head("key-read", atUs) + ",\"key\":" + std::to_string(event.key) + "}";
+    case EventKind::PaletteRestored:
+      return Head("palette-restored", atUs) + "}";
+    case EventKind::Overlay:
+      return Head("overlay", atUs) + ",\"code\":" + std::to_string(event.code) + "}";
+    case EventKind::Exit:
+      return Head("exit", atUs) + ",\"code\":" + std::to_string(event.code) + "}";
+  }
+  return Head("unknown", atUs) + "}";
+}
+
+std::string StoppedLine(uint64_t atUs) {
+  return Head("stopped", atUs) + "}";
+}
+
+void EventLog::Write(const std::string& line) {
+  if (file_ == nullptr) return;
+  if (std::fputs(line.c_str(), file_) < 0 || std::fputc('\n', file_) == EOF) good_ = false;
+}
+
+}  // namespace lumo::capture

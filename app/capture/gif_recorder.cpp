@@ -1,0 +1,233 @@
+// The GIF recorder: sampling on a grid of emulated time, changed-rectangle frames and the giflib
+// stream. A frame is held back until the next change, because its delay is written before its
+// pixels and is only known once the picture changes again.
+#include "app/capture/gif_recorder.h"
+
+#include <gif_lib.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/png_image.h"
+
+namespace lumo::capture {
+
+namespace {
+
+constexpr uint64_t kMaxDelayCs = 0xFFFF;  // the GIF delay field is 16 bits
+
+ColorMapObject* MakeColourMap(const PaletteType& palette) {
+  GifColorType colours[16];
+  for (size_t i = 0; i < 16; ++i) {
+    const Rgb rgb = EgaColourToRgb(palette.colors[i]);
+    colours[i] = GifColorType{rgb.r, rgb.g, rgb.b};
+  }
+  return GifMakeMapObject(16, colours);
+}
+
+struct ColourMapHolder {
+  ColorMapObject* map;
+  ~ColourMapHolder() { GifFreeMapObject(map); }
+};
+
+}  // namespace
+
+GifRecorder::GifRecorder(ByteWriter writer, int fps)
+    : writer_(std::move(writer)), fps_(std::clamp(fps, 1, kMaxGifFps)) {}
+
+GifRecorder::~GifRecorder() {
+  if (gif_ != nullptr) {
+    int error = 0;
+    EGifCloseFile(gif_, &error);
+  }
+}
+
+int GifRecorder::WriteBytes(GifFileType* gif, const uint8_t* bytes, int size) {
+  auto* self = static_cast<GifRecorder*>(gif->UserData);
+  if (size <= 0) return size;
+  if (!self->writer_(bytes, static_cast<size_t>(size))) {
+    self->good_ = false;
+    return 0;
+  }
+  return size;
+}
+
+uint64_t GifRecorder::SampleMicros(uint64_t index) const {
+  return index * 1000000 / static_cast<uint64_t>(fps_);
+}
+
+void GifRecorder::Check(int giflibResult) {
+  if (giflibResult != GIF_OK) good_ = false;
+}
+
+void GifRecorder::OnRetrace(const FrameView& frame, uint64_t emulatedUs) {
+  if (finished_ || frame.pixels == nullptr || emulatedUs < SampleMicros(nextSample_)) return;
+  // The frame stands for the earliest sample point it reached; later ones it passed are covered
+  // by the same frame.
+  const uint64_t labelCs = SampleMicros(nextSample_) / 10000;
+  while (SampleMicros(nextSample_) <= emulatedUs) ++nextSample_;
+  TakeSample(frame, labelCs);
+}
+
+void GifRecorder::NormaliseInto(const FrameView& frame, std::vector<uint8_t>& out) const {
+  out.resize(static_cast<size_t>(kGifWidth) * kGifHeight);
+  const bool sameSize = frame.width == kGifWidth && frame.height == kGifHeight;
+  for (int y = 0; y < kGifHeight; ++y) {
+    uint8_t* row = out.data() + static_cast<size_t>(y) * kGifWidth;
+    const int sourceY = sameSize ? y : y * frame.height / kGifHeight;
+    const uint8_t* source = frame.pixels + static_cast<size_t>(sourceY) * frame.width;
+    for (int x = 0; x < kGifWidth; ++x) {
+      const int sourceX = sameSize ? x : x * frame.width / kGifWidth;
+      row[x] = static_cast<uint8_t>(source[sourceX] & 0x0F);
+    }
+  }
+}
+
+GifRecorder::Rect GifRecorder::ChangedRect(const std::vector<uint8_t>& next) const {
+  const auto rowBytes = static_cast<size_t>(kGifWidth);
+  auto rowDiffers = [&](int y) {
+    const size_t at = static_cast<size_t>(y) * rowBytes;
+    return std::memcmp(next.data() + at, canvas_.data() + at, rowBytes) != 0;
+  };
+  int top = 0;
+  while (top < kGifHeight && !rowDiffers(top)) ++top;
+  if (top == kGifHeight) return Rect{};
+  int bottom = kGifHeight - 1;
+  while (!rowDiffers(bottom)) --bottom;
+  int left = kGifWidth;
+  int right = -1;
+  for (int y = top; y <= bottom; ++y) {
+    const size_t at = static_cast<size_t>(y) * rowBytes;
+    for (int x = 0; x < left; ++x) {
+      if (next[at + static_cast<size_t>(x)] != canvas_[at + static_cast<size_t>(x)]) {
+        left = x;
+        break;
+      }
+    }
+    for (int x = kGifWidth - 1; x > right; --x) {
+      if (next[at + static_cast<size_t>(x)] != canvas_[at + static_cast<size_t>(x)]) {
+        right = x;
+        break;
+      }
+    }
+  }
+  return Rect{left, top, right - left + 1, bottom - top + 1};
+}
+
+void GifRecorder::StartFile(const PaletteType& palette) {
+  started_ = true;
+  int error = 0;
+  gif_ = EGifOpen(this, WriteBytes, &error);
+  if (gif_ == nullptr) {
+    good_ = false;
+    return;
+  }
+  EGifSetGifVersion(gif_, true);
+  globalPalette_ = palette;
+  ColourMapHolder map{MakeColourMap(palette)};
+  Check(EGifPutScreenDesc(gif_, kGifWidth, kGifHeight, 4, 0, map.map));
+  // Loop forever, as viewers of an animation on a web page expect.
+  static const GifByteType kNetscape[] = "NETSCAPE2.0";
+  static const GifByteType kLoopForever[] = {1, 0, 0};
+  Check(EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE));
+  Check(EGifPutExtensionBlock(gif_, 11, kNetscape));
+  Check(EGifPutExtensionBlock(gif_, 3, kLoopForever));
+  Check(EGifPutExtensionTrailer(gif_));
+}
+
+void GifRecorder::TakeSample(const FrameView& frame, uint64_t labelCs) {
+  NormaliseInto(frame, scratch_);
+  const Rect full{0, 0, kGifWidth, kGifHeight};
+  if (!started_) {
+    StartFile(frame.palette);
+    canvas_.swap(scratch_);
+    SetPending(full, frame.palette, labelCs);
+    return;
+  }
+  if (frame.palette == currentPalette_) {
+    const Rect changed = ChangedRect(scratch_);
+    if (changed.Empty()) return;
+    WritePending(labelCs);
+    canvas_.swap(scratch_);
+    SetPending(changed, frame.palette, labelCs);
+    return;
+  }
+  WritePending(labelCs);
+  canvas_.swap(scratch_);
+  SetPending(full, frame.palette, labelCs);
+}
+
+void GifRecorder::SetPending(const Rect& rect, const PaletteType& palette, uint64_t startCs) {
+  pending_.rect = rect;
+  pending_.palette = palette;
+  pending_.localMap = !(palette == globalPalette_);
+  pending_.startCs = startCs;
+  pending_.pixels.resize(static_cast<size_t>(rect.width) * rect.height);
+  for (int y = 0; y < rect.height; ++y) {
+    const uint8_t* source =
+        canvas_.data() + static_cast<size_t>(rect.y + y) * kGifWidth + static_cast<size_t>(rect.x);
+    std::copy(source, source + rect.width,
+              pending_.pixels.begin() + static_cast<ptrdiff_t>(y) * rect.width);
+  }
+  currentPalette_ = palette;
+  hasPending_ = true;
+}
+
+void GifRecorder::WritePending(uint64_t untilCs) {
+  if (!hasPending_) return;
+  hasPending_ = false;
+  uint64_t delayCs = untilCs > pending_.startCs ? untilCs - pending_.startCs : 0;
+  delayCs = std::max<uint64_t>(delayCs, kMinGifDelayCs);
+  const PaletteType* local = pending_.localMap ? &pending_.palette : nullptr;
+  WriteImage(pending_.rect, pending_.pixels.data(), local, std::min(delayCs, kMaxDelayCs));
+  // A still picture longer than the delay field holds goes on as one-pixel frames that repeat
+  // what is already there.
+  for (delayCs -= std::min(delayCs, kMaxDelayCs); delayCs > 0;
+       delayCs -= std::min(delayCs, kMaxDelayCs)) {
+    const uint8_t corner = canvas_[0];
+    WriteImage(Rect{0, 0, 1, 1}, &corner, local,
+               std::max(std::min(delayCs, kMaxDelayCs), static_cast<uint64_t>(kMinGifDelayCs)));
+  }
+}
+
+void GifRecorder::WriteImage(const Rect& rect, const uint8_t* pixels,
+                             const PaletteType* localPalette, uint64_t delayCs) {
+  if (gif_ == nullptr) return;
+  GraphicsControlBlock control{};
+  control.DisposalMode = DISPOSE_DO_NOT;
+  control.UserInputFlag = false;
+  control.DelayTime = static_cast<int>(delayCs);
+  control.TransparentColor = NO_TRANSPARENT_COLOR;
+  GifByteType extension[4];
+  const size_t length = EGifGCBToExtension(&control, extension);
+  Check(EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension));
+  ColourMapHolder map{localPalette != nullptr ? MakeColourMap(*localPalette) : nullptr};
+  Check(EGifPutImageDesc(gif_, rect.x, rect.y, rect.width, rect.height, false, map.map));
+  std::vector<GifPixelType> row(static_cast<size_t>(rect.width));
+  for (int y = 0; y < rect.height; ++y) {
+    std::copy(pixels + static_cast<size_t>(y) * rect.width,
+              pixels + static_cast<size_t>(y + 1) * rect.width, row.begin());
+    Check(EGifPutLine(gif_, row.data(), rect.width));
+  }
+  ++imagesWritten_;
+}
+
+void GifRecorder::Finish(uint64_t endUs) {
+  if (finished_) return;
+  finished_ = true;
+  if (!started_) {
+    // No retrace came: the file still holds one black picture for the length of the run.
+    PaletteType black;
+    StartFile(black);
+    canvas_.assign(static_cast<size_t>(kGifWidth) * kGifHeight, 0);
+    SetPending(Rect{0, 0, kGifWidth, kGifHeight}, black, 0);
+  }
+  WritePending(endUs / 10000);
+  if (gif_ != nullptr) {
+    int error = 0;
+    if (EGifCloseFile(gif_, &error) != GIF_OK) good_ = false;
+    gif_ = nullptr;
+  }
+}
+
+}  // namespace lumo::capture

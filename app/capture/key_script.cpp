@@ -1,0 +1,173 @@
+// Parsing of key scripts into timed PC keys. Every entry is checked on its own so an error can
+// name the entry by its number and text; times must not go backwards, since the headless display
+// presses the keys in script order as emulated time passes them.
+#include "app/capture/key_script.h"
+
+#include <algorithm>
+#include <cctype>
+#include <limits>
+
+namespace lumo::capture {
+
+namespace {
+
+struct NamedKey {
+  const char* name;
+  PcKey key;
+};
+
+// Extended keys are delivered as 0 followed by their scan code.
+constexpr NamedKey kNamedKeys[] = {
+    {"space", {' ', 0x39}}, {"esc", {27, 0x01}}, {"escape", {27, 0x01}},   {"enter", {13, 0x1C}},
+    {"return", {13, 0x1C}}, {"tab", {9, 0x0F}},  {"backspace", {8, 0x0E}}, {"comma", {',', 0x33}},
+    {"up", {0, 72}},        {"down", {0, 80}},   {"left", {0, 75}},        {"right", {0, 77}},
+    {"home", {0, 71}},      {"end", {0, 79}},    {"pgup", {0, 73}},        {"pgdn", {0, 81}},
+    {"ins", {0, 82}},       {"insert", {0, 82}}, {"del", {0, 83}},         {"delete", {0, 83}},
+};
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+bool IsSeparator(char c) {
+  return c == ',' || std::isspace(static_cast<unsigned char>(c)) != 0;
+}
+
+// Splits the script into entries, dropping comments. A comma directly after "TIME:" is the
+// entry's key, not a separator, so "5:," presses a comma.
+std::vector<std::string> SplitEntries(const std::string& script) {
+  std::vector<std::string> entries;
+  size_t i = 0;
+  while (i < script.size()) {
+    if (IsSeparator(script[i])) {
+      ++i;
+      continue;
+    }
+    if (script[i] == '#') {
+      while (i < script.size() && script[i] != '\n') ++i;
+      continue;
+    }
+    std::string entry;
+    while (i < script.size()) {
+      const char c = script[i];
+      const bool keyPosition =
+          !entry.empty() && entry.back() == ':' && entry.find(':') == entry.size() - 1;
+      if (IsSeparator(c) && !(keyPosition && c == ',')) break;
+      entry += c;
+      ++i;
+    }
+    entries.push_back(entry);
+  }
+  return entries;
+}
+
+std::string EntryError(size_t number, const std::string& entry, const std::string& problem) {
+  return "key script entry " + std::to_string(number) + " \"" + entry + "\": " + problem;
+}
+
+}  // namespace
+
+std::optional<uint64_t> ParseSecondsToMicros(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  uint64_t whole = 0;
+  uint64_t fraction = 0;
+  uint64_t fractionScale = 1000000;
+  bool seenPoint = false;
+  bool seenDigit = false;
+  for (char c : text) {
+    if (c == '.' && !seenPoint) {
+      seenPoint = true;
+      continue;
+    }
+    if (c < '0' || c > '9') return std::nullopt;
+    seenDigit = true;
+    const auto digit = static_cast<uint64_t>(c - '0');
+    if (!seenPoint) {
+      // Ten million seconds is far beyond any run; refusing more keeps the sums below exact.
+      if (whole > 10000000) return std::nullopt;
+      whole = whole * 10 + digit;
+    } else if (fractionScale > 1) {
+      fractionScale /= 10;
+      fraction += digit * fractionScale;
+    }
+  }
+  if (!seenDigit || whole > 10000000) return std::nullopt;
+  return whole * 1000000 + fraction;
+}
+
+std::optional<PcKey> ParseKeyName(const std::string& name) {
+  if (name.size() == 1) {
+    const auto c = static_cast<unsigned char>(name[0]);
+    if (c >= 0x21 && c < 0x7F) return PcKey{c, 0};
+    return std::nullopt;
+  }
+  const std::string lower = Lower(name);
+  for (const NamedKey& named : kNamedKeys) {
+    if (lower == named.name) return named.key;
+  }
+  if (lower.size() == 6 && lower.rfind("ctrl+", 0) == 0 && lower[5] >= 'a' && lower[5] <= 'z') {
+    return PcKey{static_cast<uint8_t>(lower[5] - 'a' + 1), 0};
+  }
+  if (lower.size() >= 2 && lower[0] == 'f') {
+    const std::string number = lower.substr(1);
+    if (std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+        number.size() <= 2) {
+      const int n = std::stoi(number);
+      // F1..F10 have the scan codes 59..68.
+      if (n >= 1 && n <= 10) return PcKey{0, static_cast<uint8_t>(58 + n)};
+    }
+  }
+  return std::nullopt;
+}
+
+KeyScriptResult ParseKeyScript(const std::string& script) {
+  KeyScriptResult result;
+  uint64_t previousUs = 0;
+  size_t number = 0;
+  for (const std::string& entry : SplitEntries(script)) {
+    ++number;
+    const size_t colon = entry.find(':');
+    if (colon == std::string::npos) {
+      result.error = EntryError(number, entry, "expected TIME:KEY");
+      result.keys.clear();
+      return result;
+    }
+    std::string timeText = entry.substr(0, colon);
+    const std::string keyText = entry.substr(colon + 1);
+    const bool relative = !timeText.empty() && timeText[0] == '+';
+    if (relative) timeText.erase(0, 1);
+    const std::optional<uint64_t> timeUs = ParseSecondsToMicros(timeText);
+    if (!timeUs) {
+      result.error = EntryError(number, entry, "the time is not a number of seconds");
+      result.keys.clear();
+      return result;
+    }
+    const std::optional<PcKey> key = ParseKeyName(keyText);
+    if (!key) {
+      result.error = EntryError(number, entry, "unknown key \"" + keyText + "\"");
+      result.keys.clear();
+      return result;
+    }
+    const uint64_t atUs = relative ? previousUs + *timeUs : *timeUs;
+    if (atUs < previousUs) {
+      result.error = EntryError(number, entry, "the time is before the entry ahead of it");
+      result.keys.clear();
+      return result;
+    }
+    previousUs = atUs;
+    result.keys.push_back(ScriptedKey{atUs, *key});
+  }
+  return result;
+}
+
+const char* KeyScriptHelp() {
+  return "Key scripts (--keys): entries TIME:KEY separated by commas, blanks or line breaks;\n"
+         "@FILE reads the script from a file. TIME is in emulated seconds (12, 3.25); a leading\n"
+         "+ counts from the entry before. KEY is a printable character or one of Space, Esc,\n"
+         "Enter, Tab, Backspace, Comma, Up, Down, Left, Right, Home, End, PgUp, PgDn, Ins, Del,\n"
+         "F1..F10, Ctrl+A..Ctrl+Z (any case). A # starting an entry comments out the rest of\n"
+         "the line. Example: --keys '5:Space,+3:y,+10:Esc'\n";
+}
+
+}  // namespace lumo::capture

@@ -1,0 +1,36 @@
+// Key scripts: the keys lumo-capture presses, each at an emulated time.
+//
+// A script is a list of entries TIME:KEY separated by commas, blanks or line breaks. TIME is in
+// emulated seconds (a decimal such as 12 or 3.25); a leading + makes it relative to the entry
+// before. KEY is one printable character or a key name (Space, Esc, Enter, Tab, Backspace, Comma,
+// Up, Down, Left, Right, Home, End, PgUp, PgDn, Ins, Del, F1..F10, Ctrl+A..Ctrl+Z), names in any
+// case. A # at the start of an entry comments out the rest of its line.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/headless_display.h"
+
+namespace lumo::capture {
+
+struct KeyScriptResult {
+  std::vector<ScriptedKey> keys;  // in the order of their times
+  std::string error;              // empty on success; names the offending entry otherwise
+  bool ok() const { return error.empty(); }
+};
+
+KeyScriptResult ParseKeyScript(const std::string& script);
+
+// The PC key a name or character stands for; nullopt when it is none of the accepted forms.
+std::optional<PcKey> ParseKeyName(const std::string& name);
+
+// Parses a decimal number of seconds into microseconds (no sign, no exponent, at most six
+// decimals counted); nullopt when the text is not such a number.
+std::optional<uint64_t> ParseSecondsToMicros(const std::string& text);
+
+// The text lumo-capture --help shows for the script format.
+const char* KeyScriptHelp();
+
+}  // namespace lumo::capture

@@ -1,0 +1,51 @@
+// The command line of lumo-capture. Parsing checks every value (machine and speed names against
+// the known ones, numbers, the key script) and reports the first bad one in a sentence that says
+// what would have been accepted; whether output paths can be written is checked by the run.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/headless_display.h"
+#include "platform/machine.h"
+
+namespace lumo::capture {
+
+// The emulated time of day runs from midnight to 23:59:59.99 in hundredths of a second.
+inline constexpr uint32_t kCentisecondsPerDay = 8640000;
+inline constexpr int kDefaultFps = 10;
+// Auto-advance used when neither a key script nor --hold is given, so a bare run ends.
+inline constexpr uint64_t kDefaultHoldUs = 2000000;
+
+struct CaptureOptions {
+  std::string outDir;   // PNG directory; empty: no PNGs
+  bool aspect = false;  // PNGs stretched to 4:3
+  std::string gifPath;  // empty: no GIF
+  int fps = kDefaultFps;
+  std::string machine = "vga";
+  uint32_t seed = 0;                // emulated time of day at start, centiseconds
+  std::optional<SpeedClass> speed;  // nullopt: the machine's own
+  std::vector<ScriptedKey> keys;
+  bool keysGiven = false;
+  uint64_t holdUs = 0;       // 0: no auto-advance
+  std::string logPath;       // empty: no log; "-" for standard output
+  uint64_t stopAfterUs = 0;  // 0: run to the end
+  bool help = false;
+  bool version = false;
+};
+
+struct OptionsResult {
+  CaptureOptions options;
+  std::string error;  // empty on success
+  bool ok() const { return error.empty(); }
+};
+
+// Parses the arguments after the program name. Accepts "--name value" and "--name=value".
+OptionsResult ParseOptions(const std::vector<std::string>& args);
+
+std::string HelpText();
+std::string VersionText();
+
+}  // namespace lumo::capture

@@ -1,0 +1,27 @@
+// lumo-capture: the show without a window. Parses the options and hands them to the run driver;
+// the process's exit code is the show's own.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/capture/capture_run.h"
+#include "app/capture/options.h"
+
+int main(int argc, char** argv) {
+  using namespace lumo::capture;
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const OptionsResult parsed = ParseOptions(args);
+  if (!parsed.ok()) {
+    std::cerr << "lumo-capture: " << parsed.error << "\n";
+    return kUsageExitCode;
+  }
+  if (parsed.options.help) {
+    std::cout << HelpText();
+    return 0;
+  }
+  if (parsed.options.version) {
+    std::cout << VersionText();
+    return 0;
+  }
+  return RunCapture(parsed.options, std::cerr);
+}
