@@ -133,17 +133,16 @@ void PlotTitleCard(const std::string& first, const std::string& second, uint16_t
 void HummingbirdRefusalCard(int16_t kb) {
   const std::string size = IntToStr(kb).substr(0, 3);
   const int16_t mid = static_cast<int16_t>(GetMaxX() / 2);
+  const std::string detected =
+      kb == -1 ? "LUMO Has Detected An EGA Memory Error" : "LUMO Has Detected : EGA " + size + "k";
   ShowCaption("");
+  EmitCard("Sorry - The Hummingbird Animation Requires", detected);
   SetColor(static_cast<uint16_t>(Random(GetMaxColor()) + 1));
   SetTextStyle(kTriplexFont, kHorizontalText, 3);
   SetTextJustify(kCentreText, kTopText);
   OutTextXY(mid, 100, "Sorry - The Hummingbird Animation Requires");
   OutTextXY(mid, 150, "EGA 256k Or VGA For 4 Page Animation.");
-  if (kb == -1) {
-    OutTextXY(mid, 200, "LUMO Has Detected An EGA Memory Error");
-  } else {
-    OutTextXY(mid, 200, "LUMO Has Detected : EGA " + size + "k");
-  }
+  OutTextXY(mid, 200, detected);
   WaitKeyOrQuit();
   ClearDevice();
 }

@@ -60,6 +60,7 @@ bool ElfHeadersFit(const Elf64_Ehdr& header, uint64_t size) {
 int16_t CheckOverlayFile(const std::filesystem::path& path) {
   std::error_code error;
   if (!std::filesystem::exists(path, error)) return kOverlayNotFound;
+  if (!std::filesystem::is_regular_file(path, error)) return kOverlayIoError;
   std::ifstream file(path, std::ios::binary);
   if (!file) return kOverlayIoError;
   const uint64_t size = std::filesystem::file_size(path, error);

@@ -1,0 +1,338 @@
+// The caption frame, the key protocol, the title cards and the ways out of the program, run
+// in-process on the headless machine.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "framework/screen.h"
+#include "framework/show.h"
+#include "platform/console.h"
+#include "platform/graphics.h"
+#include "platform/overlay.h"
+#include "tests/support/show_harness.h"
+
+namespace lumo {
+namespace {
+
+using testing::HarnessOptions;
+using testing::KeyAt;
+using testing::RunResult;
+using testing::ShowHarness;
+
+constexpr uint64_t kSecond = 1'000'000;
+
+HarnessOptions WithKeys(std::vector<ScriptedKey> keys, std::string machine = "vga") {
+  HarnessOptions options;
+  options.machine = std::move(machine);
+  options.startTimeOfDayCs = 4321;
+  options.keys = std::move(keys);
+  options.stopAfterUs = 60 * kSecond;
+  return options;
+}
+
+std::vector<ShowEvent> EventsOf(const RunResult& result, EventKind kind) {
+  std::vector<ShowEvent> events;
+  std::copy_if(result.events.begin(), result.events.end(), std::back_inserter(events),
+               [kind](const ShowEvent& e) { return e.kind == kind; });
+  return events;
+}
+
+TEST(ShowCaption, LeavesTheDrawingAreaAndStylesItsItemsRelyOn) {
+  ShowHarness harness(WithKeys({}));
+  ViewPortType viewport;
+  LineSettingsType line;
+  TextSettingsType text;
+  FillSettingsType fill;
+  uint16_t colour = 0;
+  uint16_t h = 0;
+  testing::Snapshot screen;
+  harness.Run([&] {
+    SetFillStyle(kSlashFill, 6);
+    SetLineStyle(kDottedLine, 0, kThickWidth);
+    SetTextStyle(kGothicFont, kHorizontalText, 2);
+    ShowCaption("A CAPTION");
+    GetViewSettings(viewport);
+    GetLineSettings(line);
+    GetTextSettings(text);
+    GetFillSettings(fill);
+    colour = GetColor();
+    h = TextHeight("M");
+    screen = ShowHarness::Screen();
+  });
+  EXPECT_EQ(h, 9);
+  EXPECT_EQ(viewport.x1, 1);
+  EXPECT_EQ(viewport.y1, h + 5);
+  EXPECT_EQ(viewport.x2, 638);
+  EXPECT_EQ(viewport.y2, 349 - (h + 5));
+  EXPECT_TRUE(viewport.clip);
+  EXPECT_GE(colour, 1);
+  EXPECT_LE(colour, 15);
+  EXPECT_EQ(line.lineStyle, kSolidLine);
+  EXPECT_EQ(line.thickness, kNormalWidth);
+  EXPECT_EQ(text.font, kSmallFont);
+  EXPECT_EQ(text.charSize, 5);
+  EXPECT_EQ(text.horiz, kCentreText);
+  EXPECT_EQ(text.vert, kTopText);
+  EXPECT_EQ(fill.pattern, kSlashFill);
+  EXPECT_EQ(fill.color, 6);
+  // The frame lies on the edge of the band below the caption, the drawing area inside it.
+  EXPECT_EQ(screen.PixelAt(0, h + 4), colour);
+  EXPECT_EQ(screen.PixelAt(639, 349 - h - 4), colour);
+  EXPECT_EQ(screen.PixelAt(320, h + 4), colour);
+  EXPECT_EQ(screen.PixelAt(1, h + 5), 0);
+}
+
+TEST(ShowCaption, FixedCaptionColourDrawsTheFrameInColourOne) {
+  ShowHarness harness(WithKeys({KeyAt(kSecond, ' ')}));
+  uint16_t frameColour = 0;
+  uint16_t cardColour = 0;
+  harness.Run([&] {
+    FixedCaptionColour = 1;
+    ShowCaption("");
+    frameColour = ShowHarness::Screen().PixelAt(0, 13);
+    TitleCard("Enter The World", "Of Random Objects", kGothicFont);
+    cardColour = GetColor();
+    FixedCaptionColour = 0;
+  });
+  EXPECT_EQ(frameColour, 1);
+  EXPECT_GE(cardColour, 1);
+}
+
+TEST(KeyProtocol, CheckQuitKeyReadsTheFirstKeyAndFlushesTheRest) {
+  // A key and an Esc typed in the same frame: the Esc is flushed and the program goes on.
+  ShowHarness harness(WithKeys({KeyAt(kSecond, 'a'), KeyAt(kSecond, kEscKey)}));
+  bool pendingAfter = true;
+  const RunResult result = harness.Run([&] {
+    while (!KeyPressed()) Delay(10);
+    Delay(50);
+    CheckQuitKey();
+    pendingAfter = KeyPressed();
+  });
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_FALSE(pendingAfter);
+  EXPECT_EQ(EventsOf(result, EventKind::Exit).size(), 0u);
+}
+
+TEST(KeyProtocol, ExtendedKeyAtATitleCardPassesTheNextItem) {
+  // An arrow key: the card reads its zero byte, and the held-back scan code is waiting at once.
+  ShowHarness harness(WithKeys({KeyAt(kSecond, 0, 0x48)}));
+  bool waitingAfterCard = false;
+  uint8_t next = 0xFF;
+  harness.Run([&] {
+    TitleCard("AND NOW....", "ON THE LIGHTER SIDE....", kTriplexFont);
+    waitingAfterCard = KeyPressed();
+    FlushKeyboard();  // does not clear the held-back scan code
+    next = ReadKey();
+  });
+  EXPECT_TRUE(waitingAfterCard);
+  EXPECT_EQ(next, 0x48);
+}
+
+TEST(KeyProtocol, EscAtAKeyWaitQuitsWithExitCodeZero) {
+  ShowHarness harness(WithKeys({KeyAt(kSecond, kEscKey)}));
+  bool returned = false;
+  const RunResult result = harness.Run([&] {
+    SavedTextMode = kColourText80;
+    WaitKeyOrQuit();
+    returned = true;
+  });
+  EXPECT_FALSE(returned);
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_FALSE(GraphicsActive());
+  EXPECT_EQ(LastMode(), kColourText80);
+}
+
+struct QuestionCase {
+  const char* name;
+  uint8_t noCoprocessor;
+  uint8_t key;
+  uint8_t hiresAfter;
+  uint8_t noCoprocessorAfter;
+};
+
+class CoprocessorQuestion : public ::testing::TestWithParam<QuestionCase> {};
+
+TEST_P(CoprocessorQuestion, AnswersAsTheViewerSays) {
+  const QuestionCase& c = GetParam();
+  ShowHarness harness(WithKeys({KeyAt(kSecond, c.key)}));
+  const RunResult result = harness.Run([&] {
+    NoCoprocessor = c.noCoprocessor;
+    HiresPlots = 0;
+    PlotTitleCard("Enter The World", "Of Quadric Surfaces", kGothicFont);
+  });
+  EXPECT_EQ(HiresPlots, c.hiresAfter);
+  EXPECT_EQ(NoCoprocessor, c.noCoprocessorAfter);
+  EXPECT_EQ(EventsOf(result, EventKind::Exit).size(), 0u) << "the question never quits";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CoprocessorQuestion,
+    ::testing::Values(QuestionCase{"UpperY", 1, 'Y', 1, 0}, QuestionCase{"LowerY", 1, 'y', 1, 0},
+                      QuestionCase{"No", 1, 'n', 0, 1}, QuestionCase{"Esc", 1, kEscKey, 0, 1},
+                      QuestionCase{"NotAskedWithCoprocessor", 0, ' ', 0, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CoprocessorQuestion, EscWhenNotAskedQuits) {
+  ShowHarness harness(WithKeys({KeyAt(kSecond, kEscKey)}));
+  const RunResult result = harness.Run([&] {
+    NoCoprocessor = 0;
+    PlotTitleCard("Enter The World", "Of Fractals", kGothicFont);
+  });
+  EXPECT_EQ(EventsOf(result, EventKind::Exit).size(), 1u);
+  EXPECT_EQ(result.exitCode, 0);
+}
+
+struct MemoryCase {
+  uint8_t bl;
+  int16_t kb;
+};
+
+TEST(EgaMemorySize, MapsTheBiosAnswer) {
+  // The profiles answer BL; everything but 0..3 is a memory error.
+  const std::pair<const char*, int16_t> cases[] = {
+      {"ega256", 256}, {"ega128", 128}, {"ega-bad-memory", -1}};
+  for (const auto& [machine, kb] : cases) {
+    SCOPED_TRACE(machine);
+    ShowHarness harness(WithKeys({}, machine));
+    int16_t answer = 0;
+    harness.Run([&] { EgaMemorySize(answer); });
+    EXPECT_EQ(answer, kb);
+  }
+}
+
+TEST(HummingbirdRefusalCard, NamesTheMemoryFound) {
+  const std::pair<int16_t, const char*> cases[] = {
+      {128, "LUMO Has Detected : EGA 128k"}, {-1, "LUMO Has Detected An EGA Memory Error"}};
+  for (const auto& [kb, line] : cases) {
+    SCOPED_TRACE(kb);
+    ShowHarness harness(WithKeys({KeyAt(kSecond, ' ')}));
+    const RunResult result = harness.Run([&] { HummingbirdRefusalCard(kb); });
+    const auto cards = EventsOf(result, EventKind::Card);
+    ASSERT_EQ(cards.size(), 1u);
+    EXPECT_EQ(cards[0].text2, line);
+  }
+}
+
+// ---- Ways out ----
+
+TEST(WaysOut, AdaptersOtherThanEgaOrVgaAreRefused) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"cga", " Mode 1 Was Detected"},
+      {"ega64", " Mode 4 Was Detected"},
+      {"egamono", " Mode 5 Was Detected"},
+      {"none", " Mode -2 Was Detected"},
+  };
+  for (const auto& [machine, modeLine] : cases) {
+    SCOPED_TRACE(machine);
+    HarnessOptions options = WithKeys({}, machine);
+    options.startGraphics = false;
+    ShowHarness harness(options);
+    const RunResult result = harness.Run([] { StartGraphics(); });
+    EXPECT_EQ(result.exitCode, 1);
+    ASSERT_EQ(result.consoleLines.size(), 3u);
+    EXPECT_EQ(result.consoleLines[0], "");
+    EXPECT_EQ(result.consoleLines[1], " Sorry Lumo Requires at least EGA 128k Or VGA To Run");
+    EXPECT_EQ(result.consoleLines[2], modeLine);
+  }
+}
+
+TEST(WaysOut, VgaRunsInEgaModeOne) {
+  HarnessOptions options = WithKeys({});
+  options.startGraphics = false;
+  ShowHarness harness(options);
+  const RunResult result = harness.Run([] { StartGraphics(); });
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_TRUE(result.consoleLines.empty());
+  EXPECT_EQ(GraphDriver, kDriverEga);
+  EXPECT_EQ(GraphMode, kEgaHighMode);
+  EXPECT_EQ(GetMaxY(), 349);
+  PaletteType now;
+  GetPalette(now);
+  EXPECT_EQ(SavedPalette, now);
+}
+
+TEST(WaysOut, GraphicsFailureNamesTheResource) {
+  HarnessOptions options = WithKeys({});
+  options.startGraphics = false;
+  ShowHarness harness(options);
+  const RunResult result = harness.Run([] {
+    InitGraph(GraphDriver, GraphMode, "");
+    GraphResult();
+    SetViewPort(10, 10, 5, 5, true);  // refused: leaves an error for the message
+    GraphicsFailure("SMALL");
+  });
+  EXPECT_EQ(result.exitCode, 1);
+  ASSERT_EQ(result.consoleLines.size(), 1u);
+  EXPECT_EQ(result.consoleLines[0].rfind("SMALL: ", 0), 0u) << result.consoleLines[0];
+}
+
+TEST(WaysOut, TheExitProcedureClosesGraphicsOnceAndRestoresTheOneBefore) {
+  static int earlierRuns = 0;
+  earlierRuns = 0;
+  HarnessOptions options = WithKeys({});
+  options.startGraphics = false;
+  ShowHarness harness(options);
+  const RunResult result = harness.Run([] {
+    SetExitProc([] { ++earlierRuns; });
+    StartGraphics();
+    EXPECT_TRUE(GraphicsActive());
+    Halt(3);
+  });
+  EXPECT_EQ(result.exitCode, 3);
+  EXPECT_FALSE(GraphicsActive());
+  EXPECT_EQ(earlierRuns, 1);
+}
+
+TEST(WaysOut, ClosingScreenEscAndOtherKey) {
+  for (uint8_t key : {uint8_t{' '}, kEscKey}) {
+    SCOPED_TRACE(key);
+    ShowHarness harness(WithKeys({KeyAt(kSecond, key)}));
+    bool returned = false;
+    const RunResult result = harness.Run([&] {
+      ClosingScreen();
+      returned = true;
+    });
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(returned, key != kEscKey);
+  }
+}
+
+TEST(WaysOut, MissingOverlayFileIsFatalWithItsLine) {
+  HarnessOptions options = WithKeys({});
+  options.startGraphics = false;
+  ShowHarness harness(options);
+  SetOverlayDirectory("/nonexistent-lumo-directory");
+  const RunResult result = harness.Run([] { StartOverlays(); });
+  SetOverlayDirectory("");
+  EXPECT_EQ(result.exitCode, 1);
+  ASSERT_EQ(result.consoleLines.size(), 1u);
+  EXPECT_EQ(result.consoleLines[0], "FATAL - Overlay File Not Found - Lumo87.ovr");
+  EXPECT_FALSE(GraphicsActive());
+}
+
+TEST(OverlayMessage, WritesOneLinePerCode) {
+  const std::pair<int16_t, const char*> cases[] = {
+      {0, "Overlay Initialization Successful"},
+      {-1, "FATAL - Overlay Manager Error"},
+      {-2, "FATAL - Overlay File Not Found - Lumo87.ovr"},
+      {-3, "Not Enough Memory For Overlay Buffer"},
+      {-4, "FATAL - Overlay File I/O Error"},
+      {-5, "EMS Driver Not Installed"},
+      {-6, "Not Enough EMS Memory"},
+      {-7, "Unknown Error"},
+      {42, "Unknown Error"},
+  };
+  HarnessOptions options = WithKeys({});
+  options.startGraphics = false;
+  ShowHarness harness(options);
+  const RunResult result = harness.Run([&] {
+    for (const auto& [code, line] : cases) OverlayMessage(code);
+  });
+  ASSERT_EQ(result.consoleLines.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(result.consoleLines[i], cases[i].second);
+  }
+}
+
+}  // namespace
+}  // namespace lumo
