@@ -1,0 +1,390 @@
+// The curve group's effects run on the headless machine with scripted keys: captions, what shows
+// at chosen pixels, key consumption, the palette put back and the Esc path.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "effects/curves/curve_effects.h"
+#include "effects/curves/wave_forms.h"
+#include "effects/curves/worm.h"
+#include "framework/screen.h"
+#include "framework/show.h"
+#include "platform/console.h"
+#include "platform/events.h"
+#include "platform/graphics.h"
+#include "support/show_harness.h"
+
+namespace lumo {
+namespace {
+
+using testing::HarnessOptions;
+using testing::KeysAt;
+using testing::RunResult;
+using testing::ShowHarness;
+using testing::Snapshot;
+
+constexpr uint64_t kSecond = 1'000'000;
+// The drawing area's origin on the screen: one pixel inside the frame below the caption band.
+constexpr int kAreaX = 1;
+constexpr int kAreaY = 14;
+
+HarnessOptions WithKeys(const std::string& keys, uint64_t firstUs = kSecond,
+                        uint64_t gapUs = kSecond) {
+  HarnessOptions options;
+  options.startTimeOfDayCs = 4321;
+  options.keys = KeysAt(firstUs, gapUs, keys);
+  return options;
+}
+
+uint8_t AreaPixel(const Snapshot& frame, int x, int y) {
+  return frame.PixelAt(kAreaX + x, kAreaY + y);
+}
+
+int LitPixels(const Snapshot& frame) {
+  int lit = 0;
+  for (const uint8_t p : frame.pixels) lit += p != 0;
+  return lit;
+}
+
+int CountEvents(const RunResult& result, EventKind kind) {
+  int count = 0;
+  for (const ShowEvent& e : result.events) count += e.kind == kind;
+  return count;
+}
+
+// The index of the last event of a kind, or -1.
+int LastEvent(const RunResult& result, EventKind kind) {
+  for (size_t k = result.events.size(); k-- > 0;) {
+    if (result.events[k].kind == kind) return static_cast<int>(k);
+  }
+  return -1;
+}
+
+// Lit pixels inside the drawing area, which leaves out the caption and the frame.
+int LitAreaPixels(const Snapshot& frame) {
+  int lit = 0;
+  for (int y = kAreaY; y <= 335; ++y) {
+    for (int x = kAreaX; x <= 638; ++x) lit += frame.PixelAt(x, y) != 0;
+  }
+  return lit;
+}
+
+// ---- Fractal web ----
+
+TEST(FractalWebShowTest, DrawsOneLabelledPictureWithoutReadingKeys) {
+  for (const int16_t level : {int16_t{1}, int16_t{3}, int16_t{6}}) {
+    SCOPED_TRACE(::testing::Message() << "level " << level);
+    ShowHarness harness(WithKeys(" ", 0));
+    Snapshot frame;
+    bool keyStillWaiting = false;
+    const RunResult result = harness.Run([&] {
+      Delay(10);  // the scripted key arrives before the web is drawn
+      FractalWeb(level);
+      frame = ShowHarness::Screen();
+      keyStillWaiting = KeyPressed();
+    });
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.Captions(),
+              std::vector<std::string>{"A FRACTAL WEB AT LEVEL " + std::to_string(level)});
+    EXPECT_TRUE(keyStillWaiting);
+    // The three corners of the flat triangle have height 0 at every level.
+    EXPECT_NE(AreaPixel(frame, 0, 50), 0);
+    EXPECT_NE(AreaPixel(frame, 492, 318), 0);
+    EXPECT_NE(AreaPixel(frame, 633, 146), 0);
+  }
+}
+
+// ---- Recursive patterns ----
+
+TEST(RecursiveFractalShowTest, RunsUntilAKeyThenClearsTheScreen) {
+  for (int call : {1, 4, 5, 9, 12}) {
+    SCOPED_TRACE(::testing::Message() << "call " << call);
+    ShowHarness harness(WithKeys(" x", kSecond / 2, kSecond));
+    bool keyLeft = true;
+    int litAfter = -1;
+    const RunResult result = harness.Run([&] {
+      FullScreenViewport();
+      SetWriteMode(call == 1 ? kXorMode : kCopyMode);
+      RecursiveFractal(call);
+      keyLeft = KeyPressed();
+      litAfter = LitPixels(ShowHarness::Screen());
+    });
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(result.Captions().empty());
+    ASSERT_EQ(result.keyReadFrames.size(), 1u);
+    EXPECT_GT(LitPixels(result.keyReadFrames[0]), 0);
+    EXPECT_FALSE(keyLeft);
+    EXPECT_EQ(litAfter, 0);
+  }
+}
+
+TEST(RecursiveFractalShowTest, EscEndsTheShow) {
+  ShowHarness harness(WithKeys("\x1b", kSecond / 2));
+  bool after = false;
+  const RunResult result = harness.Run([&] {
+    FullScreenViewport();
+    RecursiveFractal(3);
+    after = true;
+  });
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_FALSE(after);
+}
+
+// ---- Worm ----
+
+TEST(WormShowTest, CrawlsUntilAKeyAndPutsThePaletteBack) {
+  ShowHarness harness(WithKeys(" x", 2 * kSecond));
+  PaletteType after;
+  bool keyLeft = true;
+  int litAfter = 0;
+  const RunResult result = harness.Run([&] {
+    Worm();
+    GetPalette(after);
+    keyLeft = KeyPressed();
+    litAfter = LitPixels(ShowHarness::Screen());
+  });
+  EXPECT_EQ(result.exitCode, 0);
+  ASSERT_FALSE(result.Captions().empty());
+  for (const std::string& caption : result.Captions()) EXPECT_EQ(caption, "AND ITS THE WORM....");
+  EXPECT_EQ(after, SavedPalette);
+  EXPECT_GT(LastEvent(result, EventKind::PaletteRestored), LastEvent(result, EventKind::KeyRead));
+  EXPECT_FALSE(keyLeft);
+  ASSERT_EQ(result.keyReadFrames.size(), 1u);
+  // The head's first circle sits at the centre; the worm is left on screen.
+  EXPECT_NE(AreaPixel(result.keyReadFrames[0], 319, 174), 0);
+  EXPECT_GT(litAfter, 2000);
+}
+
+TEST(WormShowTest, NeverRepeatsAColourAndNeverUsesTheBackground) {
+  ShowHarness harness;
+  harness.Run([] {
+    WormCrawl worm;
+    worm.SetUp();
+    EXPECT_NE(worm.colour, 1);
+    for (int k = 0; k < 5000; ++k) {
+      const uint16_t before = worm.colour;
+      worm.PickNewColor();
+      ASSERT_NE(worm.colour, before);
+      ASSERT_GE(worm.colour, 1);
+      ASSERT_LE(worm.colour, 15);
+      ASSERT_EQ(GetColor(), worm.colour);
+    }
+  });
+}
+
+TEST(WormShowTest, StartsAFreshScreenOnlyAtTheStartOfAPass) {
+  ShowHarness harness;
+  const RunResult result = harness.Run([] {
+    WormCrawl worm;
+    worm.SetUp();
+    int restarts = 0;
+    int16_t previous = 0;
+    int highest = 0;
+    while (restarts < 2) {
+      worm.Pass();
+      if (worm.circleCount < previous) {
+        ++restarts;
+        // The count passed 3500 during the pass before, and the fresh screen holds this pass only.
+        EXPECT_GE(previous, 3500);
+        EXPECT_LE(worm.circleCount, 100);
+      }
+      highest = std::max<int>(highest, worm.circleCount);
+      previous = worm.circleCount;
+    }
+    EXPECT_GT(highest, 3500);
+    EXPECT_LE(highest, 3500 + 99);
+  });
+  EXPECT_EQ(result.Captions().size(), 3u);
+}
+
+TEST(WormShowTest, EscEndsTheShow) {
+  ShowHarness harness(WithKeys("\x1b"));
+  bool after = false;
+  const RunResult result = harness.Run([&] {
+    Worm();
+    after = true;
+  });
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_FALSE(after);
+}
+
+// ---- Wriggling mass ----
+
+TEST(WrigglingMassShowTest, WrigglesUntilAKeyThenRestoresAndClears) {
+  ShowHarness harness(WithKeys(" x"));
+  PaletteType after;
+  int litAfter = -1;
+  bool keyLeft = true;
+  const RunResult result = harness.Run([&] {
+    WrigglingMass();
+    GetPalette(after);
+    litAfter = LitPixels(ShowHarness::Screen());
+    keyLeft = KeyPressed();
+  });
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.Captions(),
+            std::vector<std::string>{"A WRIGGLING, PULSATING MASS OF WHO KNOWS WHAT"});
+  ASSERT_EQ(result.keyReadFrames.size(), 1u);
+  EXPECT_GT(LitPixels(result.keyReadFrames[0]), 1000);
+  EXPECT_EQ(after, SavedPalette);
+  EXPECT_EQ(litAfter, 0);
+  EXPECT_FALSE(keyLeft);
+}
+
+TEST(WrigglingMassShowTest, StartsAFreshScreenAtThe30001stPoint) {
+  ShowHarness harness;
+  const RunResult result = harness.Run([] {
+    WrigglingMassState mass;
+    mass.SetUp();
+    for (int point = 1; point <= 30000; ++point) mass.Pass();
+    EXPECT_EQ(mass.pointCount, 60000);
+    EXPECT_GT(LitAreaPixels(ShowHarness::Screen()), 1000);
+    const int16_t x = mass.x;
+    const int16_t y = mass.y;
+    mass.Pass();
+    EXPECT_EQ(mass.pointCount, 0);
+    // The point carries on from its place over a fresh screen that holds its one pixel.
+    EXPECT_LE(std::abs(mass.x - x), 8);
+    EXPECT_LE(std::abs(mass.y - y), 8);
+    EXPECT_LE(LitAreaPixels(ShowHarness::Screen()), 1);
+  });
+  EXPECT_EQ(result.Captions().size(), 2u);
+}
+
+// ---- Wave forms ----
+
+TEST(WaveFormsShowTest, FourStagesEachOverTheirAxes) {
+  ShowHarness harness(WithKeys("    "));
+  LineSettingsType line;
+  const RunResult result = harness.Run([&] {
+    WaveForms();
+    GetLineSettings(line);
+  });
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.Captions(), (std::vector<std::string>{
+                                   "SINE AND COSINE WAVE FORMS",
+                                   "TANGENT AND COTANGENT WAVE FORMS",
+                                   "COSECANT WITH CORRESPONDING SINE WAVE FORM",
+                                   "SECANT WITH CORRESPONDING COSINE WAVE FORM",
+                               }));
+  ASSERT_EQ(result.keyReadFrames.size(), 4u);
+  for (size_t stage = 0; stage < 4; ++stage) {
+    SCOPED_TRACE(::testing::Message() << "stage " << stage + 1);
+    // The vertical axis, thick, where no curve comes near it.
+    for (int x = 314; x <= 316; ++x) EXPECT_EQ(AreaPixel(result.keyReadFrames[stage], x, 10), 1);
+  }
+  // A positive value is drawn below the axis: 100 sin(10 / 20) lands on row 222.
+  const uint8_t sample = AreaPixel(result.keyReadFrames[0], 10, 222);
+  EXPECT_NE(sample, 0);
+  EXPECT_EQ(AreaPixel(result.keyReadFrames[0], 10, 127), 0);
+  EXPECT_EQ(line.thickness, kThickWidth);
+}
+
+TEST(WaveFormsShowTest, ColourANeverRepeatsAndNeverMatchesColourB) {
+  ShowHarness harness;
+  harness.Run([] {
+    WaveColours colours;
+    colours.previousA = 1;
+    for (int pass = 0; pass < 5000; ++pass) {
+      const int16_t previous = colours.previousA;
+      colours.PickWaveColours();
+      ASSERT_NE(colours.colourA, previous);
+      ASSERT_NE(colours.colourA, colours.colourB);
+      ASSERT_GE(colours.colourA, 1);
+      ASSERT_LE(colours.colourA, 15);
+      ASSERT_GE(colours.colourB, 1);
+      ASSERT_LE(colours.colourB, 15);
+      colours.previousA = colours.colourA;
+    }
+  });
+}
+
+TEST(WaveFormsShowTest, PolesLeaveTheDrawingArea) {
+  ShowHarness harness;
+  harness.Run([] {
+    struct Case {
+      int stage;
+      int curve;
+      int16_t i;
+    };
+    const Case cases[] = {{2, 2, 46},  {2, 2, 137}, {2, 2, 228}, {2, 1, 91},
+                          {2, 1, 182}, {2, 1, 273}, {3, 1, 63},  {3, 1, 126},
+                          {3, 1, 188}, {4, 1, 31},  {4, 1, 94},  {4, 1, 157}};
+    const int areaHeight = 322;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message()
+                   << "stage " << c.stage << " curve " << c.curve << " i " << c.i);
+      const WaveStage& stage = WaveStages()[static_cast<size_t>(c.stage - 1)];
+      const int16_t row = WaveRow((c.curve == 1 ? stage.curve1 : stage.curve2)(c.i));
+      EXPECT_TRUE(row < -1 || row > areaHeight) << row;
+    }
+  });
+}
+
+TEST(WaveFormsShowTest, EscInALaterStageEndsTheShow) {
+  ShowHarness harness(WithKeys(" \x1b"));
+  bool after = false;
+  const RunResult result = harness.Run([&] {
+    WaveForms();
+    after = true;
+  });
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.Captions().size(), 2u);
+  EXPECT_FALSE(after);
+}
+
+// ---- Palette painting ----
+
+TEST(PalettePaintingShowTest, TilesShowTheirColoursAndThePaletteIsBackBeforeTheKey) {
+  ShowHarness harness(WithKeys(" "));
+  const RunResult result = harness.Run([] { PalettePainting(); });
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.Captions(),
+            std::vector<std::string>{"LAST BUT NOT LEAST SOMETHING TO PAINT YOUR PALETTE"});
+  ASSERT_EQ(result.keyReadFrames.size(), 1u);
+  const Snapshot& frame = result.keyReadFrames[0];
+  EXPECT_EQ(frame.palette, SavedPalette);
+  const int expected[5][7] = {{0, 1, 2, 3, 4, 5, 6},
+                              {10, 11, 12, 13, 14, 15, 0},
+                              {4, 5, 6, 7, 8, 9, 10},
+                              {14, 15, 0, 1, 2, 3, 4},
+                              {8, 9, 10, 11, 12, 13, 14}};
+  // Tiles are 90 by 63 pixels on a pitch of 92 by 65.
+  for (int row = 0; row < 5; ++row) {
+    for (int column = 0; column < 7; ++column) {
+      SCOPED_TRACE(::testing::Message() << "row " << row << " column " << column);
+      const int x = column * 92;
+      const int y = row * 65;
+      EXPECT_EQ(AreaPixel(frame, x, y), expected[row][column]);
+      EXPECT_EQ(AreaPixel(frame, x + 45, y + 31), expected[row][column]);
+      EXPECT_EQ(AreaPixel(frame, x + 90, y + 31), 0);  // the gap
+    }
+  }
+  // The seventh column is cut by the frame, which keeps its own colour.
+  EXPECT_EQ(AreaPixel(frame, 637, 10), 6);
+  EXPECT_EQ(frame.PixelAt(639, kAreaY + 10), frame.PixelAt(0, kAreaY + 10));
+  const int restored = LastEvent(result, EventKind::PaletteRestored);
+  ASSERT_GE(restored, 0);
+  EXPECT_LT(restored, LastEvent(result, EventKind::KeyRead));
+}
+
+TEST(PalettePaintingShowTest, EscStillFindsThePaletteRestored) {
+  ShowHarness harness(WithKeys("\x1b"));
+  bool after = false;
+  const RunResult result = harness.Run([&] {
+    PalettePainting();
+    after = true;
+  });
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_FALSE(after);
+  const int restored = LastEvent(result, EventKind::PaletteRestored);
+  ASSERT_GE(restored, 0);
+  EXPECT_LT(restored, LastEvent(result, EventKind::KeyRead));
+  EXPECT_EQ(CountEvents(result, EventKind::Exit), 1);
+}
+
+}  // namespace
+}  // namespace lumo
