@@ -99,8 +99,17 @@ void PlotLine(int16_t xa, int16_t ya, int16_t xb, int16_t yb, uint16_t colour) {
 }
 
 void RectangleSpinner::Run() {
-  kernelBox = false;
+  TurningStage();
+  TwistedStage();
+  GyratingStage();
+  InvertingStage();
+  ConfinedStage();
+  ClearDevice();
+  SetAllPalette(SavedPalette);
+}
 
+void RectangleSpinner::TurningStage() {
+  kernelBox = false;
   OpenStage(kTurningCaption);
   s = 1;
   c = 1;
@@ -109,7 +118,10 @@ void RectangleSpinner::Run() {
     TurningPass();
   } while (!KeyPressed());
   CheckQuitKey();
+}
 
+void RectangleSpinner::TwistedStage() {
+  kernelBox = false;
   OpenStage(kTwistedCaption);
   s = 20;
   StartCorners(-200, 80, 60, -15);
@@ -117,7 +129,9 @@ void RectangleSpinner::Run() {
     TwistedPass();
   } while (!KeyPressed());
   CheckQuitKey();
+}
 
+void RectangleSpinner::GyratingStage() {
   kernelBox = true;
   OpenStage(kGyratingCaption);
   reverse = false;
@@ -127,7 +141,10 @@ void RectangleSpinner::Run() {
     GyrationFrame();
   } while (!KeyPressed());
   CheckQuitKey();
+}
 
+void RectangleSpinner::InvertingStage() {
+  kernelBox = true;
   OpenStage(kInvertingCaption);
   reverse = false;
   a = -220;
@@ -138,15 +155,17 @@ void RectangleSpinner::Run() {
     InversionFrame();
   } while (!KeyPressed());
   CheckQuitKey();
+}
 
+// The key that ends this stage stays waiting: the next item's flush throws it away, so Esc here
+// does not end the show.
+void RectangleSpinner::ConfinedStage() {
+  kernelBox = true;
   OpenStage(kConfinedCaption);
   StartCorners(-200, 80, 60, -15);
   do {
     ConfinedPass();
   } while (!KeyPressed());
-  // The key stays waiting: the next item's flush throws it away.
-  ClearDevice();
-  SetAllPalette(SavedPalette);
 }
 
 void RectangleSpinner::OpenStage(const char* caption) {

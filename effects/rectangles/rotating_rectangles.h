@@ -30,7 +30,14 @@ void PlotLine(int16_t xa, int16_t ya, int16_t xb, int16_t yb, uint16_t colour);
 
 // The locals of RotatingRectangles and its nested operations.
 struct RectangleSpinner {
+  // The five stages and then the restores; the palette is put back once, at the very end.
   void Run();
+  void TurningStage();
+  void TwistedStage();
+  void GyratingStage();
+  void InvertingStage();
+  void ConfinedStage();
+
   void OpenStage(const char* caption);
   void StartCorners(int16_t left, int16_t top, int16_t right, int16_t bottom);
 
