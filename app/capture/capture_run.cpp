@@ -20,6 +20,7 @@
 #include "platform/events.h"
 #include "platform/headless_display.h"
 #include "platform/machine.h"
+#include "platform/overlay.h"
 #include "platform/png_image.h"
 
 namespace lumo::capture {
@@ -113,6 +114,7 @@ struct HookReset {
     SetEventSink(nullptr);
     SetDisplayBackend(nullptr);
     SetStopTime(0);
+    OvrClose();
   }
 };
 
