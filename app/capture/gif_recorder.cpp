@@ -202,6 +202,12 @@ void GifRecorder::WriteImage(const Rect& rect, const uint8_t* pixels,
   const size_t length = EGifGCBToExtension(&control, extension);
   Check(EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension));
   ColourMapHolder map{localPalette != nullptr ? MakeColourMap(*localPalette) : nullptr};
+  // giflib forgets, without freeing it, the copy it keeps of the last local map when an image
+  // without one follows; letting go of it here keeps long recordings from leaking.
+  if (localPalette == nullptr && gif_->Image.ColorMap != nullptr) {
+    GifFreeMapObject(gif_->Image.ColorMap);
+    gif_->Image.ColorMap = nullptr;
+  }
   Check(EGifPutImageDesc(gif_, rect.x, rect.y, rect.width, rect.height, false, map.map));
   std::vector<GifPixelType> row(static_cast<size_t>(rect.width));
   for (int y = 0; y < rect.height; ++y) {

@@ -3,6 +3,7 @@
 // started from a script where a typo would otherwise cost a whole run.
 #include "app/capture/options.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -213,10 +214,7 @@ std::string HelpText() {
       "  --fps N            GIF frames a second, 1 to " +
       std::to_string(kMaxGifFps) +
       " (default 10)\n"
-      "  --machine NAME     the emulated PC: " +
-      MachineNames() +
-      "\n"
-      "                     (default vga)\n"
+      "  --machine NAME     the emulated PC, one of the machines below (default vga)\n"
       "  --seed N           emulated time of day at start in hundredths of a second, which\n"
       "                     seeds the random numbers (default 0)\n"
       "  --speed CLASS      drawing speed: " +
@@ -231,6 +229,12 @@ std::string HelpText() {
       "  --help, --version\n"
       "\n";
   text += KeyScriptHelp();
+  text += "\nMachines:\n";
+  for (const MachineProfile& profile : MachineProfiles()) {
+    std::string name = "  " + profile.name;
+    name.resize(std::max<size_t>(name.size() + 1, 21), ' ');
+    text += name + profile.description + "\n";
+  }
   text +=
       "\n"
       "Exit code: the show's own (0 after the closing screen or Esc, 1 after a start-up\n"
