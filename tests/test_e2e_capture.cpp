@@ -1,0 +1,627 @@
+// End-to-end runs of lumo-capture and lumo as real processes: the whole show with auto-advance,
+// Esc at title cards, the refusal profiles, missing and broken overlay files, repeatable
+// pictures, the GIF, and the tool's own refusals. The whole show runs once for the suite and
+// its log, pictures and timings are shared by the tests that need them.
+#include <fcntl.h>
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+#include <png.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/png_image.h"
+
+extern char** environ;
+
+namespace lumo {
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---- Processes ----
+
+struct ProcessResult {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+  std::vector<std::string> OutLines() const {
+    std::vector<std::string> lines;
+    std::istringstream stream(out);
+    for (std::string line; std::getline(stream, line);) lines.push_back(line);
+    return lines;
+  }
+};
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream contents;
+  contents << file.rdbuf();
+  return contents.str();
+}
+
+fs::path MakeTempDir(const std::string& name) {
+  fs::path dir = fs::path(::testing::TempDir()) / ("lumo_e2e_" + name + "_XXXXXX");
+  std::string pattern = dir.string();
+  EXPECT_NE(mkdtemp(pattern.data()), nullptr);
+  return pattern;
+}
+
+// Runs a program with its output into files; `env` replaces the environment when given.
+ProcessResult Run(const fs::path& program, const std::vector<std::string>& args,
+                  const std::optional<std::vector<std::string>>& env = std::nullopt) {
+  static int counter = 0;
+  const fs::path dir = MakeTempDir("proc" + std::to_string(counter++));
+  const std::string outPath = (dir / "out").string();
+  const std::string errPath = (dir / "err").string();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  std::vector<std::string> argStrings{program.string()};
+  argStrings.insert(argStrings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : argStrings) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> envStrings = env.value_or(std::vector<std::string>{});
+  std::vector<char*> envp;
+  for (std::string& e : envStrings) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  pid_t pid = 0;
+  ProcessResult result;
+  const int spawned = posix_spawn(&pid, argStrings[0].c_str(), &actions, nullptr, argv.data(),
+                                  env ? envp.data() : environ);
+  posix_spawn_file_actions_destroy(&actions);
+  EXPECT_EQ(spawned, 0) << program;
+  if (spawned == 0) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  result.out = ReadFile(outPath);
+  result.err = ReadFile(errPath);
+  fs::remove_all(dir);
+  return result;
+}
+
+fs::path BinDir() {
+  const char* dir = std::getenv("LUMO_BIN_DIR");
+  return dir != nullptr ? fs::path(dir) : fs::path(LUMO_BIN_DIR);
+}
+
+fs::path Capture() {
+  return BinDir() / "lumo-capture";
+}
+
+// ---- The event log ----
+
+// One log line: the flat JSON object the tool writes, with string and number fields.
+struct LogEvent {
+  double t = 0;
+  std::string event;
+  std::map<std::string, std::string> fields;
+  std::string Field(const std::string& name) const {
+    auto it = fields.find(name);
+    return it == fields.end() ? std::string("<none>") : it->second;
+  }
+};
+
+std::string ParseJsonString(const std::string& line, size_t& at) {
+  std::string out;
+  ++at;  // opening quote
+  while (at < line.size() && line[at] != '"') {
+    if (line[at] == '\\') {
+      const char e = line[++at];
+      if (e == 'n')
+        out += '\n';
+      else if (e == 't')
+        out += '\t';
+      else if (e == 'r')
+        out += '\r';
+      else if (e == 'u') {
+        out += static_cast<char>(std::stoi(line.substr(at + 1, 4), nullptr, 16));
+        at += 4;
+      } else
+        out += e;
+    } else {
+      out += line[at];
+    }
+    ++at;
+  }
+  ++at;  // closing quote
+  return out;
+}
+
+std::optional<LogEvent> ParseLogLine(const std::string& line) {
+  if (line.size() < 2 || line.front() != '{' || line.back() != '}') return std::nullopt;
+  LogEvent event;
+  size_t at = 1;
+  while (at < line.size() && line[at] == '"') {
+    const std::string name = ParseJsonString(line, at);
+    if (line[at++] != ':') return std::nullopt;
+    std::string value;
+    if (line[at] == '"') {
+      value = ParseJsonString(line, at);
+    } else {
+      while (at < line.size() && line[at] != ',' && line[at] != '}') value += line[at++];
+    }
+    event.fields[name] = value;
+    if (line[at] == ',') ++at;
+  }
+  if (at != line.size() - 1) return std::nullopt;
+  if (!event.fields.count("t") || !event.fields.count("event")) return std::nullopt;
+  event.t = std::stod(event.fields["t"]);
+  event.event = event.fields["event"];
+  return event;
+}
+
+std::vector<LogEvent> ReadLog(const fs::path& path) {
+  std::vector<LogEvent> events;
+  std::istringstream stream(ReadFile(path));
+  for (std::string line; std::getline(stream, line);) {
+    std::optional<LogEvent> event = ParseLogLine(line);
+    EXPECT_TRUE(event.has_value()) << "not a log line: " << line;
+    if (event) events.push_back(*event);
+  }
+  return events;
+}
+
+// ---- The show's fixed order of cards and captions ----
+
+std::string Card(const std::string& first, const std::string& second) {
+  return "card: " + first + " / " + second;
+}
+std::string Caption(const std::string& text) {
+  return "caption: " + text;
+}
+
+const std::vector<std::string>& ExpectedSequence() {
+  static const std::vector<std::string> sequence = {
+      Card("AND NOW....", "ON THE LIGHTER SIDE...."),
+      Card("Enter The World", "Of Random Objects"),
+      Caption("COMMON ASSORTED, SELF DESTRUCTING LINES IN A BIT OF SPACE"),
+      Caption("ASSORTED LINES WITH A BIT OF FLAIR"),
+      Caption("RANDOM FLOODED BARS IN A MENAGERIE OF COLORS & PATTERNS"),
+      Caption("RANDOM SECTORS HERE AND THERE AND EVERY WHERE"),
+      Caption("RANDOM AND PARTIAL LOST ARCS"),
+      Caption("RANDOM LOST ELLIPSES FLOATING ABOUT SPACE"),
+      Caption("RANDOMLY APPEARING ELLIPSES IN A BIT OF A FLOOD"),
+      Caption("A UNIQUE COLLECTION OF ODDITIES CREATED WITH THE ROUNDED RECTANGLE"),
+      Caption("ALAS, AN ASSORTMENT OF NORMAL ROUNDED RECTANGLES"),
+      Caption("DIAMONDS ANYONE ..??"),
+      Caption("ENCASED CUSPIDS ROAMING ABOUT"),
+      Caption("RANDOM PLAIN CUSPIDS IN A RAINBOW OF COLORS"),
+      Caption("HOW FAST CAN YOU SCRIBBLE ..??"),
+      Caption("MULTI-SIDED OBJECTS - PENTAGONS, HEXAGONS, OCTAGONS ETC."),
+      Caption("3-D BARS IN SLOW MOTION"),
+      Caption("A COUNTLESS NUMBER OF TWISTED AND TORTURED LITTLE POLYGONS"),
+      Caption("AND OF COURSE WHO COULD GO WITHOUT COMPLEX FILLED POLYGONS"),
+      Caption("NOT TO FORGET SIMPLE POLYGONS, MERE 3 POINTERS AT THAT"),
+      Caption("HOMEGROWN ROTATING RECTANGLES"),
+      Caption("ROUNDED RECTANGLES WITH A TOUCH OF DISTORTION"),
+      Caption("MORE ROUNDED RECTANGLES AND MORE DISTORTION"),
+      Caption("AN EFFECT CREATED WITH RECTANGLES USING MOVE AND XOR "),
+      Card("Enter The World", "Of The Ellipse And Circle"),
+      Caption("A PULSATING OBJECT OF UNKNOWN ORIGIN"),
+      Caption("AN ELLIPTICAL FLOWER IN AN ARRAY OF COLORS"),
+      Caption("JUST....TOTALLY TUBULAR"),
+      Caption("ARCS AND PARTIAL ELLIPSES WITH CONNECTING LINE OR TWO"),
+      Caption("AN ELLIPTICAL WEB OF VECTORS"),
+      Caption("PULSATIONS FROM THE TUNNEL"),
+      Caption("SATURN AND A MOON OR TWO OUT FOR AN ORBIT"),
+      Card("Enter The World", "Of The Laser Line"),
+      Caption("A TRIFFLE OF LASER LINE FANTASY FROM THE OTHER SIDE OF INFINITY"),
+      Caption("ARRAYS OF LINES AND THAT SORT OF THING"),
+      Card("And Now A Bit Of", "Graphic Manipulation"),
+      Caption("AND ITS THE WORM...."),
+      Caption("A WRIGGLING, PULSATING MASS OF WHO KNOWS WHAT"),
+      Caption("A SWIRLING MENAGERIE OF COLOR AND ILLUSION"),
+      Caption("THE ORB OF RANDOMNESS"),
+      Caption("Patterns And Such Overlayed On 3D Bars"),
+      Card("Enter The World", "Of Quadric Surfaces"),
+      Caption("SINE AND COSINE WAVE FORMS"),
+      Card("Enter The World", "Of Crystaline Objects"),
+      Card("Next A High Speed", "Animation Of Hummingbirds"),
+      Card("Enter The World", "Of Fractals"),
+      Caption("LAST BUT NOT LEAST SOMETHING TO PAINT YOUR PALETTE"),
+  };
+  return sequence;
+}
+
+std::optional<std::string> SequenceItem(const LogEvent& event) {
+  if (event.event == "card") return Card(event.Field("first"), event.Field("second"));
+  if (event.event == "caption") return Caption(event.Field("text"));
+  return std::nullopt;
+}
+
+// ---- Pictures ----
+
+std::vector<Rgb> DecodePngRgb(const std::string& bytes, int& width, int& height) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  std::vector<Rgb> out;
+  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return out;
+  image.format = PNG_FORMAT_RGB;
+  out.resize(static_cast<size_t>(image.width) * image.height);
+  png_image_finish_read(&image, nullptr, out.data(), 0, nullptr);
+  width = static_cast<int>(image.width);
+  height = static_cast<int>(image.height);
+  return out;
+}
+
+std::vector<fs::path> SortedFiles(const fs::path& dir, const std::string& extension) {
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    if (entry.path().extension() == extension) files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// ---- The whole show, run once ----
+
+constexpr const char* kHoldSeconds = "1";
+
+class WholeShow : public ::testing::Test {
+ protected:
+  struct Shared {
+    ProcessResult process;
+    fs::path dir;
+    std::vector<LogEvent> log;
+  };
+  static Shared* shared_;
+
+  static void SetUpTestSuite() {
+    shared_ = new Shared;
+    shared_->dir = MakeTempDir("whole_show");
+    shared_->process = Run(Capture(), {"--hold", kHoldSeconds, "--seed", "4242", "--log",
+                                       (shared_->dir / "log.jsonl").string(), "--out",
+                                       (shared_->dir / "pictures").string()});
+    shared_->log = ReadLog(shared_->dir / "log.jsonl");
+  }
+  static void TearDownTestSuite() {
+    fs::remove_all(shared_->dir);
+    delete shared_;
+    shared_ = nullptr;
+  }
+
+  // The emulated time at which the key that ends the given card is read.
+  static std::optional<double> KeyReadAfterCard(const std::string& card) {
+    bool seen = false;
+    for (const LogEvent& event : shared_->log) {
+      if (SequenceItem(event) == card) seen = true;
+      if (seen && event.event == "key-read") return event.t;
+    }
+    return std::nullopt;
+  }
+};
+WholeShow::Shared* WholeShow::shared_ = nullptr;
+
+TEST_F(WholeShow, RunsToExitZeroWithEveryCardAndCaptionInOrder) {
+  ASSERT_EQ(shared_->process.exitCode, 0) << shared_->process.err;
+  const std::vector<LogEvent>& log = shared_->log;
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.front().event, "overlay");
+  EXPECT_EQ(log.front().Field("code"), "0");
+  EXPECT_EQ(log.back().event, "exit");
+  EXPECT_EQ(log.back().Field("code"), "0");
+  for (size_t i = 1; i < log.size(); ++i) ASSERT_LE(log[i - 1].t, log[i].t) << "line " << i + 1;
+
+  const std::vector<std::string>& expected = ExpectedSequence();
+  std::vector<std::string> seen;
+  for (const LogEvent& event : log) {
+    std::optional<std::string> item = SequenceItem(event);
+    if (!item || std::find(expected.begin(), expected.end(), *item) == expected.end()) continue;
+    // A stage that repeats its item's caption is still the same item.
+    if (!seen.empty() && seen.back() == *item) continue;
+    seen.push_back(*item);
+  }
+  size_t next = 0;
+  for (const std::string& item : seen) {
+    auto at = std::find(expected.begin() + static_cast<ptrdiff_t>(next), expected.end(), item);
+    ASSERT_NE(at, expected.end()) << item << " is out of order or repeated";
+    next = static_cast<size_t>(at - expected.begin()) + 1;
+  }
+  for (const std::string& item : expected) {
+    if (item.rfind("card:", 0) == 0) {
+      EXPECT_NE(std::find(seen.begin(), seen.end(), item), seen.end()) << item << " is missing";
+    }
+  }
+  // The closing screen: an empty caption frame after the last effect, then its key and the end.
+  auto lastCaption = std::find_if(log.rbegin(), log.rend(),
+                                  [](const LogEvent& e) { return e.event == "caption"; });
+  ASSERT_NE(lastCaption, log.rend());
+  EXPECT_EQ(lastCaption->Field("text"), "");
+}
+
+TEST_F(WholeShow, OnePictureForEveryKeyReadNamedAfterItsCaption) {
+  const std::vector<fs::path> pictures = SortedFiles(shared_->dir / "pictures", ".png");
+  std::vector<std::string> labels;  // the caption in force at each key read
+  std::string label = "start";
+  for (const LogEvent& event : shared_->log) {
+    if (event.event == "caption")
+      label = event.Field("text").empty() ? "blank" : event.Field("text");
+    if (event.event == "card") label = event.Field("first") + " " + event.Field("second");
+    if (event.event == "key-read") labels.push_back(label);
+  }
+  ASSERT_EQ(pictures.size(), labels.size());
+  for (size_t i = 0; i < pictures.size(); ++i) {
+    const std::string name = pictures[i].filename().string();
+    char number[8];
+    std::snprintf(number, sizeof number, "%04zu", i + 1);
+    EXPECT_EQ(name.substr(0, 4), number);
+    std::string firstWord;
+    for (char c : labels[i]) {
+      if (!std::isalnum(static_cast<unsigned char>(c))) break;
+      firstWord += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    EXPECT_EQ(name.substr(5, firstWord.size()), firstWord) << name << " vs " << labels[i];
+    int width = 0, height = 0;
+    EXPECT_FALSE(DecodePngRgb(ReadFile(pictures[i]), width, height).empty()) << name;
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(height, 350);
+  }
+}
+
+// Esc pressed while a title card waits for its key: the run ends there with exit code 0.
+TEST_F(WholeShow, EscAtATitleCardEndsTheShowThere) {
+  ASSERT_EQ(shared_->process.exitCode, 0);
+  const std::string cards[] = {Card("AND NOW....", "ON THE LIGHTER SIDE...."),
+                               Card("And Now A Bit Of", "Graphic Manipulation")};
+  for (const std::string& card : cards) {
+    SCOPED_TRACE(card);
+    const std::optional<double> keyAt = KeyReadAfterCard(card);
+    ASSERT_TRUE(keyAt.has_value());
+    // Shortly before auto-advance would press Space, the card is drawn and waiting.
+    const std::string escAt = std::to_string(*keyAt - 0.2);
+    const fs::path dir = MakeTempDir("esc");
+    const ProcessResult run = Run(Capture(), {"--hold", kHoldSeconds, "--seed", "4242", "--keys",
+                                              escAt + ":Esc", "--log", (dir / "log").string()});
+    const std::vector<LogEvent> log = ReadLog(dir / "log");
+    fs::remove_all(dir);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back().event, "exit");
+    EXPECT_EQ(log.back().Field("code"), "0");
+    auto cardLine = std::find_if(log.begin(), log.end(),
+                                 [&](const LogEvent& e) { return SequenceItem(e) == card; });
+    ASSERT_NE(cardLine, log.end());
+    bool escRead = false;
+    for (auto it = cardLine + 1; it != log.end(); ++it) {
+      EXPECT_NE(it->event, "caption") << "a caption after Esc: " << it->Field("text");
+      EXPECT_NE(it->event, "card");
+      if (it->event == "key-read" && it->Field("key") == "27") escRead = true;
+    }
+    EXPECT_TRUE(escRead);
+  }
+}
+
+TEST_F(WholeShow, StopAfterEndsWithAStoppedEventAndALastPicture) {
+  ASSERT_EQ(shared_->process.exitCode, 0);
+  const std::optional<double> keyAt =
+      KeyReadAfterCard(Card("AND NOW....", "ON THE LIGHTER SIDE...."));
+  ASSERT_TRUE(keyAt.has_value());
+  const fs::path dir = MakeTempDir("stop");
+  const std::string stopAt = std::to_string(*keyAt - 0.05);
+  const ProcessResult run =
+      Run(Capture(), {"--hold", kHoldSeconds, "--seed", "4242", "--stop-after", stopAt, "--log",
+                      (dir / "log").string(), "--out", (dir / "pictures").string(), "--gif",
+                      (dir / "show.gif").string(), "--fps", "10"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const std::vector<LogEvent> log = ReadLog(dir / "log");
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back().event, "stopped");
+  EXPECT_NEAR(log.back().t, std::stod(stopAt), 0.001);
+  const std::vector<fs::path> pictures = SortedFiles(dir / "pictures", ".png");
+  const auto keyReads = std::count_if(log.begin(), log.end(),
+                                      [](const LogEvent& e) { return e.event == "key-read"; });
+  ASSERT_EQ(pictures.size(), static_cast<size_t>(keyReads) + 1);
+  EXPECT_NE(pictures.back().filename().string().find("and-now-on-the-lighter-side-stopped"),
+            std::string::npos)
+      << pictures.back();
+
+  // The GIF: it lasts exactly as long as the run, no delay is under two hundredths, and what it
+  // shows at its end is the last picture (the card has been still for most of a second).
+  const std::string gifBytes = ReadFile(dir / "show.gif");
+  int error = 0;
+  GifFileType* gif = DGifOpenFileName((dir / "show.gif").c_str(), &error);
+  ASSERT_NE(gif, nullptr);
+  ASSERT_EQ(DGifSlurp(gif), GIF_OK);
+  const int samples = static_cast<int>(std::stod(stopAt) * 10) + 1;
+  EXPECT_GE(gif->ImageCount, 2);
+  EXPECT_LE(gif->ImageCount, samples);
+  int totalCs = 0;
+  std::vector<Rgb> picture(640 * 350);
+  for (int i = 0; i < gif->ImageCount; ++i) {
+    GraphicsControlBlock control{};
+    DGifSavedExtensionToGCB(gif, i, &control);
+    EXPECT_GE(control.DelayTime, 2) << "image " << i;
+    totalCs += control.DelayTime;
+    const SavedImage& image = gif->SavedImages[i];
+    const GifImageDesc& d = image.ImageDesc;
+    const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
+    for (int y = 0; y < d.Height; ++y) {
+      for (int x = 0; x < d.Width; ++x) {
+        const GifColorType c = map->Colors[image.RasterBits[y * d.Width + x]];
+        picture[static_cast<size_t>(d.Top + y) * 640 + static_cast<size_t>(d.Left + x)] =
+            Rgb{c.Red, c.Green, c.Blue};
+      }
+    }
+  }
+  DGifCloseFile(gif, &error);
+  EXPECT_EQ(totalCs, static_cast<int>(std::stod(stopAt) * 100));
+  int width = 0, height = 0;
+  EXPECT_EQ(picture, DecodePngRgb(ReadFile(pictures.back()), width, height));
+  fs::remove_all(dir);
+}
+
+TEST(Capture, SameSeedGivesTheSamePictureBytes) {
+  auto picturesOf = [](const std::string& seed) {
+    const fs::path dir = MakeTempDir("seed");
+    const ProcessResult run = Run(
+        Capture(), {"--hold", "1", "--seed", seed, "--stop-after", "25", "--out", dir.string()});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const fs::path& file : SortedFiles(dir, ".png")) {
+      files.emplace_back(file.filename().string(), ReadFile(file));
+    }
+    fs::remove_all(dir);
+    return files;
+  };
+  const auto first = picturesOf("777");
+  const auto second = picturesOf("777");
+  ASSERT_GE(first.size(), 3u);
+  ASSERT_EQ(first.size(), second.size());
+  for (size_t i = 0; i < first.size(); ++i) {
+    EXPECT_EQ(first[i].first, second[i].first);
+    EXPECT_TRUE(first[i].second == second[i].second) << first[i].first << " differs";
+  }
+}
+
+// ---- Refusals ----
+
+struct RefusalCase {
+  const char* machine;
+  const char* modeLine;
+};
+
+class RefusalProfile : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(RefusalProfile, PrintsTheRefusalAndExitsOne) {
+  const fs::path dir = MakeTempDir("refusal");
+  const ProcessResult run =
+      Run(Capture(), {"--machine", GetParam().machine, "--log", (dir / "log").string()});
+  const std::vector<LogEvent> log = ReadLog(dir / "log");
+  fs::remove_all(dir);
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_EQ(run.OutLines(),
+            (std::vector<std::string>{"", " Sorry Lumo Requires at least EGA 128k Or VGA To Run",
+                                      GetParam().modeLine}));
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back().event, "exit");
+  EXPECT_EQ(log.back().Field("code"), "1");
+}
+
+INSTANTIATE_TEST_SUITE_P(Machines, RefusalProfile,
+                         ::testing::Values(RefusalCase{"cga", " Mode 1 Was Detected"},
+                                           RefusalCase{"ega64", " Mode 4 Was Detected"},
+                                           RefusalCase{"egamono", " Mode 5 Was Detected"},
+                                           RefusalCase{"none", " Mode -2 Was Detected"}),
+                         [](const auto& info) { return std::string(info.param.machine); });
+
+TEST(Lumo, WithoutADisplayRefusesAndPointsToTheCaptureTool) {
+  const ProcessResult run =
+      Run(BinDir() / "lumo", {}, std::vector<std::string>{"SDL_VIDEODRIVER=x11", "HOME=/tmp"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.OutLines(),
+            (std::vector<std::string>{"", " Sorry Lumo Requires at least EGA 128k Or VGA To Run",
+                                      " Mode -2 Was Detected"}));
+  EXPECT_NE(run.err.find("lumo-capture"), std::string::npos) << run.err;
+}
+
+// A copy of the programs in a directory of their own, with the overlay file as the case wants.
+enum class OverlayState { Missing, Truncated, NotAModule, WrongBuild, MissingEntry };
+
+struct OverlayCase {
+  const char* name;
+  OverlayState state;
+  const char* line;
+};
+
+class BrokenOverlay : public ::testing::TestWithParam<OverlayCase> {};
+
+TEST_P(BrokenOverlay, BothProgramsGiveTheOverlayLineAndExitOne) {
+  const fs::path dir = MakeTempDir(GetParam().name);
+  for (const char* file : {"lumo", "lumo-capture", "liblumo.so"}) {
+    fs::copy_file(BinDir() / file, dir / file);
+  }
+  const fs::path overlay = dir / "LUMO87.OVR";
+  const std::string original = ReadFile(BinDir() / "LUMO87.OVR");
+  switch (GetParam().state) {
+    case OverlayState::Missing:
+      break;
+    case OverlayState::Truncated:
+      std::ofstream(overlay, std::ios::binary) << original.substr(0, original.size() / 3);
+      break;
+    case OverlayState::NotAModule:
+      std::ofstream(overlay, std::ios::binary) << "this is not a loadable module\n";
+      break;
+    case OverlayState::WrongBuild:
+      fs::copy_file(fs::path(LUMO_FIXTURE_DIR) / "wrong_build" / "LUMO87.OVR", overlay);
+      break;
+    case OverlayState::MissingEntry:
+      fs::copy_file(fs::path(LUMO_FIXTURE_DIR) / "missing_entry" / "LUMO87.OVR", overlay);
+      break;
+  }
+  const ProcessResult capture = Run(dir / "lumo-capture", {"--log", (dir / "log").string()});
+  EXPECT_EQ(capture.exitCode, 1) << capture.err;
+  EXPECT_EQ(capture.OutLines(), std::vector<std::string>{GetParam().line});
+  const std::vector<LogEvent> log = ReadLog(dir / "log");
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0].event, "overlay");
+  EXPECT_EQ(log[1].event, "exit");
+  EXPECT_EQ(log[1].Field("code"), "1");
+  const ProcessResult show = Run(dir / "lumo", {}, std::vector<std::string>{"SDL_VIDEODRIVER=x11"});
+  EXPECT_EQ(show.exitCode, 1);
+  EXPECT_EQ(show.OutLines(), std::vector<std::string>{GetParam().line});
+  fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Overlays, BrokenOverlay,
+    ::testing::Values(
+        OverlayCase{"Missing", OverlayState::Missing,
+                    "FATAL - Overlay File Not Found - Lumo87.ovr"},
+        OverlayCase{"Truncated", OverlayState::Truncated, "FATAL - Overlay File I/O Error"},
+        OverlayCase{"NotAModule", OverlayState::NotAModule, "FATAL - Overlay Manager Error"},
+        OverlayCase{"WrongBuild", OverlayState::WrongBuild, "FATAL - Overlay Manager Error"},
+        OverlayCase{"MissingEntry", OverlayState::MissingEntry, "FATAL - Overlay Manager Error"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The tool's own refusals ----
+
+TEST(Capture, BadOptionsAndUnwritableOutputsAreRefusedBeforeTheShow) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* mentions;
+  };
+  const Case cases[] = {
+      {{"--machine", "c64"}, "ega256"},
+      {{"--speed", "fast"}, "fast"},
+      {{"--keys", "1:Space,2:Boom"}, "entry 2"},
+      {{"--gif", "/nonexistent-dir/show.gif"}, "/nonexistent-dir/show.gif"},
+      {{"--log", "/nonexistent-dir/log"}, "/nonexistent-dir/log"},
+      {{"--out", "/proc/lumo-pictures"}, "/proc/lumo-pictures"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    const ProcessResult run = Run(Capture(), c.args);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find(c.mentions), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "") << "the show must not have started";
+  }
+}
+
+TEST(Capture, HelpAndVersion) {
+  const ProcessResult help = Run(Capture(), {"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_NE(help.out.find("--stop-after"), std::string::npos);
+  EXPECT_NE(help.out.find("TIME:KEY"), std::string::npos);
+  const ProcessResult version = Run(Capture(), {"--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.out.rfind("lumo-capture ", 0), 0u) << version.out;
+}
+
+}  // namespace
+}  // namespace lumo
