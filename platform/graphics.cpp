@@ -1,0 +1,453 @@
+// The kernel's start and stop, its limits, pages, viewport, drawing settings and palette.
+//
+// All settings live in one KernelState value; InitGraph puts every one of them back to its
+// default. Settings calls that get a value the kernel refuses leave the setting as it was and
+// record the generic error for GraphResult, which returns the last error once and clears it.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/fonts.h"
+#include "platform/kernel_state.h"
+#include "platform/machine.h"
+
+namespace lumo {
+
+namespace kernel {
+
+namespace {
+
+constexpr PaletteType kDefaultPalette{16,
+                                      {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63}};
+
+// The masks of the predefined line styles 0..3, high bit first.
+constexpr uint16_t kLineMasks[4] = {0xFFFF, 0xCCCC, 0xFE38, 0xFFF0};
+
+constexpr FillPatternType kFillCells[12] = {
+    {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},  // empty
+    {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},  // solid
+    {0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},  // horizontal lines
+    {0x03, 0x06, 0x0C, 0x18, 0x30, 0x60, 0xC0, 0x81},  // light slashes
+    {0x0F, 0x1E, 0x3C, 0x78, 0xF0, 0xE1, 0xC3, 0x87},  // thick slashes
+    {0xF0, 0x78, 0x3C, 0x1E, 0x0F, 0x87, 0xC3, 0xE1},  // thick back-slashes
+    {0xC0, 0x60, 0x30, 0x18, 0x0C, 0x06, 0x03, 0x81},  // light back-slashes
+    {0xFF, 0x88, 0x88, 0x88, 0xFF, 0x88, 0x88, 0x88},  // light hatch
+    {0xC3, 0x66, 0x3C, 0x18, 0x3C, 0x66, 0xC3, 0x81},  // heavy cross-hatch
+    {0xCC, 0x33, 0xCC, 0x33, 0xCC, 0x33, 0xCC, 0x33},  // interleaving lines
+    {0x80, 0x00, 0x00, 0x00, 0x08, 0x00, 0x00, 0x00},  // widely spaced dots
+    {0x88, 0x00, 0x22, 0x00, 0x88, 0x00, 0x22, 0x00},  // closely spaced dots
+};
+
+constexpr uint32_t kDriverSignature = 0x45474156u;  // "EGAV"
+constexpr DriverImage kEgaVgaDriver{"EGAVGA", kScreenWidth, kTallestScreen, kDriverSignature};
+
+bool ScreenHasRoomFor(const KernelState& s, int x1, int y1, int x2, int y2) {
+  return x1 >= 0 && y1 >= 0 && x2 < s.width && y2 < s.height && x1 <= x2 && y1 <= y2;
+}
+
+// Puts every setting back to its default for the given mode and clears every page.
+void ResetForMode(KernelState& s, int16_t mode) {
+  s.mode = mode;
+  s.width = kScreenWidth;
+  s.height = mode == kEgaLowMode ? 200 : kTallestScreen;
+  s.pageCount = mode == kEgaLowMode ? 4 : 2;
+  std::fill(s.memory.begin(), s.memory.end(), uint8_t{0});
+  s.activePage = 0;
+  s.visualPage = 0;
+  s.view = ViewPortType{0, 0, static_cast<int16_t>(s.width - 1), static_cast<int16_t>(s.height - 1),
+                        true};
+  s.colour = 15;
+  s.background = 0;
+  s.line = LineSettingsType{};
+  s.lineMask = 0xFFFF;
+  s.xorMode = false;
+  s.fill = FillSettingsType{};
+  s.userPattern.fill(0xFF);
+  s.palette = kDefaultPalette;
+  s.text = TextSettingsType{};
+  s.cpX = 0;
+  s.cpY = 0;
+  s.arc = ArcCoordsType{};
+  RefreshDerived(s);
+}
+
+}  // namespace
+
+KernelState& State() {
+  static KernelState state;
+  return state;
+}
+
+void RefreshDerived(KernelState& s) {
+  const size_t pageBytes = size_t{kScreenWidth} * static_cast<size_t>(s.height);
+  s.page = s.memory.data() + pageBytes * s.activePage;
+  if (s.view.clip) {
+    s.clip = ClipRect{s.view.x1, s.view.y1, s.view.x2, s.view.y2};
+  } else {
+    s.clip = ClipRect{0, 0, s.width - 1, s.height - 1};
+  }
+}
+
+const FillPatternType& FillCells(const KernelState& s, uint16_t style) {
+  if (style == kUserFill) return s.userPattern;
+  return kFillCells[style < 12 ? style : kSolidFill];
+}
+
+void FillSpanIn(KernelState& s, const ClipRect& bounds, int64_t y, int64_t x1, int64_t x2,
+                Work what) {
+  if (y < bounds.y1 || y > bounds.y2) return;
+  if (x1 < bounds.x1) x1 = bounds.x1;
+  if (x2 > bounds.x2) x2 = bounds.x2;
+  if (x1 > x2) return;
+  const auto count = static_cast<size_t>(x2 - x1 + 1);
+  uint8_t* out = s.page + static_cast<size_t>(y) * kScreenWidth + static_cast<size_t>(x1);
+  const uint8_t cells = FillCells(s, s.fill.pattern)[static_cast<size_t>(y) & 7u];
+  if (cells == 0xFF || cells == 0x00) {
+    std::memset(out, cells == 0 ? 0 : s.fill.color, count);
+  } else {
+    // One period of the row, rotated so that element 0 belongs to column x1.
+    uint8_t period[8];
+    for (unsigned k = 0; k < 8; ++k) {
+      const unsigned column = static_cast<unsigned>(x1 + k) & 7u;
+      period[k] = ((cells >> (7u - column)) & 1u) != 0 ? static_cast<uint8_t>(s.fill.color) : 0;
+    }
+    for (size_t i = 0; i < count; ++i) out[i] = period[i & 7u];
+  }
+  ReportWork(Work::FillSpan);
+  ReportWork(what, static_cast<uint32_t>(count));
+}
+
+LinePen CurrentPen(const KernelState& s, bool xorMode) {
+  LinePen pen;
+  pen.colour = s.colour;
+  pen.xorMode = xorMode;
+  pen.mask = s.lineMask;
+  pen.thick = s.line.thickness == kThickWidth;
+  return pen;
+}
+
+}  // namespace kernel
+
+using kernel::KernelState;
+using kernel::State;
+
+bool FontTableIsSound(const StrokeFont& font) {
+  if (font.glyphs.size() != kGlyphCount || font.capHeight == 0) return false;
+  for (const StrokeGlyph& glyph : font.glyphs) {
+    if (size_t{glyph.first} + glyph.count > font.points.size()) return false;
+  }
+  return FontChecksum(font.fontNumber, font.capHeight, font.glyphs, font.points) == font.checksum;
+}
+
+// ---- Start and stop ----
+
+const DriverImage& EgaVgaDriver() {
+  return kernel::kEgaVgaDriver;
+}
+
+int16_t RegisterDriver(const DriverImage& driver) {
+  const bool sound = driver.name != nullptr && std::strcmp(driver.name, "EGAVGA") == 0 &&
+                     driver.width == kernel::kScreenWidth &&
+                     driver.height == kernel::kTallestScreen &&
+                     driver.signature == kernel::kDriverSignature;
+  if (!sound) {
+    State().result = kGraphInvalidDriver;
+    return kGraphInvalidDriver;
+  }
+  return kDriverEga;
+}
+
+int16_t RegisterFont(const StrokeFont& font) {
+  if (!FontTableIsSound(font)) {
+    State().result = kGraphInvalidFont;
+    return kGraphInvalidFont;
+  }
+  return static_cast<int16_t>(font.fontNumber);
+}
+
+void DetectGraph(int16_t& driver, int16_t& mode) {
+  if (!DisplayAvailable()) {
+    driver = kNoGraphicsHardware;
+    mode = 0;
+  } else {
+    driver = CurrentMachine().detectedDriver;
+    mode = CurrentMachine().detectedMode;
+  }
+  if (driver < 0) State().result = kGraphNotDetected;
+}
+
+void InitGraph(int16_t& driver, int16_t& mode, const std::string& /*driverPath*/) {
+  KernelState& s = State();
+  int16_t hardware = 0;
+  int16_t hardwareMode = 0;
+  DetectGraph(hardware, hardwareMode);
+  auto fail = [&](int16_t code) {
+    s.result = code;
+    driver = code;
+  };
+  if (hardware < 0) return fail(kGraphNotDetected);
+  const bool egaClass = hardware == kDriverEga || hardware == kDriverVga;
+  if (driver == kDriverDetect) {
+    // Only the EGA/VGA driver is linked in; on anything else there is no driver to load.
+    if (!egaClass) return fail(kGraphDriverNotFound);
+    driver = kDriverEga;
+    mode = kEgaHighMode;
+  }
+  if (driver != kDriverEga && driver != kDriverVga) return fail(kGraphDriverNotFound);
+  if (!egaClass || (driver == kDriverVga && hardware != kDriverVga)) {
+    return fail(kGraphNotDetected);
+  }
+  if (mode != kEgaLowMode && mode != kEgaHighMode) {
+    s.result = kGraphInvalidMode;
+    return;
+  }
+  kernel::ResetForMode(s, mode);
+  s.active = true;
+  s.result = kGraphOk;
+}
+
+void CloseGraph() {
+  State().active = false;
+}
+
+void RestoreCrtMode() {
+  State().active = false;
+}
+
+bool GraphicsActive() {
+  return State().active;
+}
+
+int16_t GraphResult() {
+  const int16_t result = State().result;
+  State().result = kGraphOk;
+  return result;
+}
+
+std::string GraphErrorMsg(int16_t code) {
+  switch (code) {
+    case kGraphOk:
+      return "no error";
+    case kGraphNotInitialised:
+      return "graphics not started";
+    case kGraphNotDetected:
+      return "no graphics adapter found";
+    case kGraphDriverNotFound:
+      return "graphics driver missing";
+    case kGraphInvalidDriver:
+      return "graphics driver damaged";
+    case kGraphNoLoadMemory:
+      return "no memory to load the driver";
+    case kGraphNoScanMemory:
+      return "no memory for a scan fill";
+    case kGraphNoFloodMemory:
+      return "no memory for a flood fill";
+    case kGraphFontNotFound:
+      return "font missing";
+    case kGraphNoFontMemory:
+      return "no memory to load the font";
+    case kGraphInvalidMode:
+      return "mode not offered by the driver";
+    case kGraphError:
+      return "graphics error";
+    case kGraphIoError:
+      return "graphics input/output error";
+    case kGraphInvalidFont:
+      return "font damaged";
+    case kGraphInvalidFontNumber:
+      return "no such font";
+    default:
+      return "unknown graphics error " + std::to_string(code);
+  }
+}
+
+// ---- Limits ----
+
+int16_t GetMaxX() {
+  return static_cast<int16_t>(State().width - 1);
+}
+int16_t GetMaxY() {
+  return static_cast<int16_t>(State().height - 1);
+}
+uint16_t GetMaxColor() {
+  return 15;
+}
+
+void GetAspectRatio(uint16_t& xAsp, uint16_t& yAsp) {
+  xAsp = 7750;
+  yAsp = 10000;
+}
+
+int16_t GetGraphMode() {
+  return State().mode;
+}
+
+// ---- Pages ----
+
+void SetActivePage(uint16_t page) {
+  KernelState& s = State();
+  if (page >= s.pageCount) {
+    s.result = kGraphError;
+    return;
+  }
+  s.activePage = page;
+  kernel::RefreshDerived(s);
+  ReportWork(Work::KernelCall);
+}
+
+void SetVisualPage(uint16_t page) {
+  KernelState& s = State();
+  if (page >= s.pageCount) {
+    s.result = kGraphError;
+    return;
+  }
+  s.visualPage = page;
+  ReportWork(Work::KernelCall);
+}
+
+// ---- Viewport ----
+
+void SetViewPort(int16_t x1, int16_t y1, int16_t x2, int16_t y2, bool clip) {
+  KernelState& s = State();
+  ReportWork(Work::KernelCall);
+  if (!kernel::ScreenHasRoomFor(s, x1, y1, x2, y2)) {
+    s.result = kGraphError;
+    return;
+  }
+  s.view = ViewPortType{x1, y1, x2, y2, clip};
+  s.cpX = 0;
+  s.cpY = 0;
+  kernel::RefreshDerived(s);
+}
+
+void GetViewSettings(ViewPortType& viewport) {
+  viewport = State().view;
+}
+
+void ClearViewPort() {
+  KernelState& s = State();
+  ReportWork(Work::KernelCall);
+  for (int y = s.view.y1; y <= s.view.y2; ++y) {
+    uint8_t* row = s.page + static_cast<size_t>(y) * kernel::kScreenWidth;
+    std::memset(row + s.view.x1, 0, static_cast<size_t>(s.view.x2 - s.view.x1 + 1));
+    ReportWork(Work::ClearPixel, static_cast<uint32_t>(s.view.x2 - s.view.x1 + 1));
+  }
+  s.cpX = 0;
+  s.cpY = 0;
+}
+
+void ClearDevice() {
+  KernelState& s = State();
+  ReportWork(Work::KernelCall);
+  for (int y = 0; y < s.height; ++y) {
+    std::memset(s.page + static_cast<size_t>(y) * kernel::kScreenWidth, 0,
+                size_t{kernel::kScreenWidth});
+    ReportWork(Work::ClearPixel, kernel::kScreenWidth);
+  }
+  s.cpX = 0;
+  s.cpY = 0;
+}
+
+// ---- Drawing state ----
+
+void SetColor(uint16_t color) {
+  State().colour = static_cast<uint8_t>(color & 15u);
+}
+uint16_t GetColor() {
+  return State().colour;
+}
+
+void SetBkColor(uint16_t color) {
+  KernelState& s = State();
+  s.background = static_cast<uint8_t>(color & 15u);
+  s.palette.colors[0] = s.palette.colors[s.background];
+  ReportWork(Work::PaletteLoad);
+}
+
+void SetLineStyle(uint16_t style, uint16_t pattern, uint16_t thickness) {
+  KernelState& s = State();
+  ReportWork(Work::KernelCall);
+  if (style > kUserLine || (thickness != kNormalWidth && thickness != kThickWidth)) {
+    s.result = kGraphError;
+    return;
+  }
+  s.line = LineSettingsType{style, pattern, thickness};
+  s.lineMask = style == kUserLine ? pattern : kernel::kLineMasks[style];
+}
+
+void GetLineSettings(LineSettingsType& settings) {
+  settings = State().line;
+}
+
+void SetWriteMode(int16_t mode) {
+  if (mode == kCopyMode || mode == kXorMode) State().xorMode = mode == kXorMode;
+}
+
+void SetFillStyle(uint16_t pattern, uint16_t color) {
+  KernelState& s = State();
+  ReportWork(Work::KernelCall);
+  if (pattern > kCloseDotFill) {
+    s.result = kGraphError;
+    return;
+  }
+  s.fill = FillSettingsType{pattern, static_cast<uint16_t>(color & 15u)};
+}
+
+void SetFillPattern(const FillPatternType& pattern, uint16_t color) {
+  KernelState& s = State();
+  ReportWork(Work::KernelCall);
+  s.userPattern = pattern;
+  s.fill = FillSettingsType{kUserFill, static_cast<uint16_t>(color & 15u)};
+}
+
+void GetFillSettings(FillSettingsType& settings) {
+  settings = State().fill;
+}
+
+// ---- Palette ----
+
+void SetPalette(int index, int color) {
+  ReportWork(Work::KernelCall);
+  if (index < 0 || index > 15 || color < 0 || color > 127) return;
+  State().palette.colors[static_cast<size_t>(index)] = static_cast<uint8_t>(color & 63);
+  ReportWork(Work::PaletteLoad);
+}
+
+void SetAllPalette(const PaletteType& palette) {
+  KernelState& s = State();
+  ReportWork(Work::KernelCall);
+  const size_t entries = std::min<size_t>(palette.size, s.palette.colors.size());
+  for (size_t i = 0; i < entries; ++i) {
+    // An entry of 128 or more (-1 as a signed byte) leaves that register as it is.
+    if (palette.colors[i] > 127) continue;
+    s.palette.colors[i] = static_cast<uint8_t>(palette.colors[i] & 63u);
+    ReportWork(Work::PaletteLoad);
+  }
+  if (s.paletteObserver != nullptr) s.paletteObserver(s.palette);
+}
+
+void GetPalette(PaletteType& palette) {
+  palette = State().palette;
+}
+
+void GetDefaultPalette(PaletteType& palette) {
+  palette = kernel::kDefaultPalette;
+}
+
+// ---- What the display back ends read ----
+
+FrameView VisibleFrame() {
+  const KernelState& s = State();
+  FrameView frame;
+  const size_t pageBytes = size_t{kernel::kScreenWidth} * static_cast<size_t>(s.height);
+  frame.pixels = s.memory.data() + pageBytes * s.visualPage;
+  frame.width = s.width;
+  frame.height = s.height;
+  frame.palette = s.palette;
+  return frame;
+}
+
+void SetPaletteObserver(PaletteObserver observer) {
+  State().paletteObserver = observer;
+}
+
+}  // namespace lumo

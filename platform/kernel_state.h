@@ -1,0 +1,160 @@
+// The kernel's one state value and its write path, shared by the rasteriser files.
+//
+// Every primitive computes its shape in absolute screen coordinates without clipping, then hands
+// pixels or horizontal spans to the writers here, which clip to the current clip rectangle and
+// apply the write mode or the fill pattern. Nothing else in the kernel touches page memory
+// directly except the image and flood-fill code, which clip for themselves first.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "platform/cost.h"
+#include "platform/graphics.h"
+
+namespace lumo::kernel {
+
+inline constexpr int kScreenWidth = 640;
+inline constexpr int kTallestScreen = 350;
+inline constexpr int kMostPages = 4;
+
+// A rectangle in absolute screen coordinates; both corners are inside it. Empty when x1 > x2 or
+// y1 > y2.
+struct ClipRect {
+  int x1 = 0;
+  int y1 = 0;
+  int x2 = -1;
+  int y2 = -1;
+  bool Contains(int64_t x, int64_t y) const { return x >= x1 && x <= x2 && y >= y1 && y <= y2; }
+  bool Empty() const { return x1 > x2 || y1 > y2; }
+};
+
+// The line a primitive strokes with: colour, write mode, the 16-bit style mask (high bit first)
+// and whether it is three pixels thick.
+struct LinePen {
+  uint8_t colour = 15;
+  bool xorMode = false;
+  uint16_t mask = 0xFFFF;
+  bool thick = false;
+  // Pixels already toggled in this call are left alone, so a polyline in XOR mode toggles each
+  // pixel once even where its segments meet or overlap.
+  bool toggleOnce = false;
+};
+
+struct KernelState {
+  bool active = false;
+  int16_t mode = kEgaHighMode;
+  int width = kScreenWidth;
+  int height = kTallestScreen;
+  int pageCount = 2;
+  std::vector<uint8_t> memory =
+      std::vector<uint8_t>(size_t{kMostPages} * kScreenWidth * kTallestScreen);
+  uint16_t activePage = 0;
+  uint16_t visualPage = 0;
+  uint8_t* page = memory.data();  // the active page
+
+  ViewPortType view{0, 0, kScreenWidth - 1, kTallestScreen - 1, true};
+  ClipRect clip{0, 0, kScreenWidth - 1, kTallestScreen - 1};
+
+  uint8_t colour = 15;
+  uint8_t background = 0;
+  LineSettingsType line;
+  uint16_t lineMask = 0xFFFF;
+  bool xorMode = false;
+  FillSettingsType fill;
+  FillPatternType userPattern{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  PaletteType palette;
+  TextSettingsType text;
+  int16_t cpX = 0;
+  int16_t cpY = 0;
+  ArcCoordsType arc;
+  int16_t result = kGraphOk;
+  PaletteObserver paletteObserver = nullptr;
+
+  // One mark per pixel, valid when equal to markGeneration: which pixels an XOR polyline has
+  // toggled, or which a flood fill has reached.
+  std::vector<uint16_t> marks = std::vector<uint16_t>(size_t{kScreenWidth} * kTallestScreen);
+  uint16_t markGeneration = 0;
+};
+
+KernelState& State();
+
+// Recomputes the active page pointer and the clip rectangle after a mode, page or viewport change.
+void RefreshDerived(KernelState& s);
+
+// Starts a fresh set of marks (all pixels unmarked).
+inline void BeginMarks(KernelState& s) {
+  if (++s.markGeneration == 0) {
+    std::fill(s.marks.begin(), s.marks.end(), uint16_t{0});
+    s.markGeneration = 1;
+  }
+}
+
+// ---- The write path ----
+
+// One pixel of an outline: clipped, then copied or XORed (toggled at most once per call when the
+// pen asks for it).
+inline void WritePixel(KernelState& s, int64_t x, int64_t y, const LinePen& pen) {
+  if (!s.clip.Contains(x, y)) return;
+  const size_t index = static_cast<size_t>(y) * kScreenWidth + static_cast<size_t>(x);
+  if (!pen.xorMode) {
+    s.page[index] = pen.colour;
+    return;
+  }
+  if (pen.toggleOnce) {
+    if (s.marks[index] == s.markGeneration) return;
+    s.marks[index] = s.markGeneration;
+  }
+  s.page[index] = static_cast<uint8_t>(s.page[index] ^ pen.colour);
+}
+
+// A horizontal run of an outline in one colour, clipped; reports nothing (the caller counts).
+// Returns the number of pixels written.
+inline int WriteRun(KernelState& s, int64_t y, int64_t x1, int64_t x2, uint8_t colour) {
+  if (y < s.clip.y1 || y > s.clip.y2) return 0;
+  if (x1 < s.clip.x1) x1 = s.clip.x1;
+  if (x2 > s.clip.x2) x2 = s.clip.x2;
+  if (x1 > x2) return 0;
+  uint8_t* row = s.page + static_cast<size_t>(y) * kScreenWidth;
+  std::memset(row + x1, colour, static_cast<size_t>(x2 - x1 + 1));
+  return static_cast<int>(x2 - x1 + 1);
+}
+
+// The 8x8 cells of each fill style; style 0 is all clear and 12 is the user's pattern.
+const FillPatternType& FillCells(const KernelState& s, uint16_t style);
+
+// A horizontal span of a fill in the current fill style, clipped to `bounds`. Patterns are
+// anchored to absolute screen coordinates; a set bit draws the fill colour, a clear bit colour 0.
+// Reports the span and its pixels as `what`.
+void FillSpanIn(KernelState& s, const ClipRect& bounds, int64_t y, int64_t x1, int64_t x2,
+                Work what = Work::FillPixel);
+inline void FillSpan(KernelState& s, int64_t y, int64_t x1, int64_t x2) {
+  FillSpanIn(s, s.clip, y, x1, x2);
+}
+
+// ---- Shared strokes ----
+
+// A straight line between absolute points, stepped from the end with the smaller major
+// coordinate so both directions light the same pixels. Walks only the part inside the clip.
+// Returns the pixels stepped.
+uint32_t StrokeLine(KernelState& s, int64_t x1, int64_t y1, int64_t x2, int64_t y2,
+                    const LinePen& pen);
+
+// The pen of the current line settings in the given write mode.
+LinePen CurrentPen(const KernelState& s, bool xorMode);
+
+// A closed or open polyline through absolute points in the current line settings.
+void StrokePolyline(KernelState& s, const std::vector<int64_t>& xs, const std::vector<int64_t>& ys,
+                    bool xorMode);
+
+// Absolute coordinate of a viewport-relative one.
+inline int64_t AbsX(const KernelState& s, int64_t x) {
+  return s.view.x1 + x;
+}
+inline int64_t AbsY(const KernelState& s, int64_t y) {
+  return s.view.y1 + y;
+}
+
+}  // namespace lumo::kernel

@@ -1,0 +1,543 @@
+// Circles, arcs, ellipses, filled ellipses and sectors, all from one quadrant walker.
+//
+// An ellipse with radii a, b is the set of pixels (x, y) around its centre with
+// (2x)^2 (2b+1)^2 + (2y)^2 (2a+1)^2 <= (2a+1)^2 (2b+1)^2; its outline is the pixels of that set
+// with a 4-neighbour outside it. Row by row the set is one span, so a fill is a span per row and
+// covers exactly its outline. The walker visits only the rows of the first quadrant whose mirror
+// rows are inside the clip, computing each row's half-width directly, so huge radii cost what
+// their visible rows cost. Arcs keep the outline pixels inside an angular wedge through the
+// exact first and last pixels, which is also what GetArcCoords reports.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <numbers>
+
+#include "platform/kernel_state.h"
+
+namespace lumo {
+
+namespace kernel {
+
+namespace {
+
+__extension__ using Wide = __int128;
+
+struct Pixel {
+  int64_t x = 0;
+  int64_t y = 0;  // upwards from the centre
+};
+
+int64_t FloorDiv(int64_t n, int64_t d) {
+  int64_t q = n / d;
+  if ((n % d != 0) && ((n < 0) != (d < 0))) --q;
+  return q;
+}
+int64_t CeilDiv(int64_t n, int64_t d) {
+  return -FloorDiv(-n, d);
+}
+
+struct EllipseRegion {
+  int64_t a = 0;
+  int64_t b = 0;
+  Wide a2 = 1;  // (2a+1)^2
+  Wide b2 = 1;  // (2b+1)^2
+  Wide ab = 1;
+
+  EllipseRegion(int64_t xRadius, int64_t yRadius) : a(xRadius), b(yRadius) {
+    a2 = Wide{2 * a + 1} * (2 * a + 1);
+    b2 = Wide{2 * b + 1} * (2 * b + 1);
+    ab = a2 * b2;
+  }
+
+  bool Inside(int64_t x, int64_t y) const {
+    return Wide{4} * x * x * b2 + Wide{4} * y * y * a2 <= ab;
+  }
+
+  // The largest x with (x, y) inside, or -1 when the row is outside the ellipse.
+  int64_t HalfWidth(int64_t y) const {
+    if (y < 0) y = -y;
+    if (y > b) return -1;
+    const double room = static_cast<double>(ab - Wide{4} * y * y * a2);
+    auto x = static_cast<int64_t>(std::floor(std::sqrt(room / (4.0 * static_cast<double>(b2)))));
+    x = std::clamp<int64_t>(x, 0, a);
+    while (x < a && Inside(x + 1, y)) ++x;
+    while (x > 0 && !Inside(x, y)) --x;
+    return x;
+  }
+
+  // The half-width of row y, knowing that of the row below it (nearer the centre) is `wider`.
+  int64_t NextHalfWidth(int64_t wider, int64_t y) const {
+    if (y > b) return -1;
+    for (int step = 0; step < 16 && wider >= 0; ++step, --wider) {
+      if (Inside(wider, y)) return wider;
+    }
+    return HalfWidth(y);
+  }
+
+  // The leftmost outline pixel of row y >= 0 in the first quadrant (the rightmost is HalfWidth).
+  int64_t RowStart(int64_t y) const { return std::min(HalfWidth(y), HalfWidth(y + 1) + 1); }
+};
+
+// Visits the first-quadrant rows y of [first, last] as visit(y, lo, hi): hi the half-width of
+// the row, lo its leftmost outline pixel.
+template <typename Visit>
+void WalkQuadrant(const EllipseRegion& region, int64_t first, int64_t last, Visit&& visit) {
+  int64_t hi = region.HalfWidth(first);
+  for (int64_t y = first; y <= last; ++y) {
+    const int64_t next = region.NextHalfWidth(hi, y + 1);
+    visit(y, std::min(hi, next + 1), hi);
+    hi = next;
+  }
+}
+
+// The first-quadrant rows whose upper or lower mirror row lies in [clipTop, clipBottom].
+bool VisibleRows(int64_t cy, int64_t b, const ClipRect& clip, int64_t& first, int64_t& last) {
+  const int64_t upperLo = std::max<int64_t>(0, cy - clip.y2);
+  const int64_t upperHi = std::min<int64_t>(b, cy - clip.y1);
+  const int64_t lowerLo = std::max<int64_t>(0, clip.y1 - cy);
+  const int64_t lowerHi = std::min<int64_t>(b, clip.y2 - cy);
+  const bool upper = upperLo <= upperHi;
+  const bool lower = lowerLo <= lowerHi;
+  if (!upper && !lower) return false;
+  first = upper && lower ? std::min(upperLo, lowerLo) : (upper ? upperLo : lowerLo);
+  last = upper && lower ? std::max(upperHi, lowerHi) : (upper ? upperHi : lowerHi);
+  return true;
+}
+
+int64_t Cross(int64_t ux, int64_t uy, int64_t vx, int64_t vy) {
+  return ux * vy - uy * vx;
+}
+
+// The pixels around the centre whose direction lies between the first and the last pixel of an
+// arc, counter-clockwise.
+struct Wedge {
+  enum class Kind { Full, Convex, HalfPlane, Reflex, Single };
+  Kind kind = Kind::Full;
+  Pixel start;
+  Pixel end;
+
+  bool Contains(int64_t x, int64_t y) const {
+    switch (kind) {
+      case Kind::Full:
+        return true;
+      case Kind::Convex:
+        return Cross(start.x, start.y, x, y) >= 0 && Cross(x, y, end.x, end.y) >= 0;
+      case Kind::HalfPlane:
+        return Cross(start.x, start.y, x, y) >= 0;
+      case Kind::Reflex:
+        return !(Cross(end.x, end.y, x, y) > 0 && Cross(x, y, start.x, start.y) > 0);
+      case Kind::Single:
+        return x == start.x && y == start.y;
+    }
+    return false;
+  }
+
+  // Narrows [lo, hi] to the x with alpha * x <= beta.
+  static void Constrain(int64_t alpha, int64_t beta, int64_t& lo, int64_t& hi) {
+    if (alpha > 0) {
+      hi = std::min(hi, FloorDiv(beta, alpha));
+    } else if (alpha < 0) {
+      lo = std::max(lo, CeilDiv(beta, alpha));
+    } else if (beta < 0) {
+      hi = lo - 1;
+    }
+  }
+
+  // The x of [lo, hi] in row y that the wedge holds, as up to two spans; returns how many.
+  int RowSpans(int64_t y, int64_t lo, int64_t hi, int64_t spans[2][2]) const {
+    int64_t first = lo, last = hi;
+    switch (kind) {
+      case Kind::Full:
+        break;
+      case Kind::Convex:
+        Constrain(start.y, start.x * y, first, last);
+        Constrain(-end.y, -end.x * y, first, last);
+        break;
+      case Kind::HalfPlane:
+        Constrain(start.y, start.x * y, first, last);
+        break;
+      case Kind::Single:
+        if (y != start.y) return 0;
+        first = std::max(lo, start.x);
+        last = std::min(hi, start.x);
+        break;
+      case Kind::Reflex: {
+        int64_t outLo = lo, outHi = hi;
+        Constrain(end.y, end.x * y - 1, outLo, outHi);
+        Constrain(-start.y, -start.x * y - 1, outLo, outHi);
+        if (outLo > outHi) break;
+        int count = 0;
+        if (lo <= outLo - 1) {
+          spans[count][0] = lo;
+          spans[count][1] = outLo - 1;
+          ++count;
+        }
+        if (outHi + 1 <= hi) {
+          spans[count][0] = outHi + 1;
+          spans[count][1] = hi;
+          ++count;
+        }
+        return count;
+      }
+    }
+    if (first > last) return 0;
+    spans[0][0] = first;
+    spans[0][1] = last;
+    return 1;
+  }
+};
+
+// Where arcs start and end on the outline: the first pixel at or after an angle and the last at
+// or before one, in counter-clockwise order. Angles are parametric (x = a cos t, y = b sin t),
+// which for an aspect-corrected circle is the angle seen on the monitor.
+struct OutlineOrder {
+  const EllipseRegion& region;
+
+  // Whether the direction of pixel (x, y) is at or past angle `degrees` of the first quadrant
+  // (sign > 0), or at or before it (sign < 0).
+  bool Beyond(int degrees, int64_t x, int64_t y, int sign) const {
+    double c = std::cos(degrees * std::numbers::pi / 180.0);
+    double s = std::sin(degrees * std::numbers::pi / 180.0);
+    if (degrees == 0) c = 1, s = 0;
+    if (degrees == 90) c = 0, s = 1;
+    const double cross =
+        c * static_cast<double>(y * region.a) - s * static_cast<double>(x * region.b);
+    return sign > 0 ? cross >= 0 : cross <= 0;
+  }
+
+  // The first first-quadrant pixel whose angle is at least `degrees` (0..90).
+  Pixel FirstQuadrantFirst(int degrees) const {
+    int64_t lo = 0, hi = region.b;
+    while (lo < hi) {
+      const int64_t mid = lo + (hi - lo) / 2;
+      if (Beyond(degrees, region.RowStart(mid), mid, +1)) {
+        hi = mid;
+      } else {
+        lo = mid + 1;
+      }
+    }
+    const int64_t y = lo;
+    int64_t left = region.RowStart(y), right = region.HalfWidth(y);
+    while (left < right) {  // the largest x still beyond
+      const int64_t mid = right - (right - left) / 2;
+      if (Beyond(degrees, mid, y, +1)) {
+        left = mid;
+      } else {
+        right = mid - 1;
+      }
+    }
+    return {left, y};
+  }
+
+  // The last first-quadrant pixel whose angle is at most `degrees` (0..90).
+  Pixel FirstQuadrantLast(int degrees) const {
+    int64_t lo = 0, hi = region.b;
+    while (lo < hi) {
+      const int64_t mid = hi - (hi - lo) / 2;
+      if (Beyond(degrees, region.HalfWidth(mid), mid, -1)) {
+        lo = mid;
+      } else {
+        hi = mid - 1;
+      }
+    }
+    const int64_t y = lo;
+    int64_t left = region.RowStart(y), right = region.HalfWidth(y);
+    while (left < right) {  // the smallest x still before
+      const int64_t mid = left + (right - left) / 2;
+      if (Beyond(degrees, mid, y, -1)) {
+        right = mid;
+      } else {
+        left = mid + 1;
+      }
+    }
+    return {left, y};
+  }
+
+  // degrees in 0..359.
+  Pixel FirstAtOrAfter(int degrees) const {
+    if (degrees < 90) return FirstQuadrantFirst(degrees);
+    if (degrees < 180) {
+      const Pixel p = FirstQuadrantLast(180 - degrees);
+      return {-p.x, p.y};
+    }
+    if (degrees < 270) {
+      const Pixel p = FirstQuadrantFirst(degrees - 180);
+      return {-p.x, -p.y};
+    }
+    const Pixel p = FirstQuadrantLast(360 - degrees);
+    return {p.x, -p.y};
+  }
+
+  // degrees in 1..360.
+  Pixel LastAtOrBefore(int degrees) const {
+    if (degrees <= 90) return FirstQuadrantLast(degrees);
+    if (degrees <= 180) {
+      const Pixel p = FirstQuadrantFirst(180 - degrees);
+      return {-p.x, p.y};
+    }
+    if (degrees <= 270) {
+      const Pixel p = FirstQuadrantLast(degrees - 180);
+      return {-p.x, -p.y};
+    }
+    const Pixel p = FirstQuadrantFirst(360 - degrees);
+    return {p.x, -p.y};
+  }
+};
+
+// An arc's angles made canonical: start in 0..359, span 0..359, or the whole outline.
+struct ArcAngles {
+  int start = 0;
+  int span = 0;
+  bool whole = true;
+
+  ArcAngles(int startAngle, int endAngle) {
+    whole = endAngle - startAngle >= 360;
+    start = ((startAngle % 360) + 360) % 360;
+    int end = ((endAngle % 360) + 360) % 360;
+    if (end < start) end += 360;
+    span = end - start;
+  }
+  int End() const { return start + span; }
+};
+
+// The wedge of an arc on this ellipse, from its exact first and last pixels.
+Wedge ArcWedge(const EllipseRegion& region, const ArcAngles& angles) {
+  const OutlineOrder order{region};
+  Wedge wedge;
+  wedge.start = order.FirstAtOrAfter(angles.start);
+  if (angles.whole) {
+    wedge.kind = Wedge::Kind::Full;
+    wedge.end = wedge.start;
+    return wedge;
+  }
+  const int end = angles.End() % 360;
+  wedge.end = order.LastAtOrBefore(end == 0 ? 360 : end);
+  const int64_t cross = Cross(wedge.start.x, wedge.start.y, wedge.end.x, wedge.end.y);
+  const int64_t dot = wedge.start.x * wedge.end.x + wedge.start.y * wedge.end.y;
+  if (cross > 0) {
+    wedge.kind = Wedge::Kind::Convex;
+  } else if (cross < 0) {
+    // A short arc whose last pixel comes before its first holds no pixel but the first.
+    wedge.kind = angles.span <= 180 ? Wedge::Kind::Single : Wedge::Kind::Reflex;
+  } else if (dot > 0) {
+    wedge.kind = angles.span <= 180 ? Wedge::Kind::Single : Wedge::Kind::Full;
+  } else {
+    wedge.kind = Wedge::Kind::HalfPlane;
+  }
+  if (wedge.kind == Wedge::Kind::Single) wedge.end = wedge.start;
+  return wedge;
+}
+
+// An ellipse with a zero radius is a segment along the other axis; its arcs cover the range of
+// the parametric point over the angles.
+struct FlatArc {
+  Pixel start, end;
+  int64_t lo = 0, hi = 0;  // along the non-zero axis
+  bool vertical = false;
+
+  FlatArc(int64_t a, int64_t b, const ArcAngles& angles) : vertical(a == 0) {
+    const int64_t radius = vertical ? b : a;
+    auto along = [&](int degrees) {
+      const double t = degrees * std::numbers::pi / 180.0;
+      return static_cast<int64_t>(
+          std::lround(static_cast<double>(radius) * (vertical ? std::sin(t) : std::cos(t))));
+    };
+    auto point = [&](int degrees) {
+      const int64_t v = along(degrees);
+      return vertical ? Pixel{0, v} : Pixel{v, 0};
+    };
+    start = point(angles.start);
+    end = angles.whole ? start : point(angles.End());
+    if (angles.whole) {
+      lo = -radius;
+      hi = radius;
+      return;
+    }
+    lo = std::min(along(angles.start), along(angles.End()));
+    hi = std::max(along(angles.start), along(angles.End()));
+    // The extremes of the axis inside the range.
+    const int top = vertical ? 90 : 0;
+    for (int extreme = top; extreme <= angles.End(); extreme += 180) {
+      if (extreme < angles.start) continue;
+      const int64_t v = along(extreme);
+      lo = std::min(lo, v);
+      hi = std::max(hi, v);
+    }
+  }
+};
+
+// Draws the outline pixels of the region inside the wedge; returns the pixels written.
+uint32_t DrawOutline(KernelState& s, int64_t cx, int64_t cy, const EllipseRegion& region,
+                     const Wedge& wedge, uint8_t colour) {
+  int64_t first = 0, last = 0;
+  if (!VisibleRows(cy, region.b, s.clip, first, last)) return 0;
+  uint32_t written = 0;
+  auto run = [&](int64_t row, int64_t yUp, int64_t x1, int64_t x2) {
+    if (x1 > x2) return;
+    if (wedge.kind == Wedge::Kind::Full) {
+      written += static_cast<uint32_t>(WriteRun(s, row, cx + x1, cx + x2, colour));
+      return;
+    }
+    if (row < s.clip.y1 || row > s.clip.y2) return;
+    const int64_t from = std::max(cx + x1, int64_t{s.clip.x1});
+    const int64_t to = std::min(cx + x2, int64_t{s.clip.x2});
+    uint8_t* out = s.page + row * kScreenWidth;
+    for (int64_t x = from; x <= to; ++x) {
+      if (wedge.Contains(x - cx, yUp)) {
+        out[x] = colour;
+        ++written;
+      }
+    }
+  };
+  WalkQuadrant(region, first, last, [&](int64_t y, int64_t lo, int64_t hi) {
+    const int64_t leftEnd = lo == 0 ? -1 : -lo;
+    run(cy - y, y, lo, hi);
+    run(cy - y, y, -hi, leftEnd);
+    if (y != 0) {
+      run(cy + y, -y, lo, hi);
+      run(cy + y, -y, -hi, leftEnd);
+    }
+  });
+  return written;
+}
+
+// Fills the region inside the wedge with the current fill, a span per row.
+void FillRegion(KernelState& s, int64_t cx, int64_t cy, const EllipseRegion& region,
+                const Wedge& wedge) {
+  int64_t first = 0, last = 0;
+  if (!VisibleRows(cy, region.b, s.clip, first, last)) return;
+  auto row = [&](int64_t screenRow, int64_t yUp, int64_t hi) {
+    int64_t spans[2][2];
+    const int count = wedge.RowSpans(yUp, -hi, hi, spans);
+    for (int i = 0; i < count; ++i) FillSpan(s, screenRow, cx + spans[i][0], cx + spans[i][1]);
+  };
+  WalkQuadrant(region, first, last, [&](int64_t y, int64_t /*lo*/, int64_t hi) {
+    row(cy - y, y, hi);
+    if (y != 0) row(cy + y, -y, hi);
+  });
+}
+
+struct ArcResult {
+  Pixel start, end;
+};
+
+// The outline of an arc in the current colour, three rings wide for thick lines.
+ArcResult StrokeArc(KernelState& s, int64_t cx, int64_t cy, int64_t a, int64_t b,
+                    const ArcAngles& angles, bool filled) {
+  const uint8_t colour = s.colour;
+  if (a == 0 || b == 0) {
+    const FlatArc flat(a, b, angles);
+    if (filled) {
+      for (int64_t v = flat.lo; v <= flat.hi; ++v) {
+        if (flat.vertical) {
+          FillSpan(s, cy - v, cx, cx);
+        } else {
+          FillSpan(s, cy, cx + v, cx + v);
+        }
+      }
+    }
+    const int written = flat.vertical ? 0 : WriteRun(s, cy, cx + flat.lo, cx + flat.hi, colour);
+    uint32_t count = static_cast<uint32_t>(written);
+    if (flat.vertical) {
+      for (int64_t v = std::max(flat.lo, cy - s.clip.y2); v <= std::min(flat.hi, cy - s.clip.y1);
+           ++v) {
+        count += static_cast<uint32_t>(WriteRun(s, cy - v, cx, cx, colour));
+      }
+    }
+    ReportWork(Work::LinePixel, count);
+    return {flat.start, flat.end};
+  }
+  const EllipseRegion region(a, b);
+  const Wedge wedge = ArcWedge(region, angles);
+  if (filled) FillRegion(s, cx, cy, region, wedge);
+  uint32_t count = DrawOutline(s, cx, cy, region, wedge, colour);
+  if (s.line.thickness == kThickWidth) {
+    count += DrawOutline(s, cx, cy, EllipseRegion(a + 1, b + 1), wedge, colour);
+    if (a >= 2 && b >= 2)
+      count += DrawOutline(s, cx, cy, EllipseRegion(a - 1, b - 1), wedge, colour);
+  }
+  ReportWork(Work::LinePixel, count);
+  return {wedge.start, wedge.end};
+}
+
+int16_t Wrapped(int64_t value) {
+  return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(value) & 0xFFFFu));
+}
+
+void RecordArc(KernelState& s, int16_t x, int16_t y, const ArcResult& arc) {
+  s.arc.x = x;
+  s.arc.y = y;
+  s.arc.xStart = Wrapped(x + arc.start.x);
+  s.arc.yStart = Wrapped(y - arc.start.y);
+  s.arc.xEnd = Wrapped(x + arc.end.x);
+  s.arc.yEnd = Wrapped(y - arc.end.y);
+}
+
+uint16_t AspectCorrected(uint16_t radius) {
+  return static_cast<uint16_t>(uint32_t{radius} * 7750u / 10000u);
+}
+
+void DrawArc(int16_t x, int16_t y, int startAngle, int endAngle, uint16_t xRadius,
+             uint16_t yRadius) {
+  KernelState& s = State();
+  ReportWork(Work::KernelCall);
+  const ArcResult arc = StrokeArc(s, AbsX(s, x), AbsY(s, y), xRadius, yRadius,
+                                  ArcAngles(startAngle, endAngle), false);
+  RecordArc(s, x, y, arc);
+}
+
+void DrawSector(int16_t x, int16_t y, int startAngle, int endAngle, uint16_t xRadius,
+                uint16_t yRadius) {
+  KernelState& s = State();
+  ReportWork(Work::KernelCall);
+  const int64_t cx = AbsX(s, x), cy = AbsY(s, y);
+  const ArcResult arc =
+      StrokeArc(s, cx, cy, xRadius, yRadius, ArcAngles(startAngle, endAngle), true);
+  const LinePen pen = CurrentPen(s, false);
+  uint32_t stepped = StrokeLine(s, cx, cy, cx + arc.start.x, cy - arc.start.y, pen);
+  stepped += StrokeLine(s, cx, cy, cx + arc.end.x, cy - arc.end.y, pen);
+  ReportWork(Work::LinePixel, stepped);
+  RecordArc(s, x, y, arc);
+}
+
+}  // namespace
+
+}  // namespace kernel
+
+using kernel::KernelState;
+using kernel::State;
+
+void Circle(int16_t x, int16_t y, uint16_t radius) {
+  kernel::DrawArc(x, y, 0, 360, radius, kernel::AspectCorrected(radius));
+}
+
+void Arc(int16_t x, int16_t y, int16_t startAngle, int16_t endAngle, uint16_t radius) {
+  kernel::DrawArc(x, y, startAngle, endAngle, radius, kernel::AspectCorrected(radius));
+}
+
+void Ellipse(int16_t x, int16_t y, int16_t startAngle, int16_t endAngle, uint16_t xRadius,
+             uint16_t yRadius) {
+  kernel::DrawArc(x, y, startAngle, endAngle, xRadius, yRadius);
+}
+
+void GetArcCoords(ArcCoordsType& coords) {
+  coords = State().arc;
+}
+
+void FillEllipse(int16_t x, int16_t y, uint16_t xRadius, uint16_t yRadius) {
+  KernelState& s = State();
+  ReportWork(Work::KernelCall);
+  kernel::StrokeArc(s, kernel::AbsX(s, x), kernel::AbsY(s, y), xRadius, yRadius,
+                    kernel::ArcAngles(0, 360), true);
+}
+
+void Sector(int16_t x, int16_t y, int16_t startAngle, int16_t endAngle, uint16_t xRadius,
+            uint16_t yRadius) {
+  kernel::DrawSector(x, y, startAngle, endAngle, xRadius, yRadius);
+}
+
+void PieSlice(int16_t x, int16_t y, int16_t startAngle, int16_t endAngle, uint16_t radius) {
+  kernel::DrawSector(x, y, startAngle, endAngle, radius, kernel::AspectCorrected(radius));
+}
+
+}  // namespace lumo

@@ -1,0 +1,129 @@
+// Single pixels and rectangular images: PutPixel, GetPixel, ImageSize, GetImage, PutImage.
+//
+// An image is a 4-byte header (width and height as little-endian 16-bit counts) followed by one
+// palette index a pixel, row by row. PutImage clips to the clip rectangle pixel by pixel and
+// combines each pixel with the page by one of five operations; reads outside the screen give 0.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/kernel_state.h"
+
+namespace lumo {
+
+using kernel::KernelState;
+using kernel::State;
+
+namespace {
+
+constexpr uint32_t kImageHeaderBytes = 4;
+
+uint16_t HeaderWord(const uint8_t* bytes) {
+  return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+}
+
+template <typename Combine>
+void CombineRow(uint8_t* out, const uint8_t* in, size_t count, Combine&& combine) {
+  for (size_t i = 0; i < count; ++i) {
+    out[i] = static_cast<uint8_t>(combine(out[i], static_cast<uint8_t>(in[i] & 15u)) & 15u);
+  }
+}
+
+}  // namespace
+
+void PutPixel(int16_t x, int16_t y, uint16_t color) {
+  KernelState& s = State();
+  ReportWork(Work::KernelCall);
+  ReportWork(Work::PlotPixel);
+  const int64_t ax = kernel::AbsX(s, x), ay = kernel::AbsY(s, y);
+  if (!s.clip.Contains(ax, ay)) return;
+  s.page[static_cast<size_t>(ay) * kernel::kScreenWidth + static_cast<size_t>(ax)] =
+      static_cast<uint8_t>(color & 15u);
+}
+
+uint16_t GetPixel(int16_t x, int16_t y) {
+  KernelState& s = State();
+  ReportWork(Work::KernelCall);
+  ReportWork(Work::PlotPixel);
+  const int64_t ax = kernel::AbsX(s, x), ay = kernel::AbsY(s, y);
+  if (ax < 0 || ay < 0 || ax >= s.width || ay >= s.height) return 0;
+  return s.page[static_cast<size_t>(ay) * kernel::kScreenWidth + static_cast<size_t>(ax)];
+}
+
+uint32_t ImageSize(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+  const uint64_t width = static_cast<uint64_t>(std::abs(int64_t{x2} - x1) + 1);
+  const uint64_t height = static_cast<uint64_t>(std::abs(int64_t{y2} - y1) + 1);
+  // The header holds 16-bit counts; a bigger image cannot be described.
+  if (width > 0xFFFF || height > 0xFFFF || width * height + kImageHeaderBytes > 0xFFFFFFFFu) {
+    State().result = kGraphError;
+    return 0;
+  }
+  return static_cast<uint32_t>(width * height + kImageHeaderBytes);
+}
+
+void GetImage(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t* image) {
+  KernelState& s = State();
+  ReportWork(Work::KernelCall);
+  if (image == nullptr || ImageSize(x1, y1, x2, y2) == 0) return;
+  const int64_t left = kernel::AbsX(s, std::min(x1, x2));
+  const int64_t top = kernel::AbsY(s, std::min(y1, y2));
+  const auto width = static_cast<uint16_t>(std::abs(int64_t{x2} - x1) + 1);
+  const auto height = static_cast<uint16_t>(std::abs(int64_t{y2} - y1) + 1);
+  image[0] = static_cast<uint8_t>(width & 0xFFu);
+  image[1] = static_cast<uint8_t>(width >> 8);
+  image[2] = static_cast<uint8_t>(height & 0xFFu);
+  image[3] = static_cast<uint8_t>(height >> 8);
+  uint8_t* out = image + kImageHeaderBytes;
+  // Only the part on the screen is read; the rest of the image is colour 0.
+  const int64_t from = std::max<int64_t>(left, 0);
+  const int64_t to = std::min<int64_t>(left + width - 1, s.width - 1);
+  for (int64_t row = 0; row < height; ++row, out += width) {
+    const int64_t y = top + row;
+    std::memset(out, 0, width);
+    if (y < 0 || y >= s.height || from > to) continue;
+    std::memcpy(out + (from - left), s.page + y * kernel::kScreenWidth + from,
+                static_cast<size_t>(to - from + 1));
+    ReportWork(Work::ImagePixel, width);
+  }
+}
+
+void PutImage(int16_t x, int16_t y, const uint8_t* image, uint16_t op) {
+  KernelState& s = State();
+  ReportWork(Work::KernelCall);
+  if (image == nullptr || op > kNotPut) return;
+  const uint16_t width = HeaderWord(image);
+  const uint16_t height = HeaderWord(image + 2);
+  const uint8_t* pixels = image + kImageHeaderBytes;
+  const int64_t left = kernel::AbsX(s, x), top = kernel::AbsY(s, y);
+  const int64_t from = std::max<int64_t>(left, s.clip.x1);
+  const int64_t to = std::min<int64_t>(left + width - 1, s.clip.x2);
+  const int64_t firstRow = std::max<int64_t>(top, s.clip.y1);
+  const int64_t lastRow = std::min<int64_t>(top + height - 1, s.clip.y2);
+  if (from > to) return;
+  const auto count = static_cast<size_t>(to - from + 1);
+  for (int64_t row = firstRow; row <= lastRow; ++row) {
+    const uint8_t* in = pixels + static_cast<size_t>(row - top) * width + (from - left);
+    uint8_t* out = s.page + row * kernel::kScreenWidth + from;
+    switch (op) {
+      case kCopyPut:
+        CombineRow(out, in, count, [](uint8_t, uint8_t v) { return v; });
+        break;
+      case kXorPut:
+        CombineRow(out, in, count, [](uint8_t d, uint8_t v) { return d ^ v; });
+        break;
+      case kOrPut:
+        CombineRow(out, in, count, [](uint8_t d, uint8_t v) { return d | v; });
+        break;
+      case kAndPut:
+        CombineRow(out, in, count, [](uint8_t d, uint8_t v) { return d & v; });
+        break;
+      case kNotPut:
+        CombineRow(out, in, count, [](uint8_t, uint8_t v) { return ~v; });
+        break;
+      default:
+        break;
+    }
+    ReportWork(Work::ImagePixel, static_cast<uint32_t>(count));
+  }
+}
+
+}  // namespace lumo
