@@ -21,12 +21,17 @@ double EmulatedSeconds();
 // Hundredths of a second since midnight on the emulated PC's clock.
 uint32_t TimeOfDayCs();
 void ChargeMicros(uint64_t us);
+// Lets the time run on to the next vertical retrace (how a read of the keyboard waits for a key).
+void WaitForNextRetrace();
 // The emulated cost of one unit of that work at the current speed class, in nanoseconds.
 uint64_t WorkCostNs(Work what);
 void SetSpeedClass(SpeedClass speed);
 SpeedClass CurrentSpeedClass();
 
-// Ends the run at that emulated time by throwing StopRequest from the clock (0 = never).
+// Ends the run at that emulated time by throwing StopRequest from the clock (0 = never). Without a
+// stop time, a run whose back end can deliver no more keys (a headless run with its key script used
+// up and no auto-advance) stops after ten emulated minutes without a key, and a ReadKey that would
+// wait for ever stops at once: a headless run without keys needs a hold or a stop time.
 struct StopRequest {};
 void SetStopTime(uint64_t emulatedUs);
 

@@ -22,6 +22,9 @@ class DisplayBackend {
   virtual void CollectKeys(uint64_t emulatedUs) = 0;
   // Blocks until the host has caught up with emulatedUs; a headless back end returns at once.
   virtual void WaitFor(uint64_t emulatedUs) = 0;
+  // False once no key can ever arrive again (a headless script used up, no auto-advance), so a
+  // wait for a key can end the run instead of spinning for ever.
+  virtual bool KeysCanArrive() const { return true; }
   virtual void Close() {}
 };
 

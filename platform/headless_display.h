@@ -29,6 +29,7 @@ class HeadlessDisplay : public DisplayBackend {
   void Present(const FrameView& frame, uint64_t emulatedUs) override;
   void CollectKeys(uint64_t emulatedUs) override;
   void WaitFor(uint64_t emulatedUs) override;
+  bool KeysCanArrive() const override;
 
  private:
   std::vector<ScriptedKey> script_;

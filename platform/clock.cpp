@@ -1,0 +1,196 @@
+// The emulated clock. Time is kept in nanoseconds so that cheap work (a cleared pixel costs a few
+// tens of them) adds up exactly; every vertical retrace of the emulated monitor that the time
+// passes hands the visible frame to the display back end and collects the keys that arrived. The
+// retrace times are computed from their index, never by adding a rounded period, so a long run
+// keeps the monitor's rate to the nanosecond.
+#include "platform/clock.h"
+
+#include <array>
+
+#include "platform/console.h"
+#include "platform/display.h"
+#include "platform/graphics.h"
+
+namespace lumo {
+
+namespace {
+
+constexpr uint64_t kNsPerUs = 1000;
+constexpr uint64_t kNsPerSecond = 1'000'000'000;
+constexpr uint32_t kCsPerDay = 24u * 60u * 60u * 100u;
+// A run in which no key can ever arrive ends after this long without key activity rather than
+// spinning for ever (only when no stop time is set).
+constexpr uint64_t kNoKeyLimitUs = 600ull * 1'000'000;
+
+using CostTable = std::array<uint64_t, static_cast<size_t>(Work::Count)>;
+
+// Nanoseconds per unit of work on the 386-class PC. Tuned so that: 1000 random full-screen lines
+// take about 0.4 s, 500 PutPixel 12 ms, a flood fill of the drawing area 0.3 s, ClearDevice 5 ms,
+// a 71x72 PutImage 2 ms, SetPalette 40 us and KeyPressed 10 us.
+constexpr CostTable k386Costs = [] {
+  CostTable t{};
+  auto set = [&t](Work w, uint64_t ns) { t[static_cast<size_t>(w)] = ns; };
+  set(Work::KernelCall, 12'000);
+  set(Work::LinePixel, 1'600);
+  set(Work::PlotPixel, 12'000);
+  set(Work::FillSpan, 6'000);
+  set(Work::FillPixel, 120);
+  set(Work::FloodPixel, 1'350);
+  set(Work::ImagePixel, 380);
+  set(Work::ClearPixel, 22);
+  set(Work::PaletteLoad, 28'000);
+  set(Work::TextStroke, 9'000);
+  set(Work::ConsoleCall, 10'000);
+  return t;
+}();
+
+// How much slower (numerator/denominator) each speed class draws than the 386 class.
+struct Scale {
+  uint64_t numerator;
+  uint64_t denominator;
+};
+constexpr std::array<Scale, 4> kSpeedScale = {{
+    {8, 1},  // 8088 at 4.77 MHz
+    {5, 2},  // 286 at 12 MHz
+    {1, 1},  // 386 at 25 MHz
+    {1, 3},  // 486 at 33 MHz
+}};
+
+struct ClockState {
+  uint64_t nowNs = 0;
+  uint32_t startCs = 0;
+  SpeedClass speed = SpeedClass::Pc386;
+  CostTable costs = k386Costs;
+  uint16_t refreshHz = 70;
+  uint64_t retraceIndex = 1;  // the next retrace to happen
+  uint64_t nextRetraceNs = 0;
+  uint64_t stopUs = 0;
+  bool inRetrace = false;
+};
+
+ClockState& Clock() {
+  static ClockState state;
+  return state;
+}
+
+uint64_t RetraceTimeNs(const ClockState& c, uint64_t index) {
+  // index * 1e9 / hz without overflow for any run shorter than centuries.
+  return index / c.refreshHz * kNsPerSecond + index % c.refreshHz * kNsPerSecond / c.refreshHz;
+}
+
+void ApplySpeed(ClockState& c, SpeedClass speed) {
+  c.speed = speed;
+  const Scale scale = kSpeedScale[static_cast<size_t>(speed) % kSpeedScale.size()];
+  for (size_t i = 0; i < c.costs.size(); ++i) {
+    c.costs[i] = k386Costs[i] * scale.numerator / scale.denominator;
+  }
+}
+
+[[noreturn]] void StopAt(ClockState& c, uint64_t stopUs) {
+  if (c.nowNs < stopUs * kNsPerUs) c.nowNs = stopUs * kNsPerUs;
+  throw StopRequest{};
+}
+
+// One vertical retrace: the frame on screen goes out, the keys that arrived come in, and a
+// real-time back end waits for the host clock.
+void Retrace(ClockState& c, uint64_t atUs) {
+  DisplayBackend* backend = CurrentDisplayBackend();
+  if (backend == nullptr) return;
+  c.inRetrace = true;
+  try {
+    backend->Present(VisibleFrame(), atUs);
+    backend->CollectKeys(atUs);
+    backend->WaitFor(atUs);
+  } catch (...) {
+    c.inRetrace = false;
+    throw;
+  }
+  c.inRetrace = false;
+  if (c.stopUs == 0 && !backend->KeysCanArrive() && atUs > LastKeyActivityMicros() &&
+      atUs - LastKeyActivityMicros() > kNoKeyLimitUs) {
+    throw StopRequest{};
+  }
+}
+
+// Moves the time on to `targetNs`, stopping at every retrace on the way.
+void AdvanceTo(ClockState& c, uint64_t targetNs) {
+  if (c.inRetrace) {
+    // Work done by the back end itself while it handles a retrace is not the PC's.
+    return;
+  }
+  while (c.nextRetraceNs <= targetNs) {
+    const uint64_t retraceUs = c.nextRetraceNs / kNsPerUs;
+    if (c.stopUs != 0 && retraceUs >= c.stopUs) StopAt(c, c.stopUs);
+    c.nowNs = c.nextRetraceNs;
+    ++c.retraceIndex;
+    c.nextRetraceNs = RetraceTimeNs(c, c.retraceIndex);
+    Retrace(c, retraceUs);
+  }
+  c.nowNs = targetNs;
+  if (c.stopUs != 0 && c.nowNs >= c.stopUs * kNsPerUs) StopAt(c, c.stopUs);
+}
+
+void ChargeWork(Work what, uint32_t count) {
+  ClockState& c = Clock();
+  const auto index = static_cast<size_t>(what);
+  if (index >= c.costs.size()) return;
+  AdvanceTo(c, c.nowNs + c.costs[index] * count);
+}
+
+}  // namespace
+
+void ResetClock(uint32_t startTimeOfDayCs, SpeedClass speed) {
+  ClockState& c = Clock();
+  c.nowNs = 0;
+  c.startCs = startTimeOfDayCs % kCsPerDay;
+  c.refreshHz = CurrentMachine().refreshHz != 0 ? CurrentMachine().refreshHz : 70;
+  c.retraceIndex = 1;
+  c.nextRetraceNs = RetraceTimeNs(c, c.retraceIndex);
+  c.inRetrace = false;
+  ApplySpeed(c, speed);
+  SetWorkHook(ChargeWork);
+}
+
+uint64_t EmulatedMicros() {
+  return Clock().nowNs / kNsPerUs;
+}
+
+double EmulatedSeconds() {
+  return static_cast<double>(Clock().nowNs) / 1e9;
+}
+
+uint32_t TimeOfDayCs() {
+  const ClockState& c = Clock();
+  const uint64_t elapsedCs = c.nowNs / (kNsPerSecond / 100);
+  return static_cast<uint32_t>((c.startCs + elapsedCs) % kCsPerDay);
+}
+
+void ChargeMicros(uint64_t us) {
+  ClockState& c = Clock();
+  AdvanceTo(c, c.nowNs + us * kNsPerUs);
+}
+
+void WaitForNextRetrace() {
+  ClockState& c = Clock();
+  AdvanceTo(c, c.nextRetraceNs);
+}
+
+uint64_t WorkCostNs(Work what) {
+  const ClockState& c = Clock();
+  const auto index = static_cast<size_t>(what);
+  return index < c.costs.size() ? c.costs[index] : 0;
+}
+
+void SetSpeedClass(SpeedClass speed) {
+  ApplySpeed(Clock(), speed);
+}
+
+SpeedClass CurrentSpeedClass() {
+  return Clock().speed;
+}
+
+void SetStopTime(uint64_t emulatedUs) {
+  Clock().stopUs = emulatedUs;
+}
+
+}  // namespace lumo

@@ -1,0 +1,19 @@
+// The one observer of show events. The show emits whether or not anyone listens; with no sink an
+// event costs a pointer test.
+#include "platform/events.h"
+
+namespace lumo {
+
+namespace {
+EventSink* currentSink = nullptr;
+}  // namespace
+
+void SetEventSink(EventSink* sink) {
+  currentSink = sink;
+}
+
+void Emit(const ShowEvent& event) {
+  if (currentSink != nullptr) currentSink->OnEvent(event);
+}
+
+}  // namespace lumo

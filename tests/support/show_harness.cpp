@@ -1,0 +1,132 @@
+// The test harness: one in-process run of a piece of the show on the headless machine. Every run
+// starts from the same state (machine, clock, keyboard, framework globals, graphics), records the
+// show events with the frame on screen at each key read, and puts the process-wide hooks back
+// when it ends, so tests can follow one another in one program.
+#include "tests/support/show_harness.h"
+
+#include <cstring>
+
+#include "framework/show.h"
+#include "platform/clock.h"
+#include "platform/display.h"
+#include "platform/machine.h"
+
+namespace lumo::testing {
+
+namespace {
+
+const MachineProfile& MachineNamed(const std::string& name) {
+  const MachineProfile* machine = FindMachine(name);
+  return machine != nullptr ? *machine : DefaultMachine();
+}
+
+class Recorder : public EventSink {
+ public:
+  explicit Recorder(RunResult& result) : result_(result) {}
+  void OnEvent(const ShowEvent& event) override {
+    if (event.kind == EventKind::KeyRead) result_.keyReadFrames.push_back(ShowHarness::Screen());
+    result_.events.push_back(event);
+  }
+
+ private:
+  RunResult& result_;
+};
+
+// Puts the hooks back however the run ends, so a failing test cannot leave them to the next one.
+struct HookReset {
+  ~HookReset() {
+    SetEventSink(nullptr);
+    SetDisplayBackend(nullptr);
+    SetStopTime(0);
+    SetConsoleCapture(nullptr);
+  }
+};
+
+void StartGraphicsLikeStartUp() {
+  GraphDriver = kDriverEga;
+  GraphMode = kEgaHighMode;
+  SavedTextMode = LastMode();
+  InitGraph(GraphDriver, GraphMode, "");
+  GetPalette(SavedPalette);
+  Randomize();
+}
+
+}  // namespace
+
+std::vector<std::string> RunResult::Captions() const {
+  std::vector<std::string> captions;
+  for (const ShowEvent& event : events) {
+    if (event.kind == EventKind::Caption) captions.push_back(event.text);
+  }
+  return captions;
+}
+
+std::vector<ScriptedKey> KeysAt(uint64_t firstUs, uint64_t gapUs, const std::string& keys) {
+  std::vector<ScriptedKey> script;
+  uint64_t at = firstUs;
+  for (char c : keys) {
+    script.push_back(KeyAt(at, static_cast<uint8_t>(c)));
+    at += gapUs;
+  }
+  return script;
+}
+
+ScriptedKey KeyAt(uint64_t atUs, uint8_t ascii, uint8_t scan) {
+  ScriptedKey key;
+  key.atUs = atUs;
+  key.key = PcKey{ascii, scan};
+  return key;
+}
+
+ShowHarness::ShowHarness(HarnessOptions options) : options_(std::move(options)) {
+  SelectMachine(MachineNamed(options_.machine));
+}
+
+ShowHarness::~ShowHarness() {
+  SetDisplayAvailable(true);
+}
+
+RunResult ShowHarness::Run(const std::function<void()>& body) {
+  RunResult result;
+  HookReset resetHooks;
+  HeadlessDisplay display;
+  display.SetKeyScript(options_.keys);
+  display.SetHoldMicros(options_.holdUs);
+  Recorder recorder(result);
+
+  const MachineProfile& machine = MachineNamed(options_.machine);
+  SelectMachine(machine);
+  ResetFrameworkGlobals();
+  ResetKeyboard();
+  TextMode(kColourText80);
+  ResetClock(options_.startTimeOfDayCs, machine.speed);
+  SetDisplayBackend(&display);
+  SetDisplayAvailable(display.Open());
+  SetConsoleCapture(&result.consoleLines);
+  if (options_.startGraphics) StartGraphicsLikeStartUp();
+  SetEventSink(&recorder);
+  SetStopTime(options_.stopAfterUs);
+
+  try {
+    result.exitCode = RunProgram(body);
+  } catch (const StopRequest&) {
+    result.stopped = true;
+  }
+  result.endUs = EmulatedMicros();
+  return result;
+}
+
+Snapshot ShowHarness::Screen() {
+  const FrameView frame = VisibleFrame();
+  Snapshot shot;
+  shot.width = frame.width;
+  shot.height = frame.height;
+  shot.palette = frame.palette;
+  if (frame.pixels != nullptr && frame.width > 0 && frame.height > 0) {
+    const auto count = static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height);
+    shot.pixels.assign(frame.pixels, frame.pixels + count);
+  }
+  return shot;
+}
+
+}  // namespace lumo::testing
