@@ -16,7 +16,7 @@
 namespace {
 
 // The host's local time of day in hundredths of a second: what the emulated PC's clock starts at.
-uint32_t HostTimeOfDayCs() {
+[[maybe_unused]] uint32_t HostTimeOfDayCs() {
   const auto now = std::chrono::system_clock::now();
   const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
   std::tm local{};
