@@ -95,7 +95,7 @@ void WalkThin(KernelState& s, const LineWalk& walk, bool xMajor, int64_t tStart,
   const int64_t y = xMajor ? minor : major;
   uint8_t* out = s.page + y * kScreenWidth + x;
   const ptrdiff_t majorStep = xMajor ? 1 : kScreenWidth;
-  const ptrdiff_t minorStep = static_cast<ptrdiff_t>(xMajor ? walk.sign : walk.sign * kScreenWidth);
+  const ptrdiff_t minorStep = static_cast<ptrdiff_t>(xMajor ? walk.sign * kScreenWidth : walk.sign);
   const uint8_t colour = pen.colour;
   for (int64_t t = tStart; t <= tEnd; ++t) {
     if (!kStyled || ((pen.mask >> (15u - (static_cast<unsigned>(t) & 15u))) & 1u) != 0) {
