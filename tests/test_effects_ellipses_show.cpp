@@ -1,0 +1,356 @@
+// The ellipse group's effects run on the headless machine with scripted keys: how each ends on its
+// key, captions, colours at chosen pixels of the finished pictures, and the palette put back.
+//
+// With LUMO_TEST_FRAMES_DIR set, every frame taken at a key read is also written there as a PNG,
+// so the pictures can be looked at.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "effects/ellipses/ellipse_effects.h"
+#include "effects/ellipses/ellipse_parts.h"
+#include "framework/screen.h"
+#include "framework/show.h"
+#include "platform/console.h"
+#include "platform/events.h"
+#include "platform/graphics.h"
+#include "platform/png_image.h"
+#include "support/show_harness.h"
+
+namespace lumo {
+namespace {
+
+using testing::HarnessOptions;
+using testing::KeysAt;
+using testing::RunResult;
+using testing::ShowHarness;
+using testing::Snapshot;
+
+constexpr uint64_t kSecond = 1'000'000;
+// The drawing area's origin on the screen: one pixel inside the frame below the caption band.
+constexpr int kAreaX = 1;
+constexpr int kAreaY = 14;
+
+HarnessOptions WithKeys(const std::string& keys, uint64_t firstUs = 2 * kSecond,
+                        uint64_t gapUs = kSecond) {
+  HarnessOptions options;
+  options.startTimeOfDayCs = 2468;
+  options.keys = KeysAt(firstUs, gapUs, keys);
+  options.stopAfterUs = 40 * kSecond;  // a safety net: every run here ends on its keys
+  return options;
+}
+
+uint8_t AreaPixel(const Snapshot& frame, int x, int y) {
+  return frame.PixelAt(kAreaX + x, kAreaY + y);
+}
+
+int CountEvents(const RunResult& result, EventKind kind) {
+  int count = 0;
+  for (const ShowEvent& e : result.events) count += e.kind == kind;
+  return count;
+}
+
+int CountColour(const Snapshot& frame, int x1, int y1, int x2, int y2, uint8_t colour) {
+  int count = 0;
+  for (int y = y1; y <= y2; ++y)
+    for (int x = x1; x <= x2; ++x) count += frame.PixelAt(x, y) == colour;
+  return count;
+}
+
+int LitPixels(const Snapshot& frame) {
+  int lit = 0;
+  for (const uint8_t p : frame.pixels) lit += p != 0;
+  return lit;
+}
+
+void MaybeWriteFrame(const std::string& name, const Snapshot& frame) {
+  const char* dir = std::getenv("LUMO_TEST_FRAMES_DIR");
+  if (dir == nullptr || frame.pixels.empty()) return;
+  const FrameView view{frame.pixels.data(), frame.width, frame.height, frame.palette};
+  WritePng(std::string(dir) + "/" + name + ".png", view, true);
+}
+
+void MaybeWriteFrames(const std::string& name, const RunResult& result) {
+  for (size_t n = 0; n < result.keyReadFrames.size(); ++n)
+    MaybeWriteFrame(name + "-" + std::to_string(n), result.keyReadFrames[n]);
+}
+
+// ---- How each item ends on its keys ----
+
+struct EndingCase {
+  const char* name;
+  std::function<void()> item;
+  std::string keys;
+  bool returns;  // false: a key ended the program
+  int keyReads;  // keys the item itself reads
+};
+
+TEST(EllipseEndings, EachItemEndsOnItsKeysAsItsRulesSay) {
+  const std::string esc = "\x1b";
+  const std::vector<EndingCase> cases = {
+      {"bars, Space", BarsInSlowMotion, " ", true, 1},
+      {"bars, Esc", BarsInSlowMotion, esc, false, 1},
+      {"web, Space", EllipticalWeb, " ", true, 1},
+      {"web, Esc", EllipticalWeb, esc, false, 1},
+      {"tunnel, Space", TunnelPulsations, " ", true, 1},
+      {"tunnel, Esc", TunnelPulsations, esc, false, 1},
+      {"swirl, Space", SwirlingMenagerie, " ", true, 1},
+      {"swirl, Esc", SwirlingMenagerie, esc, false, 1},
+      {"orb, Space", OrbOfRandomness, " ", true, 1},
+      {"orb, Esc", OrbOfRandomness, esc, false, 1},
+      {"circular motion title, Space", CircularMotionTitle, " ", true, 1},
+      {"circular motion title, Esc", CircularMotionTitle, esc, false, 1},
+      {"circular motion, a key per variant", CircularMotion, "123456789", true, 9},
+      {"circular motion, Esc in variant 4", CircularMotion, "123" + esc, false, 4},
+      {"saturn, Space", SaturnAndMoons, " ", true, 1},
+      {"saturn, Esc", SaturnAndMoons, esc, false, 1},
+      {"pulsating object, Space", PulsatingObject, " ", true, 1},
+      {"pulsating object, Esc", PulsatingObject, esc, false, 1},
+      // The cycling's key is flushed, not read: Esc there only moves on to the second picture.
+      {"flower, Esc then Space", EllipticalFlower, esc + " ", true, 1},
+      {"flower, Space then Esc", EllipticalFlower, " " + esc, false, 1},
+  };
+  for (const EndingCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool returned = false;
+    bool keyLeft = true;
+    ShowHarness harness(WithKeys(c.keys));
+    const RunResult result = harness.Run([&] {
+      c.item();
+      returned = true;
+      keyLeft = KeyPressed();
+    });
+    EXPECT_FALSE(result.stopped);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(returned, c.returns);
+    EXPECT_EQ(CountEvents(result, EventKind::KeyRead), c.keyReads);
+    if (c.returns) {
+      EXPECT_FALSE(keyLeft) << "the ending key is consumed";
+    }
+  }
+}
+
+// ---- Palettes put back ----
+
+TEST(EllipsePalettes, EffectsThatFlashThePalettePutTheSavedOneBackAfterTheirKey) {
+  struct Case {
+    const char* name;
+    std::function<void()> item;
+    std::string keys;
+    std::vector<std::string> captions;
+  };
+  const std::vector<Case> cases = {
+      {"tunnel", TunnelPulsations, " ", {"PULSATIONS FROM THE TUNNEL"}},
+      {"swirl", SwirlingMenagerie, " ", {"A SWIRLING MENAGERIE OF COLOR AND ILLUSION"}},
+      {"orb", OrbOfRandomness, " ", {"THE ORB OF RANDOMNESS"}},
+      {"flower",
+       EllipticalFlower,
+       "  ",
+       {"AN ELLIPTICAL FLOWER IN AN ARRAY OF COLORS",
+        "MEANDERING ELLIPSES DEVOID OF FIXED ASPECT"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PaletteType after;
+    ShowHarness harness(WithKeys(c.keys));
+    const RunResult result = harness.Run([&] {
+      c.item();
+      GetPalette(after);
+    });
+    EXPECT_EQ(result.Captions(), c.captions);
+    EXPECT_EQ(after, SavedPalette);
+    MaybeWriteFrames(c.name, result);
+  }
+}
+
+TEST(EllipsePalettes, FlowerPutsThePaletteBackBeforeItsSecondPicture) {
+  ShowHarness harness(WithKeys("  "));
+  const RunResult result = harness.Run(EllipticalFlower);
+  ASSERT_EQ(result.keyReadFrames.size(), 1u);
+  EXPECT_EQ(result.keyReadFrames[0].palette, SavedPalette);
+}
+
+// ---- The pictures ----
+
+TEST(FlowerPicture, CyclesThePaletteOverEightFansAndTheCentreRing) {
+  HarnessOptions options = WithKeys("");
+  options.stopAfterUs = kSecond + kSecond / 2;
+  ShowHarness harness(options);
+  const RunResult result = harness.Run(EllipticalFlower);
+  EXPECT_TRUE(result.stopped);
+  EXPECT_EQ(result.Captions(),
+            std::vector<std::string>{"AN ELLIPTICAL FLOWER IN AN ARRAY OF COLORS"});
+  const Snapshot frame = ShowHarness::Screen();
+  MaybeWriteFrame("flower-cycling", frame);
+  // The centre ring's outermost circle (radius 74) is yellow.
+  EXPECT_EQ(AreaPixel(frame, 319 + 74, 164), 14);
+  // The four tall fans end 40 pixels out along the diagonals in ellipses 115 high; their tips
+  // keep the fans' own colours.
+  struct Tip {
+    int x, y;
+    uint8_t colour;
+  };
+  for (const Tip& tip : {Tip{279, 9, 1}, Tip{359, 319, 2}, Tip{359, 9, 3}, Tip{279, 319, 14}}) {
+    EXPECT_EQ(AreaPixel(frame, tip.x, tip.y), tip.colour) << tip.x << "," << tip.y;
+  }
+  EXPECT_NE(frame.palette, SavedPalette) << "the cycling is under way";
+}
+
+TEST(EllipticalWebPicture, EveryCurvePointIsPlottedInTheDrawingArea) {
+  ShowHarness harness(WithKeys(" "));
+  std::array<PointType, kWebPoints> points{};
+  const RunResult result = harness.Run([&] {
+    EllipticalWeb();
+    points = WebPoints(318, 160, 182, 7750, 10000);
+  });
+  EXPECT_EQ(result.Captions(), std::vector<std::string>{"AN ELLIPTICAL WEB OF VECTORS"});
+  ASSERT_EQ(result.keyReadFrames.size(), 1u);
+  const Snapshot& frame = result.keyReadFrames[0];
+  for (const PointType& p : points) EXPECT_NE(AreaPixel(frame, p.x, p.y), 0) << p.x << "," << p.y;
+  // The web's extremes stay well inside the frame: nothing reaches its side edges.
+  EXPECT_EQ(AreaPixel(frame, 10, 160), 0);
+  EXPECT_EQ(AreaPixel(frame, 630, 160), 0);
+  EXPECT_EQ(frame.palette, SavedPalette);
+  MaybeWriteFrames("web", result);
+}
+
+TEST(SaturnPicture, RingsAreFilledBetweenTheRightArcsAndTheMoonsStandApart) {
+  ShowHarness harness(WithKeys(" "));
+  LineSettingsType lineAfter;
+  const RunResult result = harness.Run([&] {
+    SaturnAndMoons();
+    GetLineSettings(lineAfter);
+  });
+  EXPECT_EQ(result.Captions(),
+            std::vector<std::string>{"SATURN AND A MOON OR TWO OUT FOR AN ORBIT"});
+  ASSERT_EQ(result.keyReadFrames.size(), 1u);
+  const Snapshot& frame = result.keyReadFrames[0];
+  struct Spot {
+    const char* what;
+    int x, y;
+    uint8_t colour;
+  };
+  const Spot spots[] = {
+      {"brown band, left seed", 119, 175, 6},
+      {"brown band, right seed", 500, 175, 6},
+      {"yellow band, left seed", 83, 174, 14},
+      {"yellow band, right seed", 557, 174, 14},
+      {"brown band beside the left seed", 115, 175, 6},
+      {"yellow band beside the right seed", 560, 174, 14},
+      {"planet body above its middle band", 319, 130, 12},
+      {"planet body below its lower bands", 319, 250, 12},
+      {"ringed moon", 370, 10, 6},
+      {"plain moon", 620, 190, 7},
+      {"small red moon", 472, 101, 12},
+      {"small dark moon", 172, 111, 8},
+      {"larger dark moon", 60, 160, 8},
+  };
+  for (const Spot& s : spots) EXPECT_EQ(AreaPixel(frame, s.x, s.y), s.colour) << s.what;
+  // The large red moon is pitted with black, the cratered moon with dark grey.
+  EXPECT_GT(CountColour(frame, kAreaX + 100, kAreaY + 200, kAreaX + 200, kAreaY + 280, 4), 3000);
+  EXPECT_GT(CountColour(frame, kAreaX + 307, kAreaY + 212, kAreaX + 333, kAreaY + 228, 8), 20);
+  EXPECT_GT(CountColour(frame, kAreaX + 307, kAreaY + 212, kAreaX + 333, kAreaY + 228, 7), 100);
+  EXPECT_EQ(lineAfter.thickness, kNormalWidth);
+  EXPECT_EQ(frame.palette, SavedPalette);
+  MaybeWriteFrames("saturn", result);
+}
+
+TEST(TunnelPicture, RingsAndPillarsAreSolidAndTheFlashesReachThePalette) {
+  ShowHarness harness(WithKeys(" ", 3 * kSecond));
+  const RunResult result = harness.Run(TunnelPulsations);
+  ASSERT_EQ(result.keyReadFrames.size(), 1u);
+  const Snapshot& frame = result.keyReadFrames[0];
+  // A ring is flooded in its own colour: its centre and a point inside its outline agree.
+  EXPECT_NE(AreaPixel(frame, 320, 8), 0);
+  EXPECT_EQ(AreaPixel(frame, 320, 8), AreaPixel(frame, 400, 8));
+  // The funnel's narrowest ring (x radius 24) at y = 164, with black beside it.
+  EXPECT_NE(AreaPixel(frame, 320, 164), 0);
+  EXPECT_EQ(AreaPixel(frame, 250, 164), 0);
+  // The last, tallest pair of pillars stands 182 pixels either side of the centre.
+  EXPECT_NE(AreaPixel(frame, 319 - 182, 177), 0);
+  EXPECT_NE(AreaPixel(frame, 319 + 182, 177), 0);
+  EXPECT_NE(frame.palette, SavedPalette);
+  MaybeWriteFrames("tunnel", result);
+}
+
+TEST(BarsPicture, BarsPileUpWithTheirFacesInTheBackground) {
+  ShowHarness harness(WithKeys(" ", 3 * kSecond));
+  const RunResult result = harness.Run(BarsInSlowMotion);
+  EXPECT_EQ(result.Captions(), std::vector<std::string>{"3-D BARS IN SLOW MOTION"});
+  ASSERT_EQ(result.keyReadFrames.size(), 1u);
+  // About thirty bars in three seconds at 100 ms each: plenty of outlines, and no bar drawn
+  // beyond x 600 + 10 of depth.
+  const Snapshot& frame = result.keyReadFrames[0];
+  EXPECT_GT(LitPixels(frame), 3000);
+  EXPECT_EQ(CountColour(frame, kAreaX + 612, kAreaY, 638, kAreaY + 300, 0),
+            (638 - kAreaX - 612 + 1) * 301);
+  MaybeWriteFrames("bars", result);
+}
+
+TEST(SwirlAndOrbPictures, FillTheDrawingArea) {
+  struct Case {
+    const char* name;
+    std::function<void()> item;
+    int minimumLit;
+  };
+  const std::vector<Case> cases = {
+      {"swirl", SwirlingMenagerie, 20000},
+      {"orb", OrbOfRandomness, 50000},
+      {"pulsating", PulsatingObject, 5000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShowHarness harness(WithKeys(" "));
+    const RunResult result = harness.Run(c.item);
+    ASSERT_EQ(result.keyReadFrames.size(), 1u);
+    EXPECT_GT(LitPixels(result.keyReadFrames[0]), c.minimumLit);
+    MaybeWriteFrames(c.name, result);
+  }
+}
+
+TEST(OrbPicture, RedFieldSurroundsTheDisc) {
+  ShowHarness harness(WithKeys(" "));
+  const RunResult result = harness.Run(OrbOfRandomness);
+  ASSERT_EQ(result.keyReadFrames.size(), 1u);
+  const Snapshot& frame = result.keyReadFrames[0];
+  // Outside the disc the field is red but for the showers of pixels.
+  EXPECT_GT(CountColour(frame, kAreaX, kAreaY, kAreaX + 80, kAreaY + 80, 4), 5000);
+}
+
+TEST(CircularMotionPictures, TitleThenNineVariantsOnTheWholeScreen) {
+  ShowHarness harness(WithKeys(" 123456789"));
+  ViewPortType viewportAfter;
+  int litAfter = -1;
+  const RunResult result = harness.Run([&] {
+    CircularMotionTitle();
+    CircularMotion();
+    GetViewSettings(viewportAfter);
+    litAfter = LitPixels(ShowHarness::Screen());
+  });
+  EXPECT_EQ(result.Captions(), std::vector<std::string>{""});
+  ASSERT_EQ(result.keyReadFrames.size(), 10u);
+  const std::vector<Snapshot>& frames = result.keyReadFrames;
+  // The title's lines are centred: "CIRCULAR MOTION" in colour 4 across the middle.
+  EXPECT_GT(CountColour(frames[0], 150, kAreaY + 100, 490, kAreaY + 160, 4), 300);
+  // Variants draw without a caption frame, and each starts on a cleared screen.
+  for (size_t v = 1; v <= 9; ++v) {
+    SCOPED_TRACE(::testing::Message() << "variant " << v);
+    EXPECT_GT(LitPixels(frames[v]), 100);
+  }
+  // Variant 3 changes the palette between blocks; the next variant starts with it put back.
+  EXPECT_NE(frames[3].palette, SavedPalette);
+  EXPECT_EQ(frames[4].palette, SavedPalette);
+  EXPECT_EQ(frames[7].palette, SavedPalette);
+  // Variant 5 plots only on points (x0 + C + S, x0 + C): near the diagonal through (177, 177).
+  EXPECT_NE(frames[5].PixelAt(177, 177), 0);
+  EXPECT_EQ(viewportAfter.x1, 0);
+  EXPECT_EQ(viewportAfter.y2, 349);
+  EXPECT_EQ(litAfter, 0);
+  MaybeWriteFrames("circular", result);
+}
+
+}  // namespace
+}  // namespace lumo
