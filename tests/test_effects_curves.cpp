@@ -279,7 +279,9 @@ TEST(RecursivePatternTest, RunsTwelveAndThirteenStopDrawingAfterTheWrap) {
         diamonds ? SizesPerFrame(row.diamondSize, row.diamondStep, row.diamondMax, 100000)
                  : SizesPerFrame(row.shapeSize, row.shapeStep, row.shapeMax, 100000,
                                  c.stepsPerFrame, c.which);
-    EXPECT_FALSE(CentralShapeFits(sizes[0], row.minSize));
+    // Starting at the minimum size, the first frame draws nothing; run 12's circles come after
+    // the squares' step and show at once.
+    EXPECT_EQ(CentralShapeFits(sizes[0], row.minSize), c.which == 1);
     std::vector<int16_t> drawn;
     int lastDrawn = -1;
     for (size_t frame = 0; frame < sizes.size(); ++frame) {

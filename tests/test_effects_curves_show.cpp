@@ -55,6 +55,15 @@ int CountEvents(const RunResult& result, EventKind kind) {
   return count;
 }
 
+// Start-up has the show log each load of the saved palette; the harness leaves that to the test.
+void NoteRestoredPalette(const PaletteType& palette) {
+  if (palette == SavedPalette) {
+    ShowEvent event;
+    event.kind = EventKind::PaletteRestored;
+    Emit(event);
+  }
+}
+
 // The index of the last event of a kind, or -1.
 int LastEvent(const RunResult& result, EventKind kind) {
   for (size_t k = result.events.size(); k-- > 0;) {
@@ -141,6 +150,7 @@ TEST(WormShowTest, CrawlsUntilAKeyAndPutsThePaletteBack) {
   bool keyLeft = true;
   int litAfter = 0;
   const RunResult result = harness.Run([&] {
+    SetPaletteObserver(NoteRestoredPalette);
     Worm();
     GetPalette(after);
     keyLeft = KeyPressed();
@@ -340,7 +350,10 @@ TEST(WaveFormsShowTest, EscInALaterStageEndsTheShow) {
 
 TEST(PalettePaintingShowTest, TilesShowTheirColoursAndThePaletteIsBackBeforeTheKey) {
   ShowHarness harness(WithKeys(" "));
-  const RunResult result = harness.Run([] { PalettePainting(); });
+  const RunResult result = harness.Run([] {
+    SetPaletteObserver(NoteRestoredPalette);
+    PalettePainting();
+  });
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.Captions(),
             std::vector<std::string>{"LAST BUT NOT LEAST SOMETHING TO PAINT YOUR PALETTE"});
@@ -360,7 +373,7 @@ TEST(PalettePaintingShowTest, TilesShowTheirColoursAndThePaletteIsBackBeforeTheK
       const int y = row * 65;
       EXPECT_EQ(AreaPixel(frame, x, y), expected[row][column]);
       EXPECT_EQ(AreaPixel(frame, x + 45, y + 31), expected[row][column]);
-      EXPECT_EQ(AreaPixel(frame, x + 90, y + 31), 0);  // the gap
+      if (column < 6) EXPECT_EQ(AreaPixel(frame, x + 90, y + 31), 0);  // the gap
     }
   }
   // The seventh column is cut by the frame, which keeps its own colour.
@@ -375,6 +388,7 @@ TEST(PalettePaintingShowTest, EscStillFindsThePaletteRestored) {
   ShowHarness harness(WithKeys("\x1b"));
   bool after = false;
   const RunResult result = harness.Run([&] {
+    SetPaletteObserver(NoteRestoredPalette);
     PalettePainting();
     after = true;
   });
