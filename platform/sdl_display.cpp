@@ -1,0 +1,448 @@
+// The SDL2 player. Each retrace the visible page is expanded through the palette into a streaming
+// texture, scaled by whole pixels (nearest) into an intermediate texture at least as large as the
+// picture's place in the window, and that is scaled down smoothly into the letterboxed 4:3 area:
+// edges stay sharp and rows even. An unchanged frame is not drawn again, and the back end sleeps
+// until the host clock reaches the emulated time, so a show waiting for a key costs almost no CPU.
+#include "platform/sdl_display.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/machine.h"
+#include "platform/png_image.h"
+
+namespace lumo {
+
+namespace {
+
+using HostClock = std::chrono::steady_clock;
+
+constexpr int kInitialWidth = 960;
+constexpr int kInitialHeight = 720;
+// Behind by more than this, the player stops trying to catch up and runs on from now.
+constexpr auto kMaxLag = std::chrono::milliseconds(250);
+constexpr auto kMaxSleep = std::chrono::milliseconds(100);
+
+volatile std::sig_atomic_t quitSignal = 0;
+
+void OnQuitSignal(int /*signal*/) {
+  quitSignal = 1;
+}
+
+// Extended keys: the BIOS delivers them as 0 followed by these scan codes.
+struct ExtendedKey {
+  SDL_Keycode keycode;
+  uint8_t scan;
+};
+constexpr std::array<ExtendedKey, 20> kExtendedKeys = {{
+    {SDLK_UP, 0x48},     {SDLK_DOWN, 0x50},   {SDLK_LEFT, 0x4B},   {SDLK_RIGHT, 0x4D},
+    {SDLK_HOME, 0x47},   {SDLK_END, 0x4F},    {SDLK_PAGEUP, 0x49}, {SDLK_PAGEDOWN, 0x51},
+    {SDLK_INSERT, 0x52}, {SDLK_DELETE, 0x53}, {SDLK_F1, 0x3B},     {SDLK_F2, 0x3C},
+    {SDLK_F3, 0x3D},     {SDLK_F4, 0x3E},     {SDLK_F5, 0x3F},     {SDLK_F6, 0x40},
+    {SDLK_F7, 0x41},     {SDLK_F8, 0x42},     {SDLK_F9, 0x43},     {SDLK_F10, 0x44},
+}};
+
+SpeedClass Slower(SpeedClass speed) {
+  return speed == SpeedClass::Pc8088 ? speed : static_cast<SpeedClass>(static_cast<int>(speed) - 1);
+}
+
+SpeedClass Faster(SpeedClass speed) {
+  return speed == SpeedClass::Pc486 ? speed : static_cast<SpeedClass>(static_cast<int>(speed) + 1);
+}
+
+}  // namespace
+
+bool HostKeyToPcKey(int32_t keycode, uint16_t modifiers, PcKey& key) {
+  const bool ctrl = (modifiers & KMOD_CTRL) != 0;
+  const bool alt = (modifiers & KMOD_ALT) != 0;
+  for (const ExtendedKey& extended : kExtendedKeys) {
+    if (extended.keycode == keycode) {
+      key = PcKey{0, extended.scan};
+      return true;
+    }
+  }
+  if (alt) return false;
+  switch (keycode) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      key = PcKey{kEnterKey, 0x1C};
+      return true;
+    case SDLK_ESCAPE:
+      key = PcKey{kEscKey, 0x01};
+      return true;
+    case SDLK_BACKSPACE:
+      key = PcKey{8, 0x0E};
+      return true;
+    case SDLK_TAB:
+      key = PcKey{9, 0x0F};
+      return true;
+    default:
+      break;
+  }
+  if (ctrl && keycode >= SDLK_a && keycode <= SDLK_z) {
+    key = PcKey{static_cast<uint8_t>(keycode - SDLK_a + 1), 0};
+    return true;
+  }
+  // Printable characters come as text input, which knows the keyboard layout.
+  return false;
+}
+
+bool TextToPcKey(const char* text, PcKey& key) {
+  const auto first = static_cast<unsigned char>(text[0]);
+  if (first < 32 || first > 126 || text[1] != '\0') return false;
+  key = PcKey{first, 0};
+  return true;
+}
+
+struct SdlDisplay::Impl {
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* source = nullptr;        // the picture, one texel per pixel
+  SDL_Texture* intermediate = nullptr;  // the picture scaled up by whole pixels
+  int sourceHeight = 0;
+  int intermediateWidth = 0;
+  int intermediateHeight = 0;
+  bool videoStarted = false;
+  bool quitRequested = false;
+  bool paused = false;
+  bool needsRedraw = true;
+
+  std::vector<uint8_t> lastPixels;
+  FrameView lastFrame;
+
+  bool paceStarted = false;
+  HostClock::time_point paceHostStart;
+  uint64_t paceEmulatedStartUs = 0;
+
+  std::string captureDirectory = "capture";
+  std::string lastScreenshot;
+  int nextScreenshot = 0;
+
+  struct sigaction oldInt {};
+  struct sigaction oldTerm {};
+  bool signalsInstalled = false;
+
+  bool QuitNow() const { return quitRequested || quitSignal != 0; }
+
+  void InstallSignals() {
+    struct sigaction action {};
+    action.sa_handler = OnQuitSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, &oldInt);
+    sigaction(SIGTERM, &action, &oldTerm);
+    signalsInstalled = true;
+  }
+
+  void RestoreSignals() {
+    if (!signalsInstalled) return;
+    sigaction(SIGINT, &oldInt, nullptr);
+    sigaction(SIGTERM, &oldTerm, nullptr);
+    signalsInstalled = false;
+  }
+
+  void Destroy() {
+    if (intermediate != nullptr) SDL_DestroyTexture(intermediate);
+    if (source != nullptr) SDL_DestroyTexture(source);
+    if (renderer != nullptr) SDL_DestroyRenderer(renderer);
+    if (window != nullptr) SDL_DestroyWindow(window);
+    intermediate = source = nullptr;
+    renderer = nullptr;
+    window = nullptr;
+    intermediateWidth = intermediateHeight = sourceHeight = 0;
+    if (videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    videoStarted = false;
+    RestoreSignals();
+  }
+
+  // The picture's place in the window: 4:3, centred, and a whole number of rows per pixel row
+  // when the window is tall enough for that.
+  SDL_Rect PictureRect(int height) const {
+    int outW = 0;
+    int outH = 0;
+    SDL_GetRendererOutputSize(renderer, &outW, &outH);
+    int h = std::min(outH, outW * 3 / 4);
+    if (height > 0 && h >= height) h = h / height * height;
+    const int w = std::min(outW, h * 4 / 3);
+    return SDL_Rect{(outW - w) / 2, (outH - h) / 2, w, h};
+  }
+
+  bool EnsureSource(int width, int height) {
+    if (source != nullptr && sourceHeight == height) return true;
+    if (source != nullptr) SDL_DestroyTexture(source);
+    source = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                               width, height);
+    if (source == nullptr) return false;
+    SDL_SetTextureScaleMode(source, SDL_ScaleModeNearest);
+    sourceHeight = height;
+    return true;
+  }
+
+  // The intermediate texture is the picture times the smallest whole factors that reach the
+  // picture's place; the last, smooth step then only ever shrinks it a little.
+  void EnsureIntermediate(int width, int height, const SDL_Rect& place) {
+    const int wantW = width * std::max(1, (place.w + width - 1) / width);
+    const int wantH = height * std::max(1, (place.h + height - 1) / height);
+    if (intermediate != nullptr && intermediateWidth == wantW && intermediateHeight == wantH) {
+      return;
+    }
+    if (intermediate != nullptr) SDL_DestroyTexture(intermediate);
+    intermediate = nullptr;
+    if (SDL_RenderTargetSupported(renderer) == SDL_FALSE) return;
+    intermediate = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                     wantW, wantH);
+    if (intermediate == nullptr) return;
+    SDL_SetTextureScaleMode(intermediate, SDL_ScaleModeLinear);
+    intermediateWidth = wantW;
+    intermediateHeight = wantH;
+  }
+
+  void Expand(const FrameView& frame) {
+    std::array<uint32_t, 16> argb{};
+    for (size_t i = 0; i < argb.size(); ++i) {
+      const Rgb rgb = EgaColourToRgb(frame.palette.colors[i]);
+      argb[i] = 0xFF000000u | (uint32_t{rgb.r} << 16) | (uint32_t{rgb.g} << 8) | rgb.b;
+    }
+    void* texels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(source, nullptr, &texels, &pitch) != 0) return;
+    for (int y = 0; y < frame.height; ++y) {
+      const uint8_t* row = frame.pixels + static_cast<size_t>(y) * static_cast<size_t>(frame.width);
+      auto* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(texels) +
+                                              static_cast<size_t>(y) * static_cast<size_t>(pitch));
+      for (int x = 0; x < frame.width; ++x) out[x] = argb[row[x] & 15u];
+    }
+    SDL_UnlockTexture(source);
+  }
+
+  void Draw(const FrameView& frame) {
+    if (frame.pixels == nullptr || frame.width <= 0 || frame.height <= 0) return;
+    if (!EnsureSource(frame.width, frame.height)) return;
+    Expand(frame);
+    const SDL_Rect place = PictureRect(frame.height);
+    EnsureIntermediate(frame.width, frame.height, place);
+    if (intermediate != nullptr) {
+      SDL_SetRenderTarget(renderer, intermediate);
+      SDL_RenderCopy(renderer, source, nullptr, nullptr);
+      SDL_SetRenderTarget(renderer, nullptr);
+    }
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    SDL_RenderCopy(renderer, intermediate != nullptr ? intermediate : source, nullptr, &place);
+    SDL_RenderPresent(renderer);
+    needsRedraw = false;
+  }
+
+  void Remember(const FrameView& frame) {
+    const size_t count = static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height);
+    lastPixels.assign(frame.pixels, frame.pixels + count);
+    lastFrame = frame;
+    lastFrame.pixels = lastPixels.data();
+  }
+
+  bool SameAsLast(const FrameView& frame) const {
+    if (lastFrame.pixels == nullptr || frame.width != lastFrame.width ||
+        frame.height != lastFrame.height || !(frame.palette == lastFrame.palette)) {
+      return false;
+    }
+    const size_t count = static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height);
+    return std::memcmp(frame.pixels, lastPixels.data(), count) == 0;
+  }
+
+  void TakeScreenshot() {
+    if (lastFrame.pixels == nullptr) return;
+    std::error_code error;
+    std::filesystem::create_directories(captureDirectory, error);
+    for (; nextScreenshot <= 9999; ++nextScreenshot) {
+      char name[32];
+      std::snprintf(name, sizeof name, "lumo%04d.png", nextScreenshot);
+      const std::filesystem::path path = std::filesystem::path(captureDirectory) / name;
+      if (std::filesystem::exists(path, error)) continue;
+      if (WritePng(path.string(), lastFrame)) lastScreenshot = path.string();
+      ++nextScreenshot;
+      return;
+    }
+  }
+
+  void ToggleFullScreen() {
+    const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    needsRedraw = true;
+  }
+
+  // The window's own keys; true when the key was one of them.
+  bool WindowKey(const SDL_Keysym& keysym) {
+    const bool ctrl = (keysym.mod & KMOD_CTRL) != 0;
+    const bool alt = (keysym.mod & KMOD_ALT) != 0;
+    if (alt && (keysym.sym == SDLK_RETURN || keysym.sym == SDLK_KP_ENTER)) {
+      ToggleFullScreen();
+    } else if (ctrl && keysym.sym == SDLK_F5) {
+      TakeScreenshot();
+    } else if (ctrl && keysym.sym == SDLK_F11) {
+      SetSpeedClass(Slower(CurrentSpeedClass()));
+    } else if (ctrl && keysym.sym == SDLK_F12) {
+      SetSpeedClass(Faster(CurrentSpeedClass()));
+    } else if (alt && keysym.sym == SDLK_PAUSE) {
+      paused = !paused;
+      paceStarted = false;
+    } else {
+      return false;
+    }
+    return true;
+  }
+
+  // Ctrl+F5 and friends also come with the plain key of the combination as text; the text that
+  // follows a window key is swallowed.
+  bool swallowText = false;
+
+  void Handle(const SDL_Event& event) {
+    PcKey key;
+    switch (event.type) {
+      case SDL_QUIT:
+        quitRequested = true;
+        break;
+      case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) quitRequested = true;
+        if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+            event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+          needsRedraw = true;
+        }
+        break;
+      case SDL_KEYDOWN:
+        swallowText = false;
+        if (WindowKey(event.key.keysym)) {
+          swallowText = true;
+        } else if (HostKeyToPcKey(event.key.keysym.sym, event.key.keysym.mod, key)) {
+          PushKey(key);
+        }
+        break;
+      case SDL_TEXTINPUT:
+        if (!swallowText && TextToPcKey(event.text.text, key)) PushKey(key);
+        swallowText = false;
+        break;
+      default:
+        break;
+    }
+  }
+
+  void PollEvents() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) Handle(event);
+  }
+
+  void RedrawIfNeeded() {
+    if (needsRedraw && lastFrame.pixels != nullptr) Draw(lastFrame);
+  }
+
+  // While paused, the show's time stands still; the window still answers.
+  void WaitWhilePaused() {
+    while (paused && !QuitNow()) {
+      SDL_Event event;
+      if (SDL_WaitEventTimeout(&event, 100) != 0) Handle(event);
+      RedrawIfNeeded();
+    }
+  }
+};
+
+SdlDisplay::SdlDisplay() : impl_(std::make_unique<Impl>()) {}
+
+SdlDisplay::~SdlDisplay() {
+  Close();
+}
+
+bool SdlDisplay::Open() {
+  Impl& d = *impl_;
+  if (d.window != nullptr) return true;
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  d.videoStarted = true;
+  d.window = SDL_CreateWindow("Lumo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kInitialWidth,
+                              kInitialHeight, SDL_WINDOW_RESIZABLE);
+  if (d.window == nullptr) {
+    d.Destroy();
+    return false;
+  }
+  d.renderer = SDL_CreateRenderer(d.window, -1, SDL_RENDERER_ACCELERATED);
+  if (d.renderer == nullptr) d.renderer = SDL_CreateRenderer(d.window, -1, SDL_RENDERER_SOFTWARE);
+  if (d.renderer == nullptr) {
+    d.Destroy();
+    return false;
+  }
+  SDL_StartTextInput();
+  quitSignal = 0;
+  d.quitRequested = false;
+  d.InstallSignals();
+  SDL_SetRenderDrawColor(d.renderer, 0, 0, 0, 255);
+  SDL_RenderClear(d.renderer);
+  SDL_RenderPresent(d.renderer);
+  return true;
+}
+
+void SdlDisplay::Present(const FrameView& frame, uint64_t /*emulatedUs*/) {
+  Impl& d = *impl_;
+  if (d.renderer == nullptr || frame.pixels == nullptr) return;
+  if (!d.needsRedraw && d.SameAsLast(frame)) return;
+  d.Remember(frame);
+  d.Draw(d.lastFrame);
+}
+
+void SdlDisplay::CollectKeys(uint64_t /*emulatedUs*/) {
+  Impl& d = *impl_;
+  if (d.window == nullptr) return;
+  d.PollEvents();
+  d.WaitWhilePaused();
+  d.RedrawIfNeeded();
+  // Leaving takes the Esc path: an Esc is put in front of the show at every retrace until it
+  // reaches a key check that quits.
+  if (d.QuitNow()) PushKey(PcKey{kEscKey, 0x01});
+}
+
+void SdlDisplay::WaitFor(uint64_t emulatedUs) {
+  Impl& d = *impl_;
+  if (d.window == nullptr || d.QuitNow()) return;
+  const auto now = HostClock::now();
+  if (!d.paceStarted) {
+    d.paceStarted = true;
+    d.paceHostStart = now;
+    d.paceEmulatedStartUs = emulatedUs;
+    return;
+  }
+  const auto due = d.paceHostStart + std::chrono::microseconds(emulatedUs - d.paceEmulatedStartUs);
+  if (now > due + kMaxLag) {
+    // The host could not keep up (or the show was paused): run on from here.
+    d.paceHostStart = now;
+    d.paceEmulatedStartUs = emulatedUs;
+    return;
+  }
+  if (due > now) std::this_thread::sleep_for(std::min<HostClock::duration>(due - now, kMaxSleep));
+}
+
+void SdlDisplay::Close() {
+  impl_->Destroy();
+}
+
+bool SdlDisplay::QuitRequested() const {
+  return impl_->QuitNow();
+}
+
+void SdlDisplay::SetCaptureDirectory(std::string directory) {
+  impl_->captureDirectory = std::move(directory);
+}
+
+const std::string& SdlDisplay::LastScreenshot() const {
+  return impl_->lastScreenshot;
+}
+
+}  // namespace lumo
