@@ -1,0 +1,247 @@
+// The emulated clock: the default cost table against the paces the show was tuned to, how speed
+// classes scale it, that a frame goes out at every retrace (also in the middle of a long delay),
+// the stop time, and that two runs with the same start give the same frames.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/display.h"
+#include "platform/graphics.h"
+#include "platform/headless_display.h"
+#include "platform/machine.h"
+
+namespace lumo {
+namespace {
+
+// A graphics session on the default machine with no back end: time passes, nothing is shown.
+class ClockTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SelectMachine(DefaultMachine());
+    SetDisplayBackend(nullptr);
+    SetStopTime(0);
+    ResetKeyboard();
+    ResetClock(0, SpeedClass::Pc386);
+    int16_t driver = kDriverEga;
+    int16_t mode = kEgaHighMode;
+    InitGraph(driver, mode, "");
+    SetRandSeed(12345);
+  }
+  void TearDown() override {
+    CloseGraph();
+    SetStopTime(0);
+    SetDisplayBackend(nullptr);
+  }
+
+  static uint64_t MeasureUs(const std::function<void()>& work) {
+    const uint64_t start = EmulatedMicros();
+    work();
+    return EmulatedMicros() - start;
+  }
+};
+
+struct Pace {
+  const char* what;
+  double expectedUs;
+  std::function<void()> work;
+};
+
+void RandomLines() {
+  for (int i = 0; i < 1000; ++i) {
+    const auto x1 = static_cast<int16_t>(Random(640));
+    const auto y1 = static_cast<int16_t>(Random(350));
+    const auto x2 = static_cast<int16_t>(Random(640));
+    const auto y2 = static_cast<int16_t>(Random(350));
+    SetColor(static_cast<uint16_t>(Random(15) + 1));
+    Line(x1, y1, x2, y2);
+  }
+}
+
+void RandomPixels() {
+  for (int i = 0; i < 500; ++i) {
+    const auto x = static_cast<int16_t>(Random(640));
+    const auto y = static_cast<int16_t>(Random(350));
+    PutPixel(x, y, static_cast<uint16_t>(Random(15) + 1));
+  }
+}
+
+// The drawing area under a caption: the frame's inside, about 638 x 330 pixels.
+void FloodDrawingArea() {
+  SetColor(15);
+  Rectangle(0, 18, 639, 349);
+  SetFillStyle(kSolidFill, 4);
+  FloodFill(320, 200, 15);
+}
+
+TEST_F(ClockTest, DefaultCostsKeepThePacesOfThe386Class) {
+  MemBlock image = GetMem(ImageSize(0, 0, 70, 71));
+  GetImage(0, 0, 70, 71, image.get());
+  const Pace paces[] = {
+      {"1000 random full-screen lines", 400'000, RandomLines},
+      {"500 PutPixel", 12'000, RandomPixels},
+      {"FloodFill of the drawing area", 300'000, FloodDrawingArea},
+      {"ClearDevice", 5'000, [] { ClearDevice(); }},
+      {"PutImage 71x72", 2'000, [&image] { PutImage(200, 100, image.get(), 0); }},
+      {"SetPalette", 40, [] { SetPalette(3, 20); }},
+      {"KeyPressed", 10, [] { (void)KeyPressed(); }},
+  };
+  std::printf("%-32s %12s %12s\n", "pace", "emulated us", "target us");
+  for (const Pace& pace : paces) {
+    SCOPED_TRACE(pace.what);
+    ClearDevice();
+    const double us = static_cast<double>(MeasureUs(pace.work));
+    std::printf("%-32s %12.0f %12.0f\n", pace.what, us, pace.expectedUs);
+    EXPECT_GE(us, pace.expectedUs * 0.7);
+    EXPECT_LE(us, pace.expectedUs * 1.3);
+  }
+  FreeMem(image, image.size);
+}
+
+TEST_F(ClockTest, SpeedClassesScaleEveryCost) {
+  struct Row {
+    SpeedClass speed;
+    bool slower;
+  };
+  const uint64_t base = WorkCostNs(Work::LinePixel);
+  for (const Row row : {Row{SpeedClass::Pc8088, true}, Row{SpeedClass::At286, true},
+                        Row{SpeedClass::Pc486, false}}) {
+    SCOPED_TRACE(SpeedClassName(row.speed));
+    SetSpeedClass(row.speed);
+    EXPECT_EQ(CurrentSpeedClass(), row.speed);
+    for (int w = 0; w < static_cast<int>(Work::Count); ++w) {
+      const auto what = static_cast<Work>(w);
+      SetSpeedClass(SpeedClass::Pc386);
+      const uint64_t at386 = WorkCostNs(what);
+      SetSpeedClass(row.speed);
+      if (row.slower) {
+        EXPECT_GT(WorkCostNs(what), at386) << "work " << w;
+      } else {
+        EXPECT_LT(WorkCostNs(what), at386) << "work " << w;
+      }
+    }
+  }
+  SetSpeedClass(SpeedClass::Pc8088);
+  EXPECT_GT(WorkCostNs(Work::LinePixel), 4 * base);
+}
+
+// Counts the frames handed out and remembers when.
+class CountingDisplay : public DisplayBackend {
+ public:
+  bool Open() override { return true; }
+  void Present(const FrameView& /*frame*/, uint64_t emulatedUs) override {
+    presentedAt.push_back(emulatedUs);
+  }
+  void CollectKeys(uint64_t /*emulatedUs*/) override { ++collects; }
+  void WaitFor(uint64_t /*emulatedUs*/) override { ++waits; }
+  std::vector<uint64_t> presentedAt;
+  int collects = 0;
+  int waits = 0;
+};
+
+TEST_F(ClockTest, EveryRetraceOfALongDelayIsPresentedAtItsOwnTime) {
+  struct Row {
+    const char* machine;
+    uint64_t hz;
+  };
+  for (const Row row : {Row{"vga", 70}, Row{"ega256", 60}}) {
+    SCOPED_TRACE(row.machine);
+    SelectMachine(*FindMachine(row.machine));
+    CountingDisplay display;
+    SetDisplayBackend(&display);
+    ResetClock(0, SpeedClass::Pc386);
+    Delay(1000);
+    Delay(1000);
+    SetDisplayBackend(nullptr);
+    ASSERT_EQ(display.presentedAt.size(), 2 * row.hz);
+    EXPECT_EQ(display.collects, static_cast<int>(2 * row.hz));
+    EXPECT_EQ(display.waits, static_cast<int>(2 * row.hz));
+    for (size_t i = 0; i < display.presentedAt.size(); ++i) {
+      EXPECT_EQ(display.presentedAt[i], (i + 1) * 1'000'000 / row.hz) << "retrace " << i;
+    }
+    EXPECT_EQ(EmulatedMicros(), 2'000'000u);
+  }
+}
+
+TEST_F(ClockTest, WorkBetweenRetracesPresentsNothing) {
+  CountingDisplay display;
+  SetDisplayBackend(&display);
+  ResetClock(0, SpeedClass::Pc386);
+  for (int i = 0; i < 100; ++i) (void)KeyPressed();  // 1 ms, well inside the first 1/70 s
+  EXPECT_TRUE(display.presentedAt.empty());
+  WaitForNextRetrace();
+  ASSERT_EQ(display.presentedAt.size(), 1u);
+  EXPECT_EQ(EmulatedMicros(), 1'000'000u / 70);
+}
+
+TEST_F(ClockTest, StopTimeEndsTheRunExactlyThere) {
+  CountingDisplay display;
+  SetDisplayBackend(&display);
+  ResetClock(0, SpeedClass::Pc386);
+  SetStopTime(500'000);
+  EXPECT_THROW(Delay(2000), StopRequest);
+  EXPECT_EQ(EmulatedMicros(), 500'000u);
+  // Retraces up to the stop time were still shown; none after it.
+  EXPECT_EQ(display.presentedAt.size(), 34u);
+  SetStopTime(0);
+  EXPECT_NO_THROW(Delay(10));
+}
+
+TEST_F(ClockTest, TimeOfDayRunsFromTheStartTimeAndWrapsAtMidnight) {
+  ResetClock(8'639'990, SpeedClass::Pc386);  // 23:59:59.90
+  EXPECT_EQ(TimeOfDayCs(), 8'639'990u);
+  Delay(50);
+  EXPECT_EQ(TimeOfDayCs(), 8'639'995u);
+  Delay(200);
+  EXPECT_EQ(TimeOfDayCs(), 15u);
+}
+
+// A small drawing run that reads the clock's random seed and a key script: its frames must come
+// out the same every time.
+std::vector<std::vector<uint8_t>> RecordRun() {
+  SelectMachine(DefaultMachine());
+  ResetKeyboard();
+  HeadlessDisplay display;
+  std::vector<std::vector<uint8_t>> frames;
+  display.SetFrameSink([&frames](const FrameView& frame, uint64_t /*emulatedUs*/) {
+    std::vector<uint8_t> bytes(frame.pixels, frame.pixels + frame.width * frame.height);
+    bytes.insert(bytes.end(), frame.palette.colors.begin(), frame.palette.colors.end());
+    frames.push_back(std::move(bytes));
+  });
+  display.SetKeyScript({{300'000, PcKey{'a', 0}}, {700'000, PcKey{'b', 0}}});
+  SetDisplayBackend(&display);
+  ResetClock(123'456, SpeedClass::Pc386);
+  int16_t driver = kDriverEga;
+  int16_t mode = kEgaHighMode;
+  InitGraph(driver, mode, "");
+  Randomize();
+  for (int round = 0; round < 2; ++round) {
+    while (!KeyPressed()) {
+      SetColor(static_cast<uint16_t>(Random(15) + 1));
+      Line(static_cast<int16_t>(Random(640)), static_cast<int16_t>(Random(350)),
+           static_cast<int16_t>(Random(640)), static_cast<int16_t>(Random(350)));
+      SetPalette(static_cast<int>(Random(16)), static_cast<int>(Random(64)));
+    }
+    (void)ReadKey();
+  }
+  SetDisplayBackend(nullptr);
+  return frames;
+}
+
+TEST_F(ClockTest, SameStartSeedAndKeysGiveTheSameFramesBitForBit) {
+  const auto first = RecordRun();
+  const auto second = RecordRun();
+  ASSERT_GT(first.size(), 40u);
+  ASSERT_EQ(first.size(), second.size());
+  for (size_t i = 0; i < first.size(); ++i) {
+    ASSERT_EQ(first[i], second[i]) << "frame " << i;
+  }
+  EXPECT_NE(first.front(), first.back());
+}
+
+}  // namespace
+}  // namespace lumo
