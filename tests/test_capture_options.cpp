@@ -155,7 +155,9 @@ TEST(ParseKeyScript, EntriesBecomeTimedPcKeys) {
     ASSERT_EQ(result.keys.size(), 1u);
     EXPECT_EQ(result.keys[0].atUs, c.atUs);
     EXPECT_EQ(result.keys[0].key.ascii, c.ascii);
-    if (c.ascii == 0 || c.scan != 0) EXPECT_EQ(result.keys[0].key.scan, c.scan);
+    if (c.ascii == 0 || c.scan != 0) {
+      EXPECT_EQ(result.keys[0].key.scan, c.scan);
+    }
   }
 }
 

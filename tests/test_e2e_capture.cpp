@@ -57,8 +57,8 @@ fs::path MakeTempDir(const std::string& name) {
 }
 
 // Runs a program with its output into files; `env` replaces the environment when given.
-ProcessResult Run(const fs::path& program, const std::vector<std::string>& args,
-                  const std::optional<std::vector<std::string>>& env = std::nullopt) {
+ProcessResult RunProcess(const fs::path& program, const std::vector<std::string>& args,
+                         const std::optional<std::vector<std::string>>& env = std::nullopt) {
   static int counter = 0;
   const fs::path dir = MakeTempDir("proc" + std::to_string(counter++));
   const std::string outPath = (dir / "out").string();
@@ -285,9 +285,9 @@ class WholeShow : public ::testing::Test {
   static void SetUpTestSuite() {
     shared_ = new Shared;
     shared_->dir = MakeTempDir("whole_show");
-    shared_->process = Run(Capture(), {"--hold", kHoldSeconds, "--seed", "4242", "--log",
-                                       (shared_->dir / "log.jsonl").string(), "--out",
-                                       (shared_->dir / "pictures").string()});
+    shared_->process = RunProcess(Capture(), {"--hold", kHoldSeconds, "--seed", "4242", "--log",
+                                              (shared_->dir / "log.jsonl").string(), "--out",
+                                              (shared_->dir / "pictures").string()});
     shared_->log = ReadLog(shared_->dir / "log.jsonl");
   }
   static void TearDownTestSuite() {
@@ -358,7 +358,7 @@ TEST_F(WholeShow, OnePictureForEveryKeyReadNamedAfterItsCaption) {
   ASSERT_EQ(pictures.size(), labels.size());
   for (size_t i = 0; i < pictures.size(); ++i) {
     const std::string name = pictures[i].filename().string();
-    char number[8];
+    char number[24];
     std::snprintf(number, sizeof number, "%04zu", i + 1);
     EXPECT_EQ(name.substr(0, 4), number);
     std::string firstWord;
@@ -386,8 +386,9 @@ TEST_F(WholeShow, EscAtATitleCardEndsTheShowThere) {
     // Shortly before auto-advance would press Space, the card is drawn and waiting.
     const std::string escAt = std::to_string(*keyAt - 0.2);
     const fs::path dir = MakeTempDir("esc");
-    const ProcessResult run = Run(Capture(), {"--hold", kHoldSeconds, "--seed", "4242", "--keys",
-                                              escAt + ":Esc", "--log", (dir / "log").string()});
+    const ProcessResult run =
+        RunProcess(Capture(), {"--hold", kHoldSeconds, "--seed", "4242", "--keys", escAt + ":Esc",
+                               "--log", (dir / "log").string()});
     const std::vector<LogEvent> log = ReadLog(dir / "log");
     fs::remove_all(dir);
     EXPECT_EQ(run.exitCode, 0) << run.err;
@@ -415,9 +416,9 @@ TEST_F(WholeShow, StopAfterEndsWithAStoppedEventAndALastPicture) {
   const fs::path dir = MakeTempDir("stop");
   const std::string stopAt = std::to_string(*keyAt - 0.05);
   const ProcessResult run =
-      Run(Capture(), {"--hold", kHoldSeconds, "--seed", "4242", "--stop-after", stopAt, "--log",
-                      (dir / "log").string(), "--out", (dir / "pictures").string(), "--gif",
-                      (dir / "show.gif").string(), "--fps", "10"});
+      RunProcess(Capture(), {"--hold", kHoldSeconds, "--seed", "4242", "--stop-after", stopAt,
+                             "--log", (dir / "log").string(), "--out", (dir / "pictures").string(),
+                             "--gif", (dir / "show.gif").string(), "--fps", "10"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   const std::vector<LogEvent> log = ReadLog(dir / "log");
   ASSERT_FALSE(log.empty());
@@ -469,7 +470,7 @@ TEST_F(WholeShow, StopAfterEndsWithAStoppedEventAndALastPicture) {
 TEST(Capture, SameSeedGivesTheSamePictureBytes) {
   auto picturesOf = [](const std::string& seed) {
     const fs::path dir = MakeTempDir("seed");
-    const ProcessResult run = Run(
+    const ProcessResult run = RunProcess(
         Capture(), {"--hold", "1", "--seed", seed, "--stop-after", "25", "--out", dir.string()});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     std::vector<std::pair<std::string, std::string>> files;
@@ -501,7 +502,7 @@ class RefusalProfile : public ::testing::TestWithParam<RefusalCase> {};
 TEST_P(RefusalProfile, PrintsTheRefusalAndExitsOne) {
   const fs::path dir = MakeTempDir("refusal");
   const ProcessResult run =
-      Run(Capture(), {"--machine", GetParam().machine, "--log", (dir / "log").string()});
+      RunProcess(Capture(), {"--machine", GetParam().machine, "--log", (dir / "log").string()});
   const std::vector<LogEvent> log = ReadLog(dir / "log");
   fs::remove_all(dir);
   EXPECT_EQ(run.exitCode, 1) << run.err;
@@ -518,11 +519,11 @@ INSTANTIATE_TEST_SUITE_P(Machines, RefusalProfile,
                                            RefusalCase{"ega64", " Mode 4 Was Detected"},
                                            RefusalCase{"egamono", " Mode 5 Was Detected"},
                                            RefusalCase{"none", " Mode -2 Was Detected"}),
-                         [](const auto& info) { return std::string(info.param.machine); });
+                         [](const auto& row) { return std::string(row.param.machine); });
 
 TEST(Lumo, WithoutADisplayRefusesAndPointsToTheCaptureTool) {
-  const ProcessResult run =
-      Run(BinDir() / "lumo", {}, std::vector<std::string>{"SDL_VIDEODRIVER=x11", "HOME=/tmp"});
+  const ProcessResult run = RunProcess(
+      BinDir() / "lumo", {}, std::vector<std::string>{"SDL_VIDEODRIVER=x11", "HOME=/tmp"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.OutLines(),
             (std::vector<std::string>{"", " Sorry Lumo Requires at least EGA 128k Or VGA To Run",
@@ -564,7 +565,7 @@ TEST_P(BrokenOverlay, BothProgramsGiveTheOverlayLineAndExitOne) {
       fs::copy_file(fs::path(LUMO_FIXTURE_DIR) / "missing_entry" / "LUMO87.OVR", overlay);
       break;
   }
-  const ProcessResult capture = Run(dir / "lumo-capture", {"--log", (dir / "log").string()});
+  const ProcessResult capture = RunProcess(dir / "lumo-capture", {"--log", (dir / "log").string()});
   EXPECT_EQ(capture.exitCode, 1) << capture.err;
   EXPECT_EQ(capture.OutLines(), std::vector<std::string>{GetParam().line});
   const std::vector<LogEvent> log = ReadLog(dir / "log");
@@ -572,7 +573,8 @@ TEST_P(BrokenOverlay, BothProgramsGiveTheOverlayLineAndExitOne) {
   EXPECT_EQ(log[0].event, "overlay");
   EXPECT_EQ(log[1].event, "exit");
   EXPECT_EQ(log[1].Field("code"), "1");
-  const ProcessResult show = Run(dir / "lumo", {}, std::vector<std::string>{"SDL_VIDEODRIVER=x11"});
+  const ProcessResult show =
+      RunProcess(dir / "lumo", {}, std::vector<std::string>{"SDL_VIDEODRIVER=x11"});
   EXPECT_EQ(show.exitCode, 1);
   EXPECT_EQ(show.OutLines(), std::vector<std::string>{GetParam().line});
   fs::remove_all(dir);
@@ -587,7 +589,7 @@ INSTANTIATE_TEST_SUITE_P(
         OverlayCase{"NotAModule", OverlayState::NotAModule, "FATAL - Overlay Manager Error"},
         OverlayCase{"WrongBuild", OverlayState::WrongBuild, "FATAL - Overlay Manager Error"},
         OverlayCase{"MissingEntry", OverlayState::MissingEntry, "FATAL - Overlay Manager Error"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // ---- The tool's own refusals ----
 
@@ -606,7 +608,7 @@ TEST(Capture, BadOptionsAndUnwritableOutputsAreRefusedBeforeTheShow) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);
-    const ProcessResult run = Run(Capture(), c.args);
+    const ProcessResult run = RunProcess(Capture(), c.args);
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_NE(run.err.find(c.mentions), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "") << "the show must not have started";
@@ -614,11 +616,11 @@ TEST(Capture, BadOptionsAndUnwritableOutputsAreRefusedBeforeTheShow) {
 }
 
 TEST(Capture, HelpAndVersion) {
-  const ProcessResult help = Run(Capture(), {"--help"});
+  const ProcessResult help = RunProcess(Capture(), {"--help"});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_NE(help.out.find("--stop-after"), std::string::npos);
   EXPECT_NE(help.out.find("TIME:KEY"), std::string::npos);
-  const ProcessResult version = Run(Capture(), {"--version"});
+  const ProcessResult version = RunProcess(Capture(), {"--version"});
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_EQ(version.out.rfind("lumo-capture ", 0), 0u) << version.out;
 }
