@@ -5,6 +5,7 @@
 // colour on the whole screen. The angle and radius constants are decimal values held in extended
 // precision (long double here), the radius itself in double; the point is 16-bit and wraps, so a
 // figure that runs off one edge of the 16-bit range comes back from the other.
+#include <algorithm>
 #include <cmath>
 
 #include "effects/ellipses/ellipse_effects.h"
@@ -99,7 +100,8 @@ int32_t RoundExtended(long double v) {
   return Wrap32(static_cast<int64_t>(rounded));
 }
 
-CircularMotionPoint::CircularMotionPoint(int variantNumber) : variant(variantNumber) {}
+CircularMotionPoint::CircularMotionPoint(int variantNumber)
+    : variant(std::clamp(variantNumber, 1, kCircularVariants)) {}
 
 void CircularMotionPoint::Start() {
   const VariantSetup& setup = SetupOf(variant);

@@ -93,7 +93,8 @@ struct Orb {
 
 inline constexpr int kCircularVariants = 9;
 
-// The moving point of one circular-motion variant (1 to 9) and its radius. Coordinates are 16-bit
+// The moving point of one circular-motion variant (1 to 9; other numbers are taken as the nearest
+// of them) and its radius. Coordinates are 16-bit
 // screen pixels: every update is computed in 32 bits and keeps the low 16.
 struct CircularMotionPoint {
   explicit CircularMotionPoint(int variantNumber);
