@@ -4,7 +4,8 @@
 // The picture is built row by row in square blocks: 2x2 pixels in the fine form, 4x4 in the coarse
 // one that a machine without a coprocessor uses unless the viewer asked otherwise. The iteration
 // count is charged to the emulated clock as the coprocessor's work, so the plots take the time
-// they took on the machine being emulated. A key stops a plot early; Esc ends the program.
+// they took on the machine being emulated. Like the show's other fixed pictures, a plot runs to its
+// end, and keys typed meanwhile are dropped by the wait that follows it.
 #include <complex>
 #include <string>
 
@@ -19,9 +20,8 @@ namespace lumo::overlay {
 
 namespace {
 
-constexpr int kMaxIterations = 60;
 // The emulated cost of one iteration (a complex square and add) on the coprocessor.
-constexpr uint64_t kIterationCostUs = 3;
+constexpr uint64_t kIterationCostUs = 1;
 
 struct FractalView {
   std::string caption;
@@ -29,6 +29,7 @@ struct FractalView {
   double centreY;
   double width;  // of the plane shown across the drawing area
   bool julia;
+  int maxIterations;
   double juliaX = 0;  // the constant of the Julia set
   double juliaY = 0;
 };
@@ -51,7 +52,7 @@ struct FractalPlot {
     const std::complex<double> c =
         view.julia ? std::complex<double>(view.juliaX, view.juliaY) : std::complex<double>(x, y);
     int n = 0;
-    while (n < kMaxIterations && std::norm(z) <= 4.0) {
+    while (n < view.maxIterations && std::norm(z) <= 4.0) {
       z = z * z + c;
       ++n;
     }
@@ -60,13 +61,12 @@ struct FractalPlot {
   }
 
   // Points that never escape are black; the rest cycle through the fifteen colours.
-  static uint16_t ColourOf(int iterations) {
-    if (iterations >= kMaxIterations) return 0;
+  uint16_t ColourOf(int iterations) const {
+    if (iterations >= view.maxIterations) return 0;
     return static_cast<uint16_t>(iterations % 15 + 1);
   }
 
-  // Returns false when a key stopped the plot.
-  bool Draw() const {
+  void Draw() const {
     // Pixels are 1.37 times as tall as wide on the 4:3 screen.
     const double step = view.width / width;
     const double rowStep = step * 1.37;
@@ -78,9 +78,7 @@ struct FractalPlot {
         Bar(static_cast<int16_t>(column), static_cast<int16_t>(row),
             static_cast<int16_t>(column + block - 1), static_cast<int16_t>(row + block - 1));
       }
-      if (KeyPressed()) return false;
     }
-    return true;
   }
 };
 
@@ -89,18 +87,15 @@ struct FractalPlot {
 void FractalPlots() {
   const bool coarse = NoCoprocessor == 1 && HiresPlots == 0;
   const FractalView views[] = {
-      {"THE MANDELBROT SET", -0.6, 0.0, 3.4, false},
-      {"A JULIA SET OF THE MANDELBROT FAMILY", 0.0, 0.0, 3.2, true, -0.8, 0.156},
-      {"DEEP IN THE MANDELBROT SET'S SEAHORSE VALLEY", -0.745, 0.11, 0.06, false},
+      {"THE MANDELBROT SET", -0.6, 0.0, 3.4, false, 60},
+      {"A JULIA SET OF THE MANDELBROT FAMILY", 0.0, 0.0, 3.2, true, 60, -0.8, 0.156},
+      {"DEEP IN THE MANDELBROT SET'S SEAHORSE VALLEY", -0.7436, 0.1318, 0.012, false, 150},
   };
   for (const FractalView& view : views) {
     ShowCaption(view.caption + (coarse ? " (LOW RESOLUTION)" : ""));
     const FractalPlot plot(view, coarse ? 4 : 2);
-    if (plot.Draw()) {
-      WaitKeyOrQuit();
-    } else {
-      CheckQuitKey();
-    }
+    plot.Draw();
+    WaitKeyOrQuit();
   }
   SetFillStyle(kSolidFill, GetMaxColor());
 }

@@ -24,7 +24,7 @@ constexpr size_t kShoulder = 87;
 constexpr size_t kWingEnd = 171;
 constexpr int kPages = 4;
 // How far each page turns the wing down from its raised position, in degrees.
-constexpr std::array<double, kPages> kWingTurn = {0, 38, 76, 114};
+constexpr std::array<double, kPages> kWingTurn = {0, 30, 60, 90};
 // Ping-pong through the pages so the wing sweeps down and back up.
 constexpr std::array<uint16_t, 6> kFlipOrder = {0, 1, 2, 3, 2, 1};
 // The 640x200 rows are 7/4 as tall as the outline's 640x350 rows.

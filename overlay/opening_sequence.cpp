@@ -102,6 +102,7 @@ struct Opening {
     std::string fpuName;
     DescribeProcessors(cpuName, fpuName);
     ShowCaption("THE MACHINE THIS SHOW IS RUNNING ON");
+    SetColor(14);
     SetTextStyle(kTriplexFont, kHorizontalText, 3);
     SetTextJustify(kCentreText, kTopText);
     const std::string lines[] = {
@@ -116,6 +117,7 @@ struct Opening {
       y = static_cast<int16_t>(y + 50);
     }
     if (NoCoprocessor == 1) {
+      SetColor(12);
       SetTextStyle(kSmallFont, kHorizontalText, 5);
       OutTextXY(mid, 260, "No coprocessor: the plots will be drawn in low resolution");
     }

@@ -28,7 +28,7 @@ struct Surface {
   std::string caption;
   std::function<double(double x, double y)> height;  // NaN where the surface has no point
   double extent;                                     // the grid spans -extent..extent
-  double zScale;                                     // screen pixels per unit of height
+  double zGain;                                      // how tall the heights look against the plane
   uint16_t colour;
 };
 
@@ -48,17 +48,17 @@ double Root(double v) {
 std::vector<Surface> Surfaces() {
   return {
       {"QUADRIC SURFACES - THE ELLIPSOID",
-       [](double x, double y) { return 1.2 * Root(1 - x * x / 1.0 - y * y / 0.7); }, 1.0, 70, 14},
+       [](double x, double y) { return 1.2 * Root(1 - x * x / 1.0 - y * y / 0.7); }, 1.0, 1.0, 14},
       {"QUADRIC SURFACES - THE HYPERBOLOID OF ONE SHEET",
-       [](double x, double y) { return Root(x * x + y * y - 0.25); }, 1.6, 42, 11},
+       [](double x, double y) { return Root(x * x + y * y - 0.25); }, 1.6, 0.8, 11},
       {"QUADRIC SURFACES - THE HYPERBOLOID OF TWO SHEETS",
-       [](double x, double y) { return Root(1 + x * x + y * y); }, 1.6, 42, 10},
+       [](double x, double y) { return Root(1 + x * x + y * y); }, 1.6, 0.8, 10},
       {"QUADRIC SURFACES - THE ELLIPTIC PARABOLOID",
-       [](double x, double y) { return 0.5 * (x * x + 1.6 * y * y); }, 1.5, 40, 13},
+       [](double x, double y) { return 0.5 * (x * x + 1.6 * y * y); }, 1.5, 0.8, 13},
       {"QUADRIC SURFACES - THE HYPERBOLIC PARABOLOID",
-       [](double x, double y) { return 0.6 * (x * x - y * y); }, 1.5, 55, 12},
+       [](double x, double y) { return 0.6 * (x * x - y * y); }, 1.5, 1.0, 12},
       {"QUADRIC SURFACES - THE ELLIPTIC CONE",
-       [](double x, double y) { return Root(x * x + 2.0 * y * y); }, 1.4, 45, 9},
+       [](double x, double y) { return Root(x * x + 2.0 * y * y); }, 1.4, 0.8, 9},
   };
 }
 
@@ -69,10 +69,13 @@ struct SurfacePlot {
   int16_t height = 0;
   std::vector<int> upper;  // highest screen row drawn so far per column (smaller is higher)
   std::vector<int> lower;
-  // The view: turned about the vertical axis, then tilted towards the viewer.
-  double turn = 35 * kDegreesToRadians;
-  double tilt = 25 * kDegreesToRadians;
-  double scale = 0;
+  // The view: turned about the vertical axis, then tilted towards the viewer; then scaled and
+  // moved so the surface fills the middle of the drawing area.
+  double turn = 30 * kDegreesToRadians;
+  double tilt = 30 * kDegreesToRadians;
+  double scale = 1;
+  double offsetX = 0;
+  double offsetY = 0;
 
   SurfacePlot(const Surface& s, Resolution r) : surface(s), resolution(r) {
     ViewPortType viewport;
@@ -81,7 +84,7 @@ struct SurfacePlot {
     height = static_cast<int16_t>(viewport.y2 - viewport.y1 + 1);
     upper.assign(static_cast<size_t>(width), std::numeric_limits<int>::max());
     lower.assign(static_cast<size_t>(width), std::numeric_limits<int>::min());
-    scale = width * 0.26 / surface.extent;
+    FitToDrawingArea();
   }
 
   struct ScreenPoint {
@@ -90,15 +93,52 @@ struct SurfacePlot {
     bool valid;
   };
 
+  // The view of a point before it is scaled: across the screen, and down it.
+  ScreenPoint View(double x, double y, double z) const {
+    const double depth = x * std::sin(turn) + y * std::cos(turn);
+    const double across = x * std::cos(turn) - y * std::sin(turn);
+    return {across, depth * std::sin(tilt) - z * surface.zGain * std::cos(tilt), true};
+  }
+
   ScreenPoint Project(double x, double y) const {
     const double z = surface.height(x, y);
     if (std::isnan(z)) return {0, 0, false};
-    const double depth = x * std::sin(turn) + y * std::cos(turn);
-    const double across = x * std::cos(turn) - y * std::sin(turn);
-    const double sx = width / 2.0 + across * scale;
-    const double sy =
-        height * 0.62 - z * surface.zScale * std::cos(tilt) + depth * scale * std::sin(tilt);
-    return {sx, sy, true};
+    const ScreenPoint v = View(x, y, z);
+    return {offsetX + v.x * scale, offsetY + v.y * scale, true};
+  }
+
+  void FitToDrawingArea() {
+    double left = std::numeric_limits<double>::max();
+    double right = -left;
+    double top = left;
+    double bottom = -left;
+    const double e = surface.extent;
+    constexpr int kProbe = 24;
+    for (int i = 0; i <= kProbe; ++i) {
+      for (int j = 0; j <= kProbe; ++j) {
+        const double x = -e + 2 * e * i / kProbe;
+        const double y = -e + 2 * e * j / kProbe;
+        const double z = surface.height(x, y);
+        if (std::isnan(z)) continue;
+        const ScreenPoint v = View(x, y, z);
+        left = std::min(left, v.x);
+        right = std::max(right, v.x);
+        top = std::min(top, v.y);
+        bottom = std::max(bottom, v.y);
+      }
+    }
+    if (right <= left || bottom <= top) return;
+    scale = std::min(0.85 * width / (right - left), 0.85 * height / (bottom - top));
+    offsetX = width / 2.0 - (left + right) / 2 * scale;
+    offsetY = height / 2.0 - (top + bottom) / 2 * scale;
+  }
+
+  // How many samples a grid line needs: one per step of columns or rows it covers on the screen.
+  int SamplesBetween(double x0, double y0, double x1, double y1) const {
+    const ScreenPoint a = View(x0, y0, 0);
+    const ScreenPoint b = View(x1, y1, 0);
+    const double span = std::max(std::abs(b.x - a.x), std::abs(b.y - a.y)) * scale;
+    return std::max(2, static_cast<int>(span / resolution.columnStep) + 1);
   }
 
   // Whether the row at this column lies on or outside what has been drawn there.
@@ -149,8 +189,7 @@ struct SurfacePlot {
     for (const auto& [column, row] : seen) Record(column, row);
   }
 
-  // Returns false when a key stopped the plot early.
-  bool Draw() {
+  void Draw() {
     SetColor(surface.colour);
     const int lines = resolution.gridLines;
     const double e = surface.extent;
@@ -165,9 +204,7 @@ struct SurfacePlot {
           DrawGridLine(x, -y, x, -yNext);
         }
       }
-      if (KeyPressed()) return false;
     }
-    return true;
   }
 };
 
@@ -178,11 +215,8 @@ void QuadricSurfacePlots() {
   for (const Surface& surface : Surfaces()) {
     ShowCaption(surface.caption + (coarse ? " (LOW RESOLUTION)" : ""));
     SurfacePlot plot(surface, coarse ? kCoarse : kFine);
-    if (plot.Draw()) {
-      WaitKeyOrQuit();
-    } else {
-      CheckQuitKey();
-    }
+    plot.Draw();
+    WaitKeyOrQuit();
   }
 }
 

@@ -7,6 +7,7 @@
 #include "framework/screen.h"
 #include "framework/show.h"
 #include "platform/console.h"
+#include "platform/fonts.h"
 #include "platform/graphics.h"
 #include "platform/overlay.h"
 #include "tests/support/show_harness.h"
@@ -170,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(QuestionCase{"UpperY", 1, 'Y', 1, 0}, QuestionCase{"LowerY", 1, 'y', 1, 0},
                       QuestionCase{"No", 1, 'n', 0, 1}, QuestionCase{"Esc", 1, kEscKey, 0, 1},
                       QuestionCase{"NotAskedWithCoprocessor", 0, ' ', 0, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<QuestionCase>& c) { return std::string(c.param.name); });
 
 TEST(CoprocessorQuestion, EscWhenNotAskedQuits) {
   ShowHarness harness(WithKeys({KeyAt(kSecond, kEscKey)}));
@@ -201,8 +202,8 @@ TEST(EgaMemorySize, MapsTheBiosAnswer) {
 }
 
 TEST(HummingbirdRefusalCard, NamesTheMemoryFound) {
-  const std::pair<int16_t, const char*> cases[] = {
-      {128, "LUMO Has Detected : EGA 128k"}, {-1, "LUMO Has Detected An EGA Memory Error"}};
+  const std::pair<int16_t, const char*> cases[] = {{128, "LUMO Has Detected : EGA 128k"},
+                                                   {-1, "LUMO Has Detected An EGA Memory Error"}};
   for (const auto& [kb, line] : cases) {
     SCOPED_TRACE(kb);
     ShowHarness harness(WithKeys({KeyAt(kSecond, ' ')}));
@@ -256,14 +257,13 @@ TEST(WaysOut, GraphicsFailureNamesTheResource) {
   options.startGraphics = false;
   ShowHarness harness(options);
   const RunResult result = harness.Run([] {
-    InitGraph(GraphDriver, GraphMode, "");
-    GraphResult();
-    SetViewPort(10, 10, 5, 5, true);  // refused: leaves an error for the message
-    GraphicsFailure("SMALL");
+    StrokeFont corrupt = SmallStrokes();
+    ++corrupt.checksum;
+    if (RegisterFont(corrupt) < 0) GraphicsFailure("SMALL");
   });
   EXPECT_EQ(result.exitCode, 1);
   ASSERT_EQ(result.consoleLines.size(), 1u);
-  EXPECT_EQ(result.consoleLines[0].rfind("SMALL: ", 0), 0u) << result.consoleLines[0];
+  EXPECT_EQ(result.consoleLines[0], "SMALL: " + GraphErrorMsg(kGraphInvalidFont));
 }
 
 TEST(WaysOut, TheExitProcedureClosesGraphicsOnceAndRestoresTheOneBefore) {

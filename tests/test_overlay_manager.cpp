@@ -46,7 +46,9 @@ TEST_F(OverlayManager, LooksBesideTheExecutableByDefault) {
   EXPECT_EQ(OvrResult(), kOverlayOk);
 }
 
-TEST_F(OverlayManager, AbsentFile) { EXPECT_EQ(ResultIn(dir_), kOverlayNotFound); }
+TEST_F(OverlayManager, AbsentFile) {
+  EXPECT_EQ(ResultIn(dir_), kOverlayNotFound);
+}
 
 TEST_F(OverlayManager, TruncatedFile) {
   const auto size = fs::file_size(RealModule());
