@@ -65,7 +65,9 @@ DecodedGif Decode(const std::vector<uint8_t>& bytes) {
     const GifImageDesc& d = image.ImageDesc;
     for (int y = 0; y < d.Height; ++y) {
       for (int x = 0; x < d.Width; ++x) {
-        const GifColorType c = map->Colors[image.RasterBits[y * d.Width + x]];
+        const int index = image.RasterBits[y * d.Width + x];
+        if (index == control.TransparentColor) continue;  // the pixel stays as it was
+        const GifColorType c = map->Colors[index];
         picture[static_cast<size_t>(d.Top + y) * kGifWidth + static_cast<size_t>(d.Left + x)] =
             Rgb{c.Red, c.Green, c.Blue};
       }
@@ -198,6 +200,10 @@ TEST(GifRecorder, DecodedPicturesFollowTheScreenAtEveryRate) {
         const int x = static_cast<int>(random() % kGifWidth);
         const int y = static_cast<int>(random() % kGifHeight);
         screen.At(x, y) = static_cast<uint8_t>(random() % 16);
+      }
+      // A change that uses every colour leaves no index free to stand for unchanged pixels.
+      if (retrace == 40) {
+        for (int x = 0; x < 16; ++x) screen.At(300 + x, 200) = static_cast<uint8_t>(15 - x);
       }
       if (retrace == 80) screen.palette.colors[3] = 44;
       rec.recorder.OnRetrace(screen.View(), t);

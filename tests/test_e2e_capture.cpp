@@ -454,7 +454,9 @@ TEST_F(WholeShow, StopAfterEndsWithAStoppedEventAndALastPicture) {
     const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
     for (int y = 0; y < d.Height; ++y) {
       for (int x = 0; x < d.Width; ++x) {
-        const GifColorType c = map->Colors[image.RasterBits[y * d.Width + x]];
+        const int index = image.RasterBits[y * d.Width + x];
+        if (index == control.TransparentColor) continue;
+        const GifColorType c = map->Colors[index];
         picture[static_cast<size_t>(d.Top + y) * 640 + static_cast<size_t>(d.Left + x)] =
             Rgb{c.Red, c.Green, c.Blue};
       }

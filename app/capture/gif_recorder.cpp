@@ -149,7 +149,7 @@ void GifRecorder::TakeSample(const FrameView& frame, uint64_t labelCs) {
     if (changed.Empty()) return;
     WritePending(labelCs);
     canvas_.swap(scratch_);
-    SetPending(changed, frame.palette, labelCs);
+    SetPending(changed, frame.palette, labelCs, &scratch_);
     return;
   }
   WritePending(labelCs);
@@ -157,17 +157,39 @@ void GifRecorder::TakeSample(const FrameView& frame, uint64_t labelCs) {
   SetPending(full, frame.palette, labelCs);
 }
 
-void GifRecorder::SetPending(const Rect& rect, const PaletteType& palette, uint64_t startCs) {
+int GifRecorder::UnusedIndex(const Rect& rect, const std::vector<uint8_t>& previous) const {
+  bool used[16] = {};
+  for (int y = rect.y; y < rect.y + rect.height; ++y) {
+    const size_t row = static_cast<size_t>(y) * kGifWidth;
+    for (int x = rect.x; x < rect.x + rect.width; ++x) {
+      const size_t at = row + static_cast<size_t>(x);
+      if (canvas_[at] != previous[at]) used[canvas_[at]] = true;
+    }
+  }
+  for (int index = 0; index < 16; ++index) {
+    if (!used[index]) return index;
+  }
+  return -1;
+}
+
+void GifRecorder::SetPending(const Rect& rect, const PaletteType& palette, uint64_t startCs,
+                             const std::vector<uint8_t>* previous) {
   pending_.rect = rect;
   pending_.palette = palette;
   pending_.localMap = !(palette == globalPalette_);
   pending_.startCs = startCs;
+  // A changed pixel may have any of the 16 colours; only an index that none of them uses can
+  // stand for the unchanged ones.
+  pending_.transparent = previous != nullptr ? UnusedIndex(rect, *previous) : -1;
   pending_.pixels.resize(static_cast<size_t>(rect.width) * rect.height);
-  for (int y = 0; y < rect.height; ++y) {
-    const uint8_t* source =
-        canvas_.data() + static_cast<size_t>(rect.y + y) * kGifWidth + static_cast<size_t>(rect.x);
-    std::copy(source, source + rect.width,
-              pending_.pixels.begin() + static_cast<ptrdiff_t>(y) * rect.width);
+  auto out = pending_.pixels.begin();
+  for (int y = rect.y; y < rect.y + rect.height; ++y) {
+    const size_t row = static_cast<size_t>(y) * kGifWidth;
+    for (int x = rect.x; x < rect.x + rect.width; ++x, ++out) {
+      const size_t at = row + static_cast<size_t>(x);
+      const bool unchanged = pending_.transparent >= 0 && canvas_[at] == (*previous)[at];
+      *out = unchanged ? static_cast<uint8_t>(pending_.transparent) : canvas_[at];
+    }
   }
   currentPalette_ = palette;
   hasPending_ = true;
@@ -179,25 +201,26 @@ void GifRecorder::WritePending(uint64_t untilCs) {
   uint64_t delayCs = untilCs > pending_.startCs ? untilCs - pending_.startCs : 0;
   delayCs = std::max<uint64_t>(delayCs, kMinGifDelayCs);
   const PaletteType* local = pending_.localMap ? &pending_.palette : nullptr;
-  WriteImage(pending_.rect, pending_.pixels.data(), local, std::min(delayCs, kMaxDelayCs));
+  WriteImage(pending_.rect, pending_.pixels.data(), local, pending_.transparent,
+             std::min(delayCs, kMaxDelayCs));
   // A still picture longer than the delay field holds goes on as one-pixel frames that repeat
   // what is already there.
   for (delayCs -= std::min(delayCs, kMaxDelayCs); delayCs > 0;
        delayCs -= std::min(delayCs, kMaxDelayCs)) {
     const uint8_t corner = canvas_[0];
-    WriteImage(Rect{0, 0, 1, 1}, &corner, local,
+    WriteImage(Rect{0, 0, 1, 1}, &corner, local, -1,
                std::max(std::min(delayCs, kMaxDelayCs), static_cast<uint64_t>(kMinGifDelayCs)));
   }
 }
 
 void GifRecorder::WriteImage(const Rect& rect, const uint8_t* pixels,
-                             const PaletteType* localPalette, uint64_t delayCs) {
+                             const PaletteType* localPalette, int transparent, uint64_t delayCs) {
   if (gif_ == nullptr) return;
   GraphicsControlBlock control{};
   control.DisposalMode = DISPOSE_DO_NOT;
   control.UserInputFlag = false;
   control.DelayTime = static_cast<int>(delayCs);
-  control.TransparentColor = NO_TRANSPARENT_COLOR;
+  control.TransparentColor = transparent >= 0 ? transparent : NO_TRANSPARENT_COLOR;
   GifByteType extension[4];
   const size_t length = EGifGCBToExtension(&control, extension);
   Check(EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension));

@@ -4,7 +4,8 @@
 // frame's delay is the exact distance between two grid points and the delays add up to the run's
 // length. A frame whose palette differs from the one before is written whole, with a local colour
 // map when it differs from the global one; otherwise only the rectangle that changed is written,
-// and a frame that changed nothing just lengthens the delay of the one before. Frames of another
+// with the pixels that stayed the same made transparent, and a frame that changed nothing just
+// lengthens the delay of the one before. Frames of another
 // size than 640x350 (the 640x200 mode) are stretched to it, as a monitor showed them.
 #pragma once
 
@@ -54,6 +55,7 @@ class GifRecorder {
     Rect rect;
     std::vector<uint8_t> pixels;  // rect.width x rect.height indices
     bool localMap = false;
+    int transparent = -1;  // the index that stands for "unchanged", or -1
     PaletteType palette;
     uint64_t startCs = 0;
   };
@@ -64,10 +66,14 @@ class GifRecorder {
   Rect ChangedRect(const std::vector<uint8_t>& next) const;
   void StartFile(const PaletteType& palette);
   void TakeSample(const FrameView& frame, uint64_t labelCs);
-  void SetPending(const Rect& rect, const PaletteType& palette, uint64_t startCs);
+  // Takes the rectangle of the new picture in canvas_; with `previous`, pixels that did not change
+  // become a transparent index so that long runs of them compress to almost nothing.
+  void SetPending(const Rect& rect, const PaletteType& palette, uint64_t startCs,
+                  const std::vector<uint8_t>* previous = nullptr);
+  int UnusedIndex(const Rect& rect, const std::vector<uint8_t>& previous) const;
   void WritePending(uint64_t untilCs);
   void WriteImage(const Rect& rect, const uint8_t* pixels, const PaletteType* localPalette,
-                  uint64_t delayCs);
+                  int transparent, uint64_t delayCs);
   void Check(int giflibResult);
 
   ByteWriter writer_;
