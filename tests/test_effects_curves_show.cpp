@@ -373,7 +373,9 @@ TEST(PalettePaintingShowTest, TilesShowTheirColoursAndThePaletteIsBackBeforeTheK
       const int y = row * 65;
       EXPECT_EQ(AreaPixel(frame, x, y), expected[row][column]);
       EXPECT_EQ(AreaPixel(frame, x + 45, y + 31), expected[row][column]);
-      if (column < 6) EXPECT_EQ(AreaPixel(frame, x + 90, y + 31), 0);  // the gap
+      if (column < 6) {
+        EXPECT_EQ(AreaPixel(frame, x + 90, y + 31), 0);  // the gap
+      }
     }
   }
   // The seventh column is cut by the frame, which keeps its own colour.
