@@ -255,7 +255,7 @@ TEST(PictureName, NumberedAndNamedAfterTheCaption) {
             "0007-common-assorted-self-destructing-lines-in-a-bit-of-space.png");
   EXPECT_EQ(PictureName(16, "DIAMONDS ANYONE ..??"), "0016-diamonds-anyone.png");
   EXPECT_EQ(PictureName(3, "3-D BARS IN SLOW MOTION"), "0003-3-d-bars-in-slow-motion.png");
-  EXPECT_EQ(PictureName(12, "blank", "stopped"), "0012-blank-stopped.png");
+  EXPECT_EQ(PictureName(12, "untitled", "stopped"), "0012-untitled-stopped.png");
   EXPECT_EQ(PictureName(1, "..??"), "0001.png");
   EXPECT_EQ(PictureName(12345, "x"), "12345-x.png");
   // Long captions are cut so names stay manageable, never in a way that leaves a dash.

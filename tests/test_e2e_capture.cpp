@@ -334,9 +334,7 @@ TEST_F(WholeShow, RunsToExitZeroWithEveryCardAndCaptionInOrder) {
     next = static_cast<size_t>(at - expected.begin()) + 1;
   }
   for (const std::string& item : expected) {
-    if (item.rfind("card:", 0) == 0) {
-      EXPECT_NE(std::find(seen.begin(), seen.end(), item), seen.end()) << item << " is missing";
-    }
+    EXPECT_NE(std::find(seen.begin(), seen.end(), item), seen.end()) << item << " is missing";
   }
   // The closing screen: an empty caption frame after the last effect, then its key and the end.
   auto lastCaption = std::find_if(log.rbegin(), log.rend(),
@@ -351,7 +349,7 @@ TEST_F(WholeShow, OnePictureForEveryKeyReadNamedAfterItsCaption) {
   std::string label = "start";
   for (const LogEvent& event : shared_->log) {
     if (event.event == "caption")
-      label = event.Field("text").empty() ? "blank" : event.Field("text");
+      label = event.Field("text").empty() ? "untitled" : event.Field("text");
     if (event.event == "card") label = event.Field("first") + " " + event.Field("second");
     if (event.event == "key-read") labels.push_back(label);
   }

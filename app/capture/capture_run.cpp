@@ -69,7 +69,7 @@ class CaptureObserver : public EventSink {
     log_.Write(EventLine(event, EmulatedMicros()));
     switch (event.kind) {
       case EventKind::Caption:
-        label_ = event.text.empty() ? "blank" : event.text;
+        label_ = event.text.empty() ? "untitled" : event.text;
         break;
       case EventKind::Card:
         label_ = event.text + " " + event.text2;
