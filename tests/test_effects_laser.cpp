@@ -338,8 +338,9 @@ TEST(LaserKaleidoscope, LivesAndRangesOfSpeedsAndColours) {
   });
 }
 
-// After many steps only the last N positions (each with its mirrors) may show, and the newest is
-// whole. The check redraws the trail in one colour on a cleared screen and compares.
+// After many steps only the last N positions (each with its mirrors) may show, the newest whole
+// and the older ones all but the gaps their erased predecessors cut. The check redraws the trail
+// in one colour on a cleared screen and compares.
 TEST(LaserKaleidoscope, OnlyTheLastNPositionsStayOnScreen) {
   struct Case {
     int16_t length;
@@ -363,23 +364,36 @@ TEST(LaserKaleidoscope, OnlyTheLastNPositionsStayOnScreen) {
 
       const std::array<uint16_t, 4> white = {15, 15, 15, 15};
       ClearDevice();
-      for (int16_t i = 0; i < c.length; ++i)
-        state.DrawMirrored(state.trail[static_cast<size_t>(i)], white);
-      const Snapshot wholeTrail = ShowHarness::Screen();
-      ClearDevice();
       state.DrawMirrored(state.line, white);
       const Snapshot newest = ShowHarness::Screen();
+      ClearDevice();
+      for (int16_t i = 0; i < c.length; ++i) {
+        if (i != (state.cur + c.length - 1) % c.length)
+          state.DrawMirrored(state.trail[static_cast<size_t>(i)], white);
+      }
+      const Snapshot older = ShowHarness::Screen();
 
       int strays = 0;
       int missing = 0;
+      int olderOnly = 0;
+      int olderShown = 0;
       for (int y = 0; y < 350; ++y) {
         for (int x = 0; x < 640; ++x) {
-          strays += shown.PixelAt(x, y) != 0 && wholeTrail.PixelAt(x, y) == 0 ? 1 : 0;
-          missing += newest.PixelAt(x, y) != 0 && shown.PixelAt(x, y) == 0 ? 1 : 0;
+          const bool lit = shown.PixelAt(x, y) != 0;
+          const bool inNewest = newest.PixelAt(x, y) != 0;
+          const bool inOlder = older.PixelAt(x, y) != 0;
+          strays += lit && !inNewest && !inOlder ? 1 : 0;
+          missing += inNewest && !lit ? 1 : 0;
+          if (inOlder && !inNewest) {
+            ++olderOnly;
+            olderShown += lit ? 1 : 0;
+          }
         }
       }
       EXPECT_EQ(strays, 0) << "pixels of positions older than the trail are left";
       EXPECT_EQ(missing, 0) << "the newest position is not whole";
+      // Erasing an old position blacks out where it crossed newer ones, but only here and there.
+      EXPECT_GT(olderShown * 4, olderOnly * 3) << olderShown << " of " << olderOnly;
       EXPECT_GT(CountNonZero(newest, 0, 0, 639, 349), 4);
     });
   }
