@@ -1,0 +1,244 @@
+// The SDL player under a private X server: the window opens with its title, keys sent to it reach
+// ReadKey (extended keys as two bytes), the window's own screenshot key never reaches the show,
+// and a close request or SIGTERM leaves through the Esc path. Each test starts Xvfb on a free
+// display number and is skipped when Xvfb is not installed.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/display.h"
+#include "platform/graphics.h"
+#include "platform/machine.h"
+#include "platform/sdl_display.h"
+// Last: Xlib's macros must not meet the headers above. Only its types are used; the functions
+// come through dlopen, so the test links nothing of X.
+#include <X11/Xlib.h>
+#include <dlfcn.h>
+
+extern char** environ;
+
+namespace lumo {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr uint64_t kSecond = 1'000'000;
+
+std::string FindProgram(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
+  size_t start = 0;
+  while (start <= dirs.size()) {
+    const size_t end = std::min(dirs.find(':', start), dirs.size());
+    const fs::path candidate = fs::path(dirs.substr(start, end - start)) / name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate.string();
+    start = end + 1;
+  }
+  return "";
+}
+
+pid_t Spawn(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  return pid;
+}
+
+int WaitExit(pid_t pid) {
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs a program and returns its standard output.
+std::string Capture(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+    pclose(pipe);
+  }
+  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+  return out;
+}
+
+// Sends the window the WM_DELETE_WINDOW message a window manager sends when its close button is
+// pressed.
+bool SendCloseRequest(const std::string& display, const std::string& windowId) {
+  void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+  if (x11 == nullptr) return false;
+  using OpenFn = ::Display* (*)(const char*);
+  using InternFn = Atom (*)(::Display*, const char*, int);
+  using SendFn = int (*)(::Display*, ::Window, int, long, XEvent*);
+  using DisplayFn = int (*)(::Display*);
+  const auto open = reinterpret_cast<OpenFn>(dlsym(x11, "XOpenDisplay"));
+  const auto intern = reinterpret_cast<InternFn>(dlsym(x11, "XInternAtom"));
+  const auto send = reinterpret_cast<SendFn>(dlsym(x11, "XSendEvent"));
+  const auto flush = reinterpret_cast<DisplayFn>(dlsym(x11, "XFlush"));
+  const auto close = reinterpret_cast<DisplayFn>(dlsym(x11, "XCloseDisplay"));
+  bool sent = false;
+  if (open != nullptr && intern != nullptr && send != nullptr && flush != nullptr &&
+      close != nullptr) {
+    if (::Display* x = open(display.c_str())) {
+      XEvent event{};
+      event.xclient.type = ClientMessage;
+      event.xclient.window = std::stoul(windowId);
+      event.xclient.message_type = intern(x, "WM_PROTOCOLS", 0);
+      event.xclient.format = 32;
+      event.xclient.data.l[0] = static_cast<long>(intern(x, "WM_DELETE_WINDOW", 0));
+      event.xclient.data.l[1] = 0;  // CurrentTime
+      sent = send(x, event.xclient.window, 0, 0, &event) != 0;
+      flush(x);
+      close(x);
+    }
+  }
+  dlclose(x11);
+  return sent;
+}
+
+class PlayerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string xvfb = FindProgram("Xvfb");
+    if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed; the player tests need it";
+    xdotool_ = FindProgram("xdotool");
+    for (int n = 90 + getpid() % 100; n < 400; ++n) {
+      const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+      const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+      if (fs::exists(lock) || fs::exists(socket)) continue;
+      display_ = ":" + std::to_string(n);
+      xvfbPid_ = Spawn({xvfb, display_, "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+      ASSERT_GT(xvfbPid_, 0) << "cannot start Xvfb";
+      // The server is ready once its socket exists.
+      for (int i = 0; i < 100 && !fs::exists(socket); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      ASSERT_TRUE(fs::exists(socket)) << "Xvfb did not start on " << display_;
+      break;
+    }
+    ASSERT_FALSE(display_.empty()) << "no free X display number";
+    setenv("DISPLAY", display_.c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+
+    SelectMachine(DefaultMachine());
+    ResetKeyboard();
+    ASSERT_TRUE(display.Open()) << "the player window did not open on " << display_;
+    SetDisplayAvailable(true);
+    SetDisplayBackend(&display);
+    ResetClock(0, SpeedClass::Pc386);
+    SetStopTime(20 * kSecond);  // a lost key must not hang the test
+    int16_t driver = kDriverEga;
+    int16_t mode = kEgaHighMode;
+    InitGraph(driver, mode, "");
+  }
+
+  void TearDown() override {
+    // The key sender finishes with the window still there to receive its last key release.
+    for (pid_t pid : helpers_) WaitExit(pid);
+    SetStopTime(0);
+    SetDisplayBackend(nullptr);
+    CloseGraph();
+    display.Close();
+    if (xvfbPid_ > 0) {
+      kill(xvfbPid_, SIGTERM);
+      WaitExit(xvfbPid_);
+    }
+  }
+
+  // Sends keys to the window once it is mapped, while the show runs on.
+  void SendKeys(const std::vector<std::string>& keys) {
+    if (xdotool_.empty()) GTEST_SKIP() << "xdotool is not installed; it sends the test's keys";
+    std::vector<std::string> args = {xdotool_,      "search", "--sync", "--name",  "^Lumo$",
+                                     "windowfocus", "--sync", "key",    "--delay", "100"};
+    args.insert(args.end(), keys.begin(), keys.end());
+    helpers_.push_back(Spawn(args));
+  }
+
+  std::string WindowId() const {
+    return Capture(xdotool_ + " search --name '^Lumo$' 2>/dev/null | head -n 1");
+  }
+
+  SdlDisplay display;
+  std::string display_;
+  std::string xdotool_;
+  pid_t xvfbPid_ = -1;
+  std::vector<pid_t> helpers_;
+};
+
+TEST_F(PlayerTest, TheWindowOpensWithItsTitle) {
+  if (FindProgram("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
+  Delay(100);  // a few retraces: the window is mapped and drawn
+  EXPECT_FALSE(WindowId().empty()) << "no window named Lumo on " << display_;
+}
+
+TEST_F(PlayerTest, KeysReachReadKeyAndTheWindowsOwnKeysDoNot) {
+  const fs::path shots = fs::temp_directory_path() / ("lumo-player-" + std::to_string(getpid()));
+  fs::remove_all(shots);
+  display.SetCaptureDirectory(shots.string());
+  SetColor(14);
+  Bar(100, 100, 300, 200);
+  SendKeys({"a", "ctrl+F5", "Up", "Return", "ctrl+b"});
+  const uint8_t expected[] = {'a', 0, 0x48, kEnterKey, 2};
+  for (uint8_t byte : expected) {
+    SCOPED_TRACE(static_cast<int>(byte));
+    uint8_t got = 0;
+    ASSERT_NO_THROW(got = ReadKey()) << "the key never arrived";
+    EXPECT_EQ(got, byte);
+  }
+  EXPECT_FALSE(KeyPressed());
+  ASSERT_FALSE(display.LastScreenshot().empty()) << "Ctrl+F5 wrote no picture";
+  EXPECT_EQ(fs::path(display.LastScreenshot()).filename(), "lumo0000.png");
+  EXPECT_GT(fs::file_size(display.LastScreenshot()), 0u);
+  fs::remove_all(shots);
+}
+
+// A show in miniature: it draws until a key waits and leaves on Esc, as QuitToDos does.
+int RunUntilEsc(const std::function<void()>& atStart) {
+  return RunProgram([&] {
+    atStart();
+    for (;;) {
+      while (!KeyPressed()) {
+        SetColor(static_cast<uint16_t>(Random(15) + 1));
+        Line(static_cast<int16_t>(Random(640)), static_cast<int16_t>(Random(350)),
+             static_cast<int16_t>(Random(640)), static_cast<int16_t>(Random(350)));
+      }
+      if (ReadKey() == kEscKey) Halt(0);
+    }
+  });
+}
+
+TEST_F(PlayerTest, ACloseRequestLeavesThroughTheEscPath) {
+  if (xdotool_.empty()) GTEST_SKIP() << "xdotool is not installed";
+  Delay(100);
+  const std::string id = WindowId();
+  ASSERT_FALSE(id.empty());
+  int code = -1;
+  bool sent = false;
+  ASSERT_NO_THROW(code = RunUntilEsc([&] { sent = SendCloseRequest(display_, id); }));
+  EXPECT_TRUE(sent);
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(display.QuitRequested());
+}
+
+TEST_F(PlayerTest, SigtermLeavesThroughTheEscPath) {
+  int code = -1;
+  ASSERT_NO_THROW(code = RunUntilEsc([] { kill(getpid(), SIGTERM); }));
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(display.QuitRequested());
+  EXPECT_LT(EmulatedMicros(), 2 * kSecond);
+}
+
+}  // namespace
+}  // namespace lumo
