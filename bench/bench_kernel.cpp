@@ -169,10 +169,10 @@ void Lines(benchmark::State& state, uint16_t style, uint16_t thickness, int16_t 
     }
   };
   const WorkTally work = Measure(pass);
-  // Pixels written: a style writes part of the stepped pixels, a thick line three per step.
+  // A thick line writes three pixels a step; a styled one is measured by the pixels it steps, as
+  // the reference loop draws the same lines whole.
   uint64_t written = work.linePixels;
   if (thickness == kThickWidth) written *= 3;
-  if (style == kDottedLine) written /= 2;
   Compare(state, pass, written, ReferenceLines(segments), work.linePixels);
 }
 BENCHMARK_CAPTURE(Lines, solid, kSolidLine, kNormalWidth, kCopyMode)->Iterations(kSlices);

@@ -1,20 +1,22 @@
 // The storage behind the cost hook: one function pointer, called for every piece of work.
 //
-// Reports are made per span inside long fills, so the no-hook path must stay a single test.
+// Reports are made per span inside long fills, so the no-hook path must stay a single test; the
+// kernel reads the pointer itself (kernel_state.h) rather than calling through ReportWork.
 #include "platform/cost.h"
+#include "platform/kernel_state.h"
 
 namespace lumo {
 
-namespace {
-WorkHook currentHook = nullptr;
-}  // namespace
+namespace kernel {
+WorkHook workHook = nullptr;
+}  // namespace kernel
 
 void SetWorkHook(WorkHook hook) {
-  currentHook = hook;
+  kernel::workHook = hook;
 }
 
 void ReportWork(Work what, uint32_t count) {
-  if (currentHook != nullptr) currentHook(what, count);
+  kernel::Report(what, count);
 }
 
 }  // namespace lumo

@@ -112,8 +112,8 @@ void FillSpanIn(KernelState& s, const ClipRect& bounds, int64_t y, int64_t x1, i
     }
     for (size_t i = 0; i < count; ++i) out[i] = period[i & 7u];
   }
-  ReportWork(Work::FillSpan);
-  ReportWork(what, static_cast<uint32_t>(count));
+  kernel::Report(Work::FillSpan);
+  kernel::Report(what, static_cast<uint32_t>(count));
 }
 
 LinePen CurrentPen(const KernelState& s, bool xorMode) {
@@ -291,7 +291,7 @@ void SetActivePage(uint16_t page) {
   }
   s.activePage = page;
   kernel::RefreshDerived(s);
-  ReportWork(Work::KernelCall);
+  kernel::Report(Work::KernelCall);
 }
 
 void SetVisualPage(uint16_t page) {
@@ -301,14 +301,14 @@ void SetVisualPage(uint16_t page) {
     return;
   }
   s.visualPage = page;
-  ReportWork(Work::KernelCall);
+  kernel::Report(Work::KernelCall);
 }
 
 // ---- Viewport ----
 
 void SetViewPort(int16_t x1, int16_t y1, int16_t x2, int16_t y2, bool clip) {
   KernelState& s = State();
-  ReportWork(Work::KernelCall);
+  kernel::Report(Work::KernelCall);
   if (!kernel::ScreenHasRoomFor(s, x1, y1, x2, y2)) {
     s.result = kGraphError;
     return;
@@ -325,11 +325,11 @@ void GetViewSettings(ViewPortType& viewport) {
 
 void ClearViewPort() {
   KernelState& s = State();
-  ReportWork(Work::KernelCall);
+  kernel::Report(Work::KernelCall);
   for (int y = s.view.y1; y <= s.view.y2; ++y) {
     uint8_t* row = s.page + static_cast<size_t>(y) * kernel::kScreenWidth;
     std::memset(row + s.view.x1, 0, static_cast<size_t>(s.view.x2 - s.view.x1 + 1));
-    ReportWork(Work::ClearPixel, static_cast<uint32_t>(s.view.x2 - s.view.x1 + 1));
+    kernel::Report(Work::ClearPixel, static_cast<uint32_t>(s.view.x2 - s.view.x1 + 1));
   }
   s.cpX = 0;
   s.cpY = 0;
@@ -337,11 +337,11 @@ void ClearViewPort() {
 
 void ClearDevice() {
   KernelState& s = State();
-  ReportWork(Work::KernelCall);
+  kernel::Report(Work::KernelCall);
   for (int y = 0; y < s.height; ++y) {
     std::memset(s.page + static_cast<size_t>(y) * kernel::kScreenWidth, 0,
                 size_t{kernel::kScreenWidth});
-    ReportWork(Work::ClearPixel, kernel::kScreenWidth);
+    kernel::Report(Work::ClearPixel, kernel::kScreenWidth);
   }
   s.cpX = 0;
   s.cpY = 0;
@@ -360,12 +360,12 @@ void SetBkColor(uint16_t color) {
   KernelState& s = State();
   s.background = static_cast<uint8_t>(color & 15u);
   s.palette.colors[0] = s.palette.colors[s.background];
-  ReportWork(Work::PaletteLoad);
+  kernel::Report(Work::PaletteLoad);
 }
 
 void SetLineStyle(uint16_t style, uint16_t pattern, uint16_t thickness) {
   KernelState& s = State();
-  ReportWork(Work::KernelCall);
+  kernel::Report(Work::KernelCall);
   if (style > kUserLine || (thickness != kNormalWidth && thickness != kThickWidth)) {
     s.result = kGraphError;
     return;
@@ -384,7 +384,7 @@ void SetWriteMode(int16_t mode) {
 
 void SetFillStyle(uint16_t pattern, uint16_t color) {
   KernelState& s = State();
-  ReportWork(Work::KernelCall);
+  kernel::Report(Work::KernelCall);
   if (pattern > kCloseDotFill) {
     s.result = kGraphError;
     return;
@@ -394,7 +394,7 @@ void SetFillStyle(uint16_t pattern, uint16_t color) {
 
 void SetFillPattern(const FillPatternType& pattern, uint16_t color) {
   KernelState& s = State();
-  ReportWork(Work::KernelCall);
+  kernel::Report(Work::KernelCall);
   s.userPattern = pattern;
   s.fill = FillSettingsType{kUserFill, static_cast<uint16_t>(color & 15u)};
 }
@@ -406,21 +406,21 @@ void GetFillSettings(FillSettingsType& settings) {
 // ---- Palette ----
 
 void SetPalette(int index, int color) {
-  ReportWork(Work::KernelCall);
+  kernel::Report(Work::KernelCall);
   if (index < 0 || index > 15 || color < 0 || color > 127) return;
   State().palette.colors[static_cast<size_t>(index)] = static_cast<uint8_t>(color & 63);
-  ReportWork(Work::PaletteLoad);
+  kernel::Report(Work::PaletteLoad);
 }
 
 void SetAllPalette(const PaletteType& palette) {
   KernelState& s = State();
-  ReportWork(Work::KernelCall);
+  kernel::Report(Work::KernelCall);
   const size_t entries = std::min<size_t>(palette.size, s.palette.colors.size());
   for (size_t i = 0; i < entries; ++i) {
     // An entry of 128 or more (-1 as a signed byte) leaves that register as it is.
     if (palette.colors[i] > 127) continue;
     s.palette.colors[i] = static_cast<uint8_t>(palette.colors[i] & 63u);
-    ReportWork(Work::PaletteLoad);
+    kernel::Report(Work::PaletteLoad);
   }
   if (s.paletteObserver != nullptr) s.paletteObserver(s.palette);
 }

@@ -16,6 +16,13 @@
 
 namespace lumo::kernel {
 
+// The hook SetWorkHook installed; the kernel reports through Report, which costs one test when no
+// hook is installed.
+[[gnu::visibility("hidden")]] extern WorkHook workHook;
+inline void Report(Work what, uint32_t count = 1) {
+  if (workHook != nullptr) workHook(what, count);
+}
+
 inline constexpr int kScreenWidth = 640;
 inline constexpr int kTallestScreen = 350;
 inline constexpr int kMostPages = 4;
@@ -118,7 +125,12 @@ inline int WriteRun(KernelState& s, int64_t y, int64_t x1, int64_t x2, uint8_t c
   if (x2 > s.clip.x2) x2 = s.clip.x2;
   if (x1 > x2) return 0;
   uint8_t* row = s.page + static_cast<size_t>(y) * kScreenWidth;
-  std::memset(row + x1, colour, static_cast<size_t>(x2 - x1 + 1));
+  // Outline runs are mostly a pixel or two, too short to be worth a call to memset.
+  if (x2 - x1 < 8) {
+    for (int64_t x = x1; x <= x2; ++x) row[x] = colour;
+  } else {
+    std::memset(row + x1, colour, static_cast<size_t>(x2 - x1 + 1));
+  }
   return static_cast<int>(x2 - x1 + 1);
 }
 

@@ -36,28 +36,30 @@ int64_t CeilDiv(int64_t n, int64_t d) {
   return -FloorDiv(-n, d);
 }
 
+// The arithmetic is 64-bit while (2a+1)^2 (2b+1)^2 fits, and 128-bit for bigger radii.
+template <typename Number>
 struct EllipseRegion {
   int64_t a = 0;
   int64_t b = 0;
-  Wide a2 = 1;  // (2a+1)^2
-  Wide b2 = 1;  // (2b+1)^2
-  Wide ab = 1;
+  Number a2 = 1;  // (2a+1)^2
+  Number b2 = 1;  // (2b+1)^2
+  Number ab = 1;
 
   EllipseRegion(int64_t xRadius, int64_t yRadius) : a(xRadius), b(yRadius) {
-    a2 = Wide{2 * a + 1} * (2 * a + 1);
-    b2 = Wide{2 * b + 1} * (2 * b + 1);
+    a2 = Number{2 * a + 1} * (2 * a + 1);
+    b2 = Number{2 * b + 1} * (2 * b + 1);
     ab = a2 * b2;
   }
 
   bool Inside(int64_t x, int64_t y) const {
-    return Wide{4} * x * x * b2 + Wide{4} * y * y * a2 <= ab;
+    return Number{4} * x * x * b2 + Number{4} * y * y * a2 <= ab;
   }
 
   // The largest x with (x, y) inside, or -1 when the row is outside the ellipse.
   int64_t HalfWidth(int64_t y) const {
     if (y < 0) y = -y;
     if (y > b) return -1;
-    const double room = static_cast<double>(ab - Wide{4} * y * y * a2);
+    const double room = static_cast<double>(ab - Number{4} * y * y * a2);
     auto x = static_cast<int64_t>(std::floor(std::sqrt(room / (4.0 * static_cast<double>(b2)))));
     x = std::clamp<int64_t>(x, 0, a);
     while (x < a && Inside(x + 1, y)) ++x;
@@ -80,8 +82,8 @@ struct EllipseRegion {
 
 // Visits the first-quadrant rows y of [first, last] as visit(y, lo, hi): hi the half-width of
 // the row, lo its leftmost outline pixel.
-template <typename Visit>
-void WalkQuadrant(const EllipseRegion& region, int64_t first, int64_t last, Visit&& visit) {
+template <typename Region, typename Visit>
+void WalkQuadrant(const Region& region, int64_t first, int64_t last, Visit&& visit) {
   int64_t hi = region.HalfWidth(first);
   for (int64_t y = first; y <= last; ++y) {
     const int64_t next = region.NextHalfWidth(hi, y + 1);
@@ -190,8 +192,9 @@ struct Wedge {
 // Where arcs start and end on the outline: the first pixel at or after an angle and the last at
 // or before one, in counter-clockwise order. Angles are parametric (x = a cos t, y = b sin t),
 // which for an aspect-corrected circle is the angle seen on the monitor.
+template <typename Region>
 struct OutlineOrder {
-  const EllipseRegion& region;
+  const Region& region;
 
   // Whether the direction of pixel (x, y) is at or past angle `degrees` of the first quadrant
   // (sign > 0), or at or before it (sign < 0).
@@ -301,8 +304,9 @@ struct ArcAngles {
 };
 
 // The wedge of an arc on this ellipse, from its exact first and last pixels.
-Wedge ArcWedge(const EllipseRegion& region, const ArcAngles& angles) {
-  const OutlineOrder order{region};
+template <typename Region>
+Wedge ArcWedge(const Region& region, const ArcAngles& angles) {
+  const OutlineOrder<Region> order{region};
   Wedge wedge;
   wedge.start = order.FirstAtOrAfter(angles.start);
   if (angles.whole) {
@@ -367,7 +371,8 @@ struct FlatArc {
 };
 
 // Draws the outline pixels of the region inside the wedge; returns the pixels written.
-uint32_t DrawOutline(KernelState& s, int64_t cx, int64_t cy, const EllipseRegion& region,
+template <typename Region>
+uint32_t DrawOutline(KernelState& s, int64_t cx, int64_t cy, const Region& region,
                      const Wedge& wedge, uint8_t colour) {
   int64_t first = 0, last = 0;
   if (!VisibleRows(cy, region.b, s.clip, first, last)) return 0;
@@ -402,8 +407,8 @@ uint32_t DrawOutline(KernelState& s, int64_t cx, int64_t cy, const EllipseRegion
 }
 
 // Fills the region inside the wedge with the current fill, a span per row.
-void FillRegion(KernelState& s, int64_t cx, int64_t cy, const EllipseRegion& region,
-                const Wedge& wedge) {
+template <typename Region>
+void FillRegion(KernelState& s, int64_t cx, int64_t cy, const Region& region, const Wedge& wedge) {
   int64_t first = 0, last = 0;
   if (!VisibleRows(cy, region.b, s.clip, first, last)) return;
   auto row = [&](int64_t screenRow, int64_t yUp, int64_t hi) {
@@ -444,20 +449,24 @@ ArcResult StrokeArc(KernelState& s, int64_t cx, int64_t cy, int64_t a, int64_t b
         count += static_cast<uint32_t>(WriteRun(s, cy - v, cx, cx, colour));
       }
     }
-    ReportWork(Work::LinePixel, count);
+    kernel::Report(Work::LinePixel, count);
     return {flat.start, flat.end};
   }
-  const EllipseRegion region(a, b);
-  const Wedge wedge = ArcWedge(region, angles);
-  if (filled) FillRegion(s, cx, cy, region, wedge);
-  uint32_t count = DrawOutline(s, cx, cy, region, wedge, colour);
-  if (s.line.thickness == kThickWidth) {
-    count += DrawOutline(s, cx, cy, EllipseRegion(a + 1, b + 1), wedge, colour);
-    if (a >= 2 && b >= 2)
-      count += DrawOutline(s, cx, cy, EllipseRegion(a - 1, b - 1), wedge, colour);
-  }
-  ReportWork(Work::LinePixel, count);
-  return {wedge.start, wedge.end};
+  auto draw = [&](auto region) {
+    using Region = decltype(region);
+    const Wedge wedge = ArcWedge(region, angles);
+    if (filled) FillRegion(s, cx, cy, region, wedge);
+    uint32_t count = DrawOutline(s, cx, cy, region, wedge, colour);
+    if (s.line.thickness == kThickWidth) {
+      count += DrawOutline(s, cx, cy, Region(a + 1, b + 1), wedge, colour);
+      if (a >= 2 && b >= 2) count += DrawOutline(s, cx, cy, Region(a - 1, b - 1), wedge, colour);
+    }
+    kernel::Report(Work::LinePixel, count);
+    return ArcResult{wedge.start, wedge.end};
+  };
+  constexpr int64_t kNarrowLimit = 20000;  // (2r+3)^4 stays below 2^63
+  if (a < kNarrowLimit && b < kNarrowLimit) return draw(EllipseRegion<int64_t>(a, b));
+  return draw(EllipseRegion<Wide>(a, b));
 }
 
 int16_t Wrapped(int64_t value) {
@@ -480,7 +489,7 @@ uint16_t AspectCorrected(uint16_t radius) {
 void DrawArc(int16_t x, int16_t y, int startAngle, int endAngle, uint16_t xRadius,
              uint16_t yRadius) {
   KernelState& s = State();
-  ReportWork(Work::KernelCall);
+  kernel::Report(Work::KernelCall);
   const ArcResult arc = StrokeArc(s, AbsX(s, x), AbsY(s, y), xRadius, yRadius,
                                   ArcAngles(startAngle, endAngle), false);
   RecordArc(s, x, y, arc);
@@ -489,14 +498,14 @@ void DrawArc(int16_t x, int16_t y, int startAngle, int endAngle, uint16_t xRadiu
 void DrawSector(int16_t x, int16_t y, int startAngle, int endAngle, uint16_t xRadius,
                 uint16_t yRadius) {
   KernelState& s = State();
-  ReportWork(Work::KernelCall);
+  kernel::Report(Work::KernelCall);
   const int64_t cx = AbsX(s, x), cy = AbsY(s, y);
   const ArcResult arc =
       StrokeArc(s, cx, cy, xRadius, yRadius, ArcAngles(startAngle, endAngle), true);
   const LinePen pen = CurrentPen(s, false);
   uint32_t stepped = StrokeLine(s, cx, cy, cx + arc.start.x, cy - arc.start.y, pen);
   stepped += StrokeLine(s, cx, cy, cx + arc.end.x, cy - arc.end.y, pen);
-  ReportWork(Work::LinePixel, stepped);
+  kernel::Report(Work::LinePixel, stepped);
   RecordArc(s, x, y, arc);
 }
 
@@ -526,7 +535,7 @@ void GetArcCoords(ArcCoordsType& coords) {
 
 void FillEllipse(int16_t x, int16_t y, uint16_t xRadius, uint16_t yRadius) {
   KernelState& s = State();
-  ReportWork(Work::KernelCall);
+  kernel::Report(Work::KernelCall);
   kernel::StrokeArc(s, kernel::AbsX(s, x), kernel::AbsY(s, y), xRadius, yRadius,
                     kernel::ArcAngles(0, 360), true);
 }

@@ -58,7 +58,7 @@ using kernel::State;
 
 void Bar(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
   KernelState& s = State();
-  ReportWork(Work::KernelCall);
+  kernel::Report(Work::KernelCall);
   int64_t left = kernel::AbsX(s, std::min(x1, x2)), right = kernel::AbsX(s, std::max(x1, x2));
   int64_t top = kernel::AbsY(s, std::min(y1, y2)), bottom = kernel::AbsY(s, std::max(y1, y2));
   top = std::max<int64_t>(top, s.clip.y1);
@@ -89,7 +89,7 @@ void Bar3D(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint16_t depth, bool 
 
 void FillPoly(std::span<const PointType> points) {
   KernelState& s = State();
-  ReportWork(Work::KernelCall);
+  kernel::Report(Work::KernelCall);
   if (points.empty()) return;
   std::vector<int64_t> xs, ys;
   xs.reserve(points.size() + 1);
@@ -132,7 +132,7 @@ void FillPoly(std::span<const PointType> points) {
 
 void FloodFill(int16_t x, int16_t y, uint16_t border) {
   KernelState& s = State();
-  ReportWork(Work::KernelCall);
+  kernel::Report(Work::KernelCall);
   const kernel::ClipRect bounds{s.view.x1, s.view.y1, s.view.x2, s.view.y2};
   const int64_t seedX = kernel::AbsX(s, x), seedY = kernel::AbsY(s, y);
   if (!bounds.Contains(seedX, seedY)) return;

@@ -21,10 +21,21 @@ uint16_t HeaderWord(const uint8_t* bytes) {
   return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
 }
 
+// Combines a row eight pixels at a time; every result keeps only the low four bits of each byte,
+// so a page never holds an index above 15 whatever the image holds.
 template <typename Combine>
 void CombineRow(uint8_t* out, const uint8_t* in, size_t count, Combine&& combine) {
-  for (size_t i = 0; i < count; ++i) {
-    out[i] = static_cast<uint8_t>(combine(out[i], static_cast<uint8_t>(in[i] & 15u)) & 15u);
+  constexpr uint64_t kLowNibbles = 0x0F0F0F0F0F0F0F0Full;
+  size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    uint64_t page = 0, image = 0;
+    std::memcpy(&page, out + i, 8);
+    std::memcpy(&image, in + i, 8);
+    const uint64_t result = combine(page, image & kLowNibbles) & kLowNibbles;
+    std::memcpy(out + i, &result, 8);
+  }
+  for (; i < count; ++i) {
+    out[i] = static_cast<uint8_t>(combine(uint64_t{out[i]}, uint64_t{in[i] & 15u}) & 15u);
   }
 }
 
@@ -32,8 +43,8 @@ void CombineRow(uint8_t* out, const uint8_t* in, size_t count, Combine&& combine
 
 void PutPixel(int16_t x, int16_t y, uint16_t color) {
   KernelState& s = State();
-  ReportWork(Work::KernelCall);
-  ReportWork(Work::PlotPixel);
+  kernel::Report(Work::KernelCall);
+  kernel::Report(Work::PlotPixel);
   const int64_t ax = kernel::AbsX(s, x), ay = kernel::AbsY(s, y);
   if (!s.clip.Contains(ax, ay)) return;
   s.page[static_cast<size_t>(ay) * kernel::kScreenWidth + static_cast<size_t>(ax)] =
@@ -42,8 +53,8 @@ void PutPixel(int16_t x, int16_t y, uint16_t color) {
 
 uint16_t GetPixel(int16_t x, int16_t y) {
   KernelState& s = State();
-  ReportWork(Work::KernelCall);
-  ReportWork(Work::PlotPixel);
+  kernel::Report(Work::KernelCall);
+  kernel::Report(Work::PlotPixel);
   const int64_t ax = kernel::AbsX(s, x), ay = kernel::AbsY(s, y);
   if (ax < 0 || ay < 0 || ax >= s.width || ay >= s.height) return 0;
   return s.page[static_cast<size_t>(ay) * kernel::kScreenWidth + static_cast<size_t>(ax)];
@@ -62,7 +73,7 @@ uint32_t ImageSize(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
 
 void GetImage(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t* image) {
   KernelState& s = State();
-  ReportWork(Work::KernelCall);
+  kernel::Report(Work::KernelCall);
   if (image == nullptr || ImageSize(x1, y1, x2, y2) == 0) return;
   const int64_t left = kernel::AbsX(s, std::min(x1, x2));
   const int64_t top = kernel::AbsY(s, std::min(y1, y2));
@@ -82,13 +93,13 @@ void GetImage(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t* image) {
     if (y < 0 || y >= s.height || from > to) continue;
     std::memcpy(out + (from - left), s.page + y * kernel::kScreenWidth + from,
                 static_cast<size_t>(to - from + 1));
-    ReportWork(Work::ImagePixel, width);
+    kernel::Report(Work::ImagePixel, width);
   }
 }
 
 void PutImage(int16_t x, int16_t y, const uint8_t* image, uint16_t op) {
   KernelState& s = State();
-  ReportWork(Work::KernelCall);
+  kernel::Report(Work::KernelCall);
   if (image == nullptr || op > kNotPut) return;
   const uint16_t width = HeaderWord(image);
   const uint16_t height = HeaderWord(image + 2);
@@ -105,24 +116,24 @@ void PutImage(int16_t x, int16_t y, const uint8_t* image, uint16_t op) {
     uint8_t* out = s.page + row * kernel::kScreenWidth + from;
     switch (op) {
       case kCopyPut:
-        CombineRow(out, in, count, [](uint8_t, uint8_t v) { return v; });
+        CombineRow(out, in, count, [](uint64_t, uint64_t v) { return v; });
         break;
       case kXorPut:
-        CombineRow(out, in, count, [](uint8_t d, uint8_t v) { return d ^ v; });
+        CombineRow(out, in, count, [](uint64_t d, uint64_t v) { return d ^ v; });
         break;
       case kOrPut:
-        CombineRow(out, in, count, [](uint8_t d, uint8_t v) { return d | v; });
+        CombineRow(out, in, count, [](uint64_t d, uint64_t v) { return d | v; });
         break;
       case kAndPut:
-        CombineRow(out, in, count, [](uint8_t d, uint8_t v) { return d & v; });
+        CombineRow(out, in, count, [](uint64_t d, uint64_t v) { return d & v; });
         break;
       case kNotPut:
-        CombineRow(out, in, count, [](uint8_t, uint8_t v) { return ~v; });
+        CombineRow(out, in, count, [](uint64_t, uint64_t v) { return ~v; });
         break;
       default:
         break;
     }
-    ReportWork(Work::ImagePixel, static_cast<uint32_t>(count));
+    kernel::Report(Work::ImagePixel, static_cast<uint32_t>(count));
   }
 }
 

@@ -81,7 +81,7 @@ void Walk(const LineWalk& walk, int64_t tStart, int64_t tEnd, Plot&& plot) {
 
 // The fast path: a thin line in one colour, every step inside the clip, written by stepping a
 // pointer.
-template <bool kXor, bool kStyled>
+template <bool kXor, bool kStyled, bool kThick = false>
 void WalkThin(KernelState& s, const LineWalk& walk, bool xMajor, int64_t tStart, int64_t tEnd,
               const LinePen& pen) {
   const int64_t twoDm = 2 * walk.dm;
@@ -97,12 +97,17 @@ void WalkThin(KernelState& s, const LineWalk& walk, bool xMajor, int64_t tStart,
   const ptrdiff_t majorStep = xMajor ? 1 : kScreenWidth;
   const ptrdiff_t minorStep = static_cast<ptrdiff_t>(xMajor ? walk.sign * kScreenWidth : walk.sign);
   const uint8_t colour = pen.colour;
+  const ptrdiff_t across = xMajor ? kScreenWidth : 1;
   for (int64_t t = tStart; t <= tEnd; ++t) {
     if (!kStyled || ((pen.mask >> (15u - (static_cast<unsigned>(t) & 15u))) & 1u) != 0) {
       if (kXor) {
         *out = static_cast<uint8_t>(*out ^ colour);
       } else {
         *out = colour;
+      }
+      if (kThick) {
+        out[-across] = colour;
+        out[across] = colour;
       }
     }
     out += majorStep;
@@ -159,6 +164,14 @@ uint32_t StrokeLine(KernelState& s, int64_t x1, int64_t y1, int64_t x2, int64_t 
     }
     return stepped;
   }
+  // A thick copy-mode line whose neighbours are inside the clip at both ends has them inside all
+  // the way, since the minor coordinate is monotonic.
+  const int64_t minorFirst = walk.Minor(tLo), minorLast = walk.Minor(tHi);
+  if (pen.thick && !pen.xorMode && !styled && std::min(minorFirst, minorLast) > minorLo + 1 &&
+      std::max(minorFirst, minorLast) < minorHi - 1) {
+    WalkThin<false, false, true>(s, walk, xMajor, tLo, tHi, pen);
+    return stepped;
+  }
   Walk(walk, tLo, tHi, [&](int64_t major, int64_t minor, int64_t t) {
     if (((pen.mask >> (15u - (static_cast<unsigned>(t) & 15u))) & 1u) == 0) return;
     const int64_t x = xMajor ? major : minor;
@@ -192,7 +205,7 @@ void StrokePolyline(KernelState& s, const std::vector<int64_t>& xs, const std::v
   for (size_t i = 1; i < xs.size(); ++i) {
     stepped += StrokeLine(s, xs[i - 1], ys[i - 1], xs[i], ys[i], pen);
   }
-  ReportWork(Work::LinePixel, stepped);
+  kernel::Report(Work::LinePixel, stepped);
 }
 
 }  // namespace kernel
@@ -203,7 +216,7 @@ using kernel::State;
 namespace {
 
 void DrawLine(KernelState& s, int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
-  ReportWork(Work::KernelCall);
+  kernel::Report(Work::KernelCall);
   kernel::LinePen pen = kernel::CurrentPen(s, s.xorMode);
   if (pen.xorMode && pen.thick) {
     pen.toggleOnce = true;
@@ -211,7 +224,7 @@ void DrawLine(KernelState& s, int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
   }
   const uint32_t stepped = kernel::StrokeLine(s, kernel::AbsX(s, x1), kernel::AbsY(s, y1),
                                               kernel::AbsX(s, x2), kernel::AbsY(s, y2), pen);
-  ReportWork(Work::LinePixel, stepped);
+  kernel::Report(Work::LinePixel, stepped);
 }
 
 int16_t Wrapped(int64_t value) {
@@ -256,7 +269,7 @@ int16_t GetY() {
 
 void Rectangle(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
   KernelState& s = State();
-  ReportWork(Work::KernelCall);
+  kernel::Report(Work::KernelCall);
   const int64_t left = kernel::AbsX(s, x1), right = kernel::AbsX(s, x2);
   const int64_t top = kernel::AbsY(s, y1), bottom = kernel::AbsY(s, y2);
   kernel::StrokePolyline(s, {left, right, right, left, left}, {top, top, bottom, bottom, top},
@@ -265,7 +278,7 @@ void Rectangle(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
 
 void DrawPoly(std::span<const PointType> points) {
   KernelState& s = State();
-  ReportWork(Work::KernelCall);
+  kernel::Report(Work::KernelCall);
   std::vector<int64_t> xs, ys;
   xs.reserve(points.size());
   ys.reserve(points.size());

@@ -81,7 +81,7 @@ int64_t AdvanceUnits(const StrokeFont& font, const std::string& text) {
 
 void SetTextStyle(uint16_t font, uint16_t direction, uint16_t charSize) {
   KernelState& s = State();
-  ReportWork(Work::KernelCall);
+  kernel::Report(Work::KernelCall);
   if (font > kGothicFont) {
     s.result = kGraphInvalidFontNumber;
     return;
@@ -118,7 +118,7 @@ uint16_t TextWidth(const std::string& text) {
 
 void OutTextXY(int16_t x, int16_t y, const std::string& text) {
   KernelState& s = State();
-  ReportWork(Work::KernelCall);
+  kernel::Report(Work::KernelCall);
   const StrokeFont& font = FaceOf(s.text.font).strokes;
   const Scaler scale = CurrentScaler(s);
   const int64_t width = scale.Pixels(AdvanceUnits(font, text));
@@ -155,8 +155,8 @@ void OutTextXY(int16_t x, int16_t y, const std::string& text) {
                                     screenY(ub, vb), pen);
       ++segments;
     }
-    ReportWork(Work::TextStroke, segments);
-    ReportWork(Work::LinePixel, stepped);
+    kernel::Report(Work::TextStroke, segments);
+    kernel::Report(Work::LinePixel, stepped);
     penUnits += glyph->advance;
   }
 }
