@@ -71,14 +71,18 @@ void GifRecorder::OnRetrace(const FrameView& frame, uint64_t emulatedUs) {
 
 void GifRecorder::NormaliseInto(const FrameView& frame, std::vector<uint8_t>& out) const {
   out.resize(static_cast<size_t>(kGifWidth) * kGifHeight);
-  const bool sameSize = frame.width == kGifWidth && frame.height == kGifHeight;
+  if (frame.width == kGifWidth && frame.height == kGifHeight) {
+    // The usual case, kept to one simple loop the compiler can vectorise.
+    const uint8_t* source = frame.pixels;
+    for (uint8_t& pixel : out) pixel = static_cast<uint8_t>(*source++ & 0x0F);
+    return;
+  }
   for (int y = 0; y < kGifHeight; ++y) {
     uint8_t* row = out.data() + static_cast<size_t>(y) * kGifWidth;
-    const int sourceY = sameSize ? y : y * frame.height / kGifHeight;
-    const uint8_t* source = frame.pixels + static_cast<size_t>(sourceY) * frame.width;
+    const uint8_t* source =
+        frame.pixels + static_cast<size_t>(y * frame.height / kGifHeight) * frame.width;
     for (int x = 0; x < kGifWidth; ++x) {
-      const int sourceX = sameSize ? x : x * frame.width / kGifWidth;
-      row[x] = static_cast<uint8_t>(source[sourceX] & 0x0F);
+      row[x] = static_cast<uint8_t>(source[x * frame.width / kGifWidth] & 0x0F);
     }
   }
 }
