@@ -210,6 +210,7 @@ struct OutlineOrder {
 
   // The first first-quadrant pixel whose angle is at least `degrees` (0..90).
   Pixel FirstQuadrantFirst(int degrees) const {
+    if (degrees == 0) return {region.a, 0};  // every whole outline starts here
     int64_t lo = 0, hi = region.b;
     while (lo < hi) {
       const int64_t mid = lo + (hi - lo) / 2;
@@ -234,6 +235,7 @@ struct OutlineOrder {
 
   // The last first-quadrant pixel whose angle is at most `degrees` (0..90).
   Pixel FirstQuadrantLast(int degrees) const {
+    if (degrees == 90) return {0, region.b};
     int64_t lo = 0, hi = region.b;
     while (lo < hi) {
       const int64_t mid = hi - (hi - lo) / 2;
