@@ -249,8 +249,12 @@ TEST(GifRecorder, TwoHundredRowModeIsStretchedToTheFullPicture) {
   EXPECT_TRUE(gif.pictures[0] == screen.Rgbs());
 }
 
-TEST(GifRecorder, RunWithoutRetracesStillGivesAPlayableFile) {
+TEST(GifRecorder, RunWithoutAPictureStillGivesAPlayableFile) {
   Recording rec(10);
+  // Retraces before graphics starts hand over a frame with no pixels.
+  rec.recorder.OnRetrace(FrameView{}, 0);
+  std::vector<uint8_t> none;
+  rec.recorder.OnRetrace(FrameView{none.data(), 640, 0, PaletteType{}}, 100000);
   rec.recorder.Finish(250000);
   const DecodedGif gif = Decode(rec.bytes);
   ASSERT_EQ(gif.imageCount, 1);

@@ -467,7 +467,7 @@ TEST_F(WholeShow, StopAfterEndsWithAStoppedEventAndALastPicture) {
   fs::remove_all(dir);
 }
 
-TEST(Capture, SameSeedGivesTheSamePictureBytes) {
+TEST(Capture, SameSeedGivesTheSamePictureBytesAndAnotherSeedDoesNot) {
   auto picturesOf = [](const std::string& seed) {
     const fs::path dir = MakeTempDir("seed");
     const ProcessResult run = RunProcess(
@@ -488,6 +488,9 @@ TEST(Capture, SameSeedGivesTheSamePictureBytes) {
     EXPECT_EQ(first[i].first, second[i].first);
     EXPECT_TRUE(first[i].second == second[i].second) << first[i].first << " differs";
   }
+  // The seed does reach the random effects: another one changes some picture.
+  const auto other = picturesOf("778");
+  EXPECT_TRUE(first != other) << "seed 778 drew the same pictures as seed 777";
 }
 
 // ---- Refusals ----

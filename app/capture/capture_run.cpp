@@ -93,10 +93,11 @@ class CaptureObserver : public EventSink {
  private:
   void TakePicture(const std::string& suffix) {
     ++pictures_;
-    if (options_.outDir.empty()) return;
+    const FrameView frame = VisibleFrame();
+    if (options_.outDir.empty() || frame.pixels == nullptr || frame.height <= 0) return;
     const std::string path =
         (std::filesystem::path(options_.outDir) / PictureName(pictures_, label_, suffix)).string();
-    if (!WritePng(path, VisibleFrame(), options_.aspect) && failedPicture_.empty()) {
+    if (!WritePng(path, frame, options_.aspect) && failedPicture_.empty()) {
       failedPicture_ = path + ": " + std::strerror(errno);
     }
   }

@@ -61,7 +61,9 @@ void GifRecorder::Check(int giflibResult) {
 }
 
 void GifRecorder::OnRetrace(const FrameView& frame, uint64_t emulatedUs) {
-  if (finished_ || frame.pixels == nullptr || emulatedUs < SampleMicros(nextSample_)) return;
+  // Before graphics first starts there is no picture to take.
+  const bool noPicture = frame.pixels == nullptr || frame.width <= 0 || frame.height <= 0;
+  if (finished_ || noPicture || emulatedUs < SampleMicros(nextSample_)) return;
   // The frame stands for the earliest sample point it reached; later ones it passed are covered
   // by the same frame.
   const uint64_t labelCs = SampleMicros(nextSample_) / 10000;
