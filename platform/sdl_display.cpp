@@ -1,8 +1,9 @@
-// The SDL2 player. Each retrace the visible page is expanded through the palette into a streaming
-// texture, scaled by whole pixels (nearest) into an intermediate texture at least as large as the
-// picture's place in the window, and that is scaled down smoothly into the letterboxed 4:3 area:
-// edges stay sharp and rows even. An unchanged frame is not drawn again, and the back end sleeps
-// until the host clock reaches the emulated time, so a show waiting for a key costs almost no CPU.
+// The SDL2 player. Each retrace the visible page is expanded through the palette straight into a
+// streaming texture the size of the picture's letterboxed 4:3 place in the window, scaled
+// sharp-bilinear on the way (as if scaled up by whole pixels, then smoothly to the place): edges
+// stay sharp, rows even, and the renderer only copies the texture without scaling it. An unchanged
+// frame is not drawn again, and the back end sleeps until the host clock reaches the emulated time,
+// so a show waiting for a key costs almost no CPU.
 #include "platform/sdl_display.h"
 
 #include <SDL.h>
@@ -11,6 +12,7 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -106,14 +108,98 @@ bool TextToPcKey(const char* text, PcKey& key) {
   return true;
 }
 
+std::vector<AxisStep> SharpBilinearAxis(int in, int out) {
+  std::vector<AxisStep> steps;
+  if (in <= 0 || out <= 0) return steps;
+  const int factor = std::max(1, (out + in - 1) / in);
+  const int prescaled = in * factor;
+  steps.reserve(static_cast<size_t>(out));
+  for (int o = 0; o < out; ++o) {
+    // The centre of output pixel o in the prescaled picture's pixel coordinates.
+    const double u =
+        std::max(0.0, (o + 0.5) * static_cast<double>(prescaled) / static_cast<double>(out) - 0.5);
+    const int p = std::min(static_cast<int>(u), prescaled - 1);
+    const int next = std::min(p + 1, prescaled - 1);
+    AxisStep step;
+    step.first = static_cast<uint16_t>(p / factor);
+    step.second = static_cast<uint16_t>(next / factor);
+    // Within one source pixel the prescaled neighbours are the same colour: no blend.
+    if (step.first != step.second) {
+      step.weight = static_cast<uint16_t>(std::lround((u - p) * 256.0));
+    }
+    steps.push_back(step);
+  }
+  return steps;
+}
+
+namespace {
+
+uint32_t Blend(uint32_t a, uint32_t b, uint32_t weight) {
+  if (weight == 0 || a == b) return a;
+  const uint32_t keep = 256 - weight;
+  const uint32_t red = (((a >> 16) & 0xFF) * keep + ((b >> 16) & 0xFF) * weight) >> 8;
+  const uint32_t green = (((a >> 8) & 0xFF) * keep + ((b >> 8) & 0xFF) * weight) >> 8;
+  const uint32_t blue = ((a & 0xFF) * keep + (b & 0xFF) * weight) >> 8;
+  return 0xFF000000u | (red << 16) | (green << 8) | blue;
+}
+
+}  // namespace
+
+void SharpBilinearScaler::Resize(int sourceWidth, int sourceHeight, int outWidth, int outHeight) {
+  if (sourceWidth == sourceWidth_ && sourceHeight == sourceHeight_ && outWidth == outWidth_ &&
+      outHeight == outHeight_) {
+    return;
+  }
+  sourceWidth_ = sourceWidth;
+  sourceHeight_ = sourceHeight;
+  outWidth_ = outWidth;
+  outHeight_ = outHeight;
+  columns_ = SharpBilinearAxis(sourceWidth, outWidth);
+  rows_ = SharpBilinearAxis(sourceHeight, outHeight);
+  rowCache_.assign(
+      static_cast<size_t>(std::max(0, sourceHeight)) * static_cast<size_t>(std::max(0, outWidth)),
+      0);
+}
+
+void SharpBilinearScaler::Scale(const FrameView& frame, uint32_t* out, size_t pitchPixels) {
+  if (frame.pixels == nullptr || frame.width != sourceWidth_ || frame.height != sourceHeight_) {
+    return;
+  }
+  std::array<uint32_t, 16> argb{};
+  for (size_t i = 0; i < argb.size(); ++i) {
+    const Rgb rgb = EgaColourToRgb(frame.palette.colors[i]);
+    argb[i] = 0xFF000000u | (uint32_t{rgb.r} << 16) | (uint32_t{rgb.g} << 8) | rgb.b;
+  }
+  const auto width = static_cast<size_t>(outWidth_);
+  // Each source row is widened once; output rows then copy or blend two widened rows.
+  for (int y = 0; y < sourceHeight_; ++y) {
+    const uint8_t* row = frame.pixels + static_cast<size_t>(y) * static_cast<size_t>(frame.width);
+    uint32_t* wide = rowCache_.data() + static_cast<size_t>(y) * width;
+    for (size_t x = 0; x < width; ++x) {
+      const AxisStep& c = columns_[x];
+      wide[x] = Blend(argb[row[c.first] & 15u], argb[row[c.second] & 15u], c.weight);
+    }
+  }
+  for (size_t y = 0; y < rows_.size(); ++y) {
+    const AxisStep& r = rows_[y];
+    uint32_t* target = out + y * pitchPixels;
+    const uint32_t* first = rowCache_.data() + r.first * width;
+    if (r.weight == 0) {
+      std::memcpy(target, first, width * sizeof(uint32_t));
+      continue;
+    }
+    const uint32_t* second = rowCache_.data() + r.second * width;
+    for (size_t x = 0; x < width; ++x) target[x] = Blend(first[x], second[x], r.weight);
+  }
+}
+
 struct SdlDisplay::Impl {
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
-  SDL_Texture* source = nullptr;        // the picture, one texel per pixel
-  SDL_Texture* intermediate = nullptr;  // the picture scaled up by whole pixels
-  int sourceHeight = 0;
-  int intermediateWidth = 0;
-  int intermediateHeight = 0;
+  SDL_Texture* picture = nullptr;  // the picture already scaled to its place in the window
+  int pictureWidth = 0;
+  int pictureHeight = 0;
+  SharpBilinearScaler scaler;
   bool videoStarted = false;
   bool quitRequested = false;
   bool paused = false;
@@ -153,14 +239,13 @@ struct SdlDisplay::Impl {
   }
 
   void Destroy() {
-    if (intermediate != nullptr) SDL_DestroyTexture(intermediate);
-    if (source != nullptr) SDL_DestroyTexture(source);
+    if (picture != nullptr) SDL_DestroyTexture(picture);
     if (renderer != nullptr) SDL_DestroyRenderer(renderer);
     if (window != nullptr) SDL_DestroyWindow(window);
-    intermediate = source = nullptr;
+    picture = nullptr;
     renderer = nullptr;
     window = nullptr;
-    intermediateWidth = intermediateHeight = sourceHeight = 0;
+    pictureWidth = pictureHeight = 0;
     if (videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     videoStarted = false;
     RestoreSignals();
@@ -175,71 +260,34 @@ struct SdlDisplay::Impl {
     int h = std::min(outH, outW * 3 / 4);
     if (height > 0 && h >= height) h = h / height * height;
     const int w = std::min(outW, h * 4 / 3);
-    return SDL_Rect{(outW - w) / 2, (outH - h) / 2, w, h};
+    return SDL_Rect{(outW - w) / 2, (outH - h) / 2, std::max(1, w), std::max(1, h)};
   }
 
-  bool EnsureSource(int width, int height) {
-    if (source != nullptr && sourceHeight == height) return true;
-    if (source != nullptr) SDL_DestroyTexture(source);
-    source = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                               width, height);
-    if (source == nullptr) return false;
-    SDL_SetTextureScaleMode(source, SDL_ScaleModeNearest);
-    sourceHeight = height;
+  bool EnsurePicture(int width, int height) {
+    if (picture != nullptr && pictureWidth == width && pictureHeight == height) return true;
+    if (picture != nullptr) SDL_DestroyTexture(picture);
+    picture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                width, height);
+    if (picture == nullptr) return false;
+    SDL_SetTextureScaleMode(picture, SDL_ScaleModeNearest);
+    pictureWidth = width;
+    pictureHeight = height;
     return true;
-  }
-
-  // The intermediate texture is the picture times the smallest whole factors that reach the
-  // picture's place; the last, smooth step then only ever shrinks it a little.
-  void EnsureIntermediate(int width, int height, const SDL_Rect& place) {
-    const int wantW = width * std::max(1, (place.w + width - 1) / width);
-    const int wantH = height * std::max(1, (place.h + height - 1) / height);
-    if (intermediate != nullptr && intermediateWidth == wantW && intermediateHeight == wantH) {
-      return;
-    }
-    if (intermediate != nullptr) SDL_DestroyTexture(intermediate);
-    intermediate = nullptr;
-    if (SDL_RenderTargetSupported(renderer) == SDL_FALSE) return;
-    intermediate = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                     wantW, wantH);
-    if (intermediate == nullptr) return;
-    SDL_SetTextureScaleMode(intermediate, SDL_ScaleModeLinear);
-    intermediateWidth = wantW;
-    intermediateHeight = wantH;
-  }
-
-  void Expand(const FrameView& frame) {
-    std::array<uint32_t, 16> argb{};
-    for (size_t i = 0; i < argb.size(); ++i) {
-      const Rgb rgb = EgaColourToRgb(frame.palette.colors[i]);
-      argb[i] = 0xFF000000u | (uint32_t{rgb.r} << 16) | (uint32_t{rgb.g} << 8) | rgb.b;
-    }
-    void* texels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(source, nullptr, &texels, &pitch) != 0) return;
-    for (int y = 0; y < frame.height; ++y) {
-      const uint8_t* row = frame.pixels + static_cast<size_t>(y) * static_cast<size_t>(frame.width);
-      auto* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(texels) +
-                                              static_cast<size_t>(y) * static_cast<size_t>(pitch));
-      for (int x = 0; x < frame.width; ++x) out[x] = argb[row[x] & 15u];
-    }
-    SDL_UnlockTexture(source);
   }
 
   void Draw(const FrameView& frame) {
     if (frame.pixels == nullptr || frame.width <= 0 || frame.height <= 0) return;
-    if (!EnsureSource(frame.width, frame.height)) return;
-    Expand(frame);
     const SDL_Rect place = PictureRect(frame.height);
-    EnsureIntermediate(frame.width, frame.height, place);
-    if (intermediate != nullptr) {
-      SDL_SetRenderTarget(renderer, intermediate);
-      SDL_RenderCopy(renderer, source, nullptr, nullptr);
-      SDL_SetRenderTarget(renderer, nullptr);
-    }
+    if (!EnsurePicture(place.w, place.h)) return;
+    scaler.Resize(frame.width, frame.height, place.w, place.h);
+    void* texels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(picture, nullptr, &texels, &pitch) != 0) return;
+    scaler.Scale(frame, static_cast<uint32_t*>(texels), static_cast<size_t>(pitch) / 4);
+    SDL_UnlockTexture(picture);
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
-    SDL_RenderCopy(renderer, intermediate != nullptr ? intermediate : source, nullptr, &place);
+    SDL_RenderCopy(renderer, picture, nullptr, &place);
     SDL_RenderPresent(renderer);
     needsRedraw = false;
   }
@@ -366,6 +414,7 @@ bool SdlDisplay::Open() {
   if (d.window != nullptr) return true;
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   d.videoStarted = true;
   d.window = SDL_CreateWindow("Lumo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kInitialWidth,
@@ -374,8 +423,11 @@ bool SdlDisplay::Open() {
     d.Destroy();
     return false;
   }
-  d.renderer = SDL_CreateRenderer(d.window, -1, SDL_RENDERER_ACCELERATED);
-  if (d.renderer == nullptr) d.renderer = SDL_CreateRenderer(d.window, -1, SDL_RENDERER_SOFTWARE);
+  // The picture arrives already scaled, so the renderer only copies it: the software renderer
+  // straight into the window's shared-memory framebuffer costs least, and far less than a GL
+  // renderer on a software rasteriser (as under Xvfb). The environment may still choose another.
+  d.renderer = SDL_CreateRenderer(d.window, -1, SDL_RENDERER_SOFTWARE);
+  if (d.renderer == nullptr) d.renderer = SDL_CreateRenderer(d.window, -1, 0);
   if (d.renderer == nullptr) {
     d.Destroy();
     return false;

@@ -1,0 +1,101 @@
+// Measures the player's CPU use: the share of one core the process takes while the show waits for
+// a key in front of a fixed picture, and while an unpaced effect (random lines, polling the
+// keyboard between them) runs at the default speed. Run it on an X display, as
+// bench/player_cpu.sh does under Xvfb: bench_player_cpu [wait|draw|both] [SECONDS].
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/display.h"
+#include "platform/graphics.h"
+#include "platform/machine.h"
+#include "platform/sdl_display.h"
+
+namespace {
+
+using namespace lumo;
+
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+void FixedPicture() {
+  ClearDevice();
+  for (int i = 0; i < 16; ++i) {
+    SetFillStyle(kSolidFill, static_cast<uint16_t>(i));
+    Bar(static_cast<int16_t>(i * 40), 40, static_cast<int16_t>(i * 40 + 39), 300);
+  }
+}
+
+void WaitForKey() {
+  FixedPicture();
+  for (;;) (void)ReadKey();
+}
+
+void UnpacedLines() {
+  ClearDevice();
+  for (;;) {
+    while (!KeyPressed()) {
+      SetColor(static_cast<uint16_t>(Random(15) + 1));
+      Line(static_cast<int16_t>(Random(640)), static_cast<int16_t>(Random(350)),
+           static_cast<int16_t>(Random(640)), static_cast<int16_t>(Random(350)));
+    }
+    (void)ReadKey();
+  }
+}
+
+// Runs `body` for `seconds` of emulated time, which the player keeps in step with the host's.
+bool Measure(const char* label, const std::function<void()>& body, double seconds) {
+  SdlDisplay display;
+  if (!display.Open()) {
+    std::fprintf(stderr, "bench_player_cpu: no window could be opened (is DISPLAY set?)\n");
+    return false;
+  }
+  SelectMachine(DefaultMachine());
+  ResetKeyboard();
+  SetDisplayBackend(&display);
+  ResetClock(0, DefaultMachine().speed);
+  int16_t driver = kDriverEga;
+  int16_t mode = kEgaHighMode;
+  InitGraph(driver, mode, "");
+  Randomize();
+  SetStopTime(static_cast<uint64_t>(seconds * 1e6));
+  const auto wallStart = std::chrono::steady_clock::now();
+  const double cpuStart = CpuSeconds();
+  try {
+    body();
+  } catch (const StopRequest&) {
+  }
+  const double cpu = CpuSeconds() - cpuStart;
+  const double wall =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+  SetStopTime(0);
+  SetDisplayBackend(nullptr);
+  CloseGraph();
+  display.Close();
+  std::printf("%-8s wall %6.2f s  cpu %6.2f s  %5.1f %% of one core  (emulated %.2f s)\n", label,
+              wall, cpu, 100.0 * cpu / wall, EmulatedSeconds());
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string what = argc > 1 ? argv[1] : "both";
+  const double seconds = argc > 2 ? std::atof(argv[2]) : 10.0;
+  bool good = true;
+  if (what == "wait" || what == "both") good = Measure("waiting", WaitForKey, seconds) && good;
+  if (what == "draw" || what == "both") good = Measure("drawing", UnpacedLines, seconds) && good;
+  return good ? 0 : 1;
+}
