@@ -262,6 +262,10 @@ TEST(PictureName, NumberedAndNamedAfterTheCaption) {
   const std::string name = PictureName(1, std::string(200, 'A'));
   EXPECT_LE(name.size(), 70u);
   EXPECT_EQ(name.find("-.png"), std::string::npos);
+  // The stop picture keeps its mark whatever the caption's length.
+  const std::string stopped =
+      PictureName(2, std::string(40, 'A') + " " + std::string(40, 'B'), "stopped");
+  EXPECT_EQ(stopped.substr(stopped.size() - 12), "-stopped.png") << stopped;
 }
 
 }  // namespace

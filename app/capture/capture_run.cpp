@@ -4,6 +4,7 @@
 // it. Everything the show needs is global to the core library, so it is all put back at the end.
 #include "app/capture/capture_run.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -27,7 +28,7 @@ namespace lumo::capture {
 
 namespace {
 
-constexpr size_t kMaxNameWords = 60;
+constexpr size_t kMaxNameWords = 60;  // characters of a caption kept in a file name
 
 using FileHandle = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 
@@ -58,6 +59,24 @@ bool PrepareDirectory(const std::string& dir, std::string& problem) {
   std::fclose(file);
   std::remove(probe.c_str());
   return true;
+}
+
+// Lower-case letters and digits, each run of anything else one dash; long texts are cut.
+std::string NameWords(const std::string& text) {
+  std::string words;
+  bool pendingDash = false;
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (std::isalnum(byte) != 0) {
+      if (words.size() >= kMaxNameWords) break;
+      if (pendingDash && !words.empty()) words += '-';
+      words += static_cast<char>(std::tolower(byte));
+      pendingDash = false;
+    } else {
+      pendingDash = true;
+    }
+  }
+  return words;
 }
 
 // Listens to the show: writes the log and takes the key-read pictures.
@@ -125,20 +144,9 @@ std::string PictureName(int number, const std::string& caption, const std::strin
   char prefix[16];
   std::snprintf(prefix, sizeof prefix, "%04d", number);
   std::string name = prefix;
-  std::string words;
-  bool pendingDash = false;
-  for (char c : caption + (suffix.empty() ? "" : " " + suffix)) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (std::isalnum(byte) != 0) {
-      if (words.size() >= kMaxNameWords) break;
-      if (pendingDash && !words.empty()) words += '-';
-      words += static_cast<char>(std::tolower(byte));
-      pendingDash = false;
-    } else {
-      pendingDash = true;
-    }
+  for (const std::string& part : {NameWords(caption), NameWords(suffix)}) {
+    if (!part.empty()) name += "-" + part;
   }
-  if (!words.empty()) name += "-" + words;
   return name + ".png";
 }
 
