@@ -243,5 +243,31 @@ TEST_F(ClockTest, SameStartSeedAndKeysGiveTheSameFramesBitForBit) {
   EXPECT_NE(first.front(), first.back());
 }
 
+TEST_F(ClockTest, AKeyReachesTheScreenWithinTwoRetraces) {
+  const uint64_t periodUs = 1'000'000 / 70;
+  for (const uint64_t keyUs : {uint64_t{100'000}, uint64_t{100'001}, uint64_t{257'777}}) {
+    SCOPED_TRACE(keyUs);
+    ResetKeyboard();
+    HeadlessDisplay display;
+    uint64_t shownUs = 0;
+    display.SetFrameSink([&shownUs](const FrameView& frame, uint64_t emulatedUs) {
+      if (shownUs == 0 && frame.pixels[100 * frame.width + 100] == 14) shownUs = emulatedUs;
+    });
+    display.SetKeyScript({{keyUs, PcKey{'k', 0}}});
+    SetDisplayBackend(&display);
+    ResetClock(0, SpeedClass::Pc386);
+    ClearDevice();
+    // An effect's loop: a little drawing between polls, then its answer to the key.
+    while (!KeyPressed()) PutPixel(static_cast<int16_t>(Random(640)), 300, 1);
+    (void)ReadKey();
+    SetFillStyle(kSolidFill, 14);
+    Bar(50, 50, 150, 150);
+    Delay(100);
+    SetDisplayBackend(nullptr);
+    ASSERT_NE(shownUs, 0u);
+    EXPECT_LE(shownUs, keyUs + 2 * periodUs);
+  }
+}
+
 }  // namespace
 }  // namespace lumo
