@@ -8,15 +8,12 @@
 #include "platform/console.h"
 #include "platform/display.h"
 #include "platform/machine.h"
-#if __has_include("platform/sdl_display.h")
 #include "platform/sdl_display.h"
-#define LUMO_HAVE_PLAYER 1
-#endif
 
 namespace {
 
 // The host's local time of day in hundredths of a second: what the emulated PC's clock starts at.
-[[maybe_unused]] uint32_t HostTimeOfDayCs() {
+uint32_t HostTimeOfDayCs() {
   const auto now = std::chrono::system_clock::now();
   const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
   std::tm local{};
@@ -29,7 +26,6 @@ namespace {
 
 }  // namespace
 
-#ifdef LUMO_HAVE_PLAYER
 int main() {
   using namespace lumo;
   SelectMachine(DefaultMachine());
@@ -46,6 +42,3 @@ int main() {
   }
   return code;
 }
-#else
-int main() { return 2; }
-#endif

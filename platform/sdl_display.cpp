@@ -17,11 +17,13 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/graphics.h"
 #include "platform/machine.h"
 #include "platform/png_image.h"
 
@@ -403,6 +405,18 @@ struct SdlDisplay::Impl {
   }
 };
 
+namespace {
+
+// SDL falls back to drivers that draw into memory when there is no display at all; the show must
+// then refuse to start rather than play to nobody.
+bool ShowsAPicture(const char* driver) {
+  if (driver == nullptr) return false;
+  const std::string name(driver);
+  return name != "offscreen" && name != "dummy" && name != "evdev";
+}
+
+}  // namespace
+
 SdlDisplay::SdlDisplay() : impl_(std::make_unique<Impl>()) {}
 
 SdlDisplay::~SdlDisplay() {
@@ -417,8 +431,13 @@ bool SdlDisplay::Open() {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   d.videoStarted = true;
+  if (!ShowsAPicture(SDL_GetCurrentVideoDriver())) {
+    d.Destroy();
+    return false;
+  }
+  // The window stays hidden until graphics starts, so a start-up refusal leaves only the terminal.
   d.window = SDL_CreateWindow("Lumo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kInitialWidth,
-                              kInitialHeight, SDL_WINDOW_RESIZABLE);
+                              kInitialHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
   if (d.window == nullptr) {
     d.Destroy();
     return false;
@@ -444,7 +463,11 @@ bool SdlDisplay::Open() {
 
 void SdlDisplay::Present(const FrameView& frame, uint64_t /*emulatedUs*/) {
   Impl& d = *impl_;
-  if (d.renderer == nullptr || frame.pixels == nullptr) return;
+  if (d.renderer == nullptr || frame.pixels == nullptr || !GraphicsActive()) return;
+  if ((SDL_GetWindowFlags(d.window) & SDL_WINDOW_HIDDEN) != 0) {
+    SDL_ShowWindow(d.window);
+    d.needsRedraw = true;
+  }
   if (!d.needsRedraw && d.SameAsLast(frame)) return;
   d.Remember(frame);
   d.Draw(d.lastFrame);
