@@ -74,9 +74,9 @@ void GifRecorder::OnRetrace(const FrameView& frame, uint64_t emulatedUs) {
 void GifRecorder::NormaliseInto(const FrameView& frame, std::vector<uint8_t>& out) const {
   out.resize(static_cast<size_t>(kGifWidth) * kGifHeight);
   if (frame.width == kGifWidth && frame.height == kGifHeight) {
-    // The usual case, kept to one simple loop the compiler can vectorise.
-    const uint8_t* source = frame.pixels;
-    for (uint8_t& pixel : out) pixel = static_cast<uint8_t>(*source++ & 0x0F);
+    // The usual case: a copy, then a loop over one array that the compiler vectorises.
+    std::memcpy(out.data(), frame.pixels, out.size());
+    for (uint8_t& pixel : out) pixel &= 0x0F;
     return;
   }
   for (int y = 0; y < kGifHeight; ++y) {
@@ -164,16 +164,17 @@ void GifRecorder::TakeSample(const FrameView& frame, uint64_t labelCs) {
 }
 
 int GifRecorder::UnusedIndex(const Rect& rect, const std::vector<uint8_t>& previous) const {
-  bool used[16] = {};
+  uint32_t used = 0;  // bit i: a changed pixel has colour i
   for (int y = rect.y; y < rect.y + rect.height; ++y) {
-    const size_t row = static_cast<size_t>(y) * kGifWidth;
-    for (int x = rect.x; x < rect.x + rect.width; ++x) {
-      const size_t at = row + static_cast<size_t>(x);
-      if (canvas_[at] != previous[at]) used[canvas_[at]] = true;
+    const size_t row = static_cast<size_t>(y) * kGifWidth + static_cast<size_t>(rect.x);
+    const uint8_t* now = canvas_.data() + row;
+    const uint8_t* before = previous.data() + row;
+    for (int x = 0; x < rect.width; ++x) {
+      used |= static_cast<uint32_t>(now[x] != before[x]) << now[x];
     }
   }
   for (int index = 0; index < 16; ++index) {
-    if (!used[index]) return index;
+    if ((used & (1u << index)) == 0) return index;
   }
   return -1;
 }
@@ -188,14 +189,17 @@ void GifRecorder::SetPending(const Rect& rect, const PaletteType& palette, uint6
   // stand for the unchanged ones.
   pending_.transparent = previous != nullptr ? UnusedIndex(rect, *previous) : -1;
   pending_.pixels.resize(static_cast<size_t>(rect.width) * rect.height);
-  auto out = pending_.pixels.begin();
-  for (int y = rect.y; y < rect.y + rect.height; ++y) {
-    const size_t row = static_cast<size_t>(y) * kGifWidth;
-    for (int x = rect.x; x < rect.x + rect.width; ++x, ++out) {
-      const size_t at = row + static_cast<size_t>(x);
-      const bool unchanged = pending_.transparent >= 0 && canvas_[at] == (*previous)[at];
-      *out = unchanged ? static_cast<uint8_t>(pending_.transparent) : canvas_[at];
+  uint8_t* out = pending_.pixels.data();
+  for (int y = rect.y; y < rect.y + rect.height; ++y, out += rect.width) {
+    const size_t row = static_cast<size_t>(y) * kGifWidth + static_cast<size_t>(rect.x);
+    const uint8_t* now = canvas_.data() + row;
+    if (pending_.transparent < 0) {
+      std::memcpy(out, now, static_cast<size_t>(rect.width));
+      continue;
     }
+    const uint8_t* before = previous->data() + row;
+    const auto transparent = static_cast<uint8_t>(pending_.transparent);
+    for (int x = 0; x < rect.width; ++x) out[x] = now[x] == before[x] ? transparent : now[x];
   }
   currentPalette_ = palette;
   hasPending_ = true;
