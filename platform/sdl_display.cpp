@@ -248,7 +248,11 @@ struct SdlDisplay::Impl {
     renderer = nullptr;
     window = nullptr;
     pictureWidth = pictureHeight = 0;
-    if (videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (videoStarted) {
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      // The last subsystem gone, SDL_Quit also drops the session-bus connection video opened.
+      if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+    }
     videoStarted = false;
     RestoreSignals();
   }

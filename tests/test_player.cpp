@@ -28,6 +28,12 @@
 
 extern char** environ;
 
+// The session bus library that SDL's video opens keeps a buffer until its own shutdown, which SDL
+// never calls; the leak checker of the sanitizer build is told so.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libdbus-1.so\n";
+}
+
 namespace lumo {
 namespace {
 
