@@ -36,7 +36,11 @@ constexpr CostTable k386Costs = [] {
   set(Work::FillSpan, 6'000);
   set(Work::FillPixel, 120);
   set(Work::FloodPixel, 1'350);
-  set(Work::ImagePixel, 380);
+  // A 71x72 image copies in about 2.2 ms; the logical operations read the screen back through
+  // the adapter's latches first, which is what makes the opening rocket's four blits a step take
+  // about a third of a second to climb.
+  set(Work::ImagePixel, 420);
+  set(Work::ImageMerge, 350);
   set(Work::ClearPixel, 22);
   set(Work::PaletteLoad, 28'000);
   set(Work::TextStroke, 9'000);

@@ -18,6 +18,7 @@ enum class Work : uint8_t {
   FillPixel,    // each pixel of such a span
   FloodPixel,   // each pixel a flood fill reads and fills
   ImagePixel,   // each pixel GetImage or PutImage moves
+  ImageMerge,   // each pixel an XOR, OR or AND PutImage reads back from the screen to combine
   ClearPixel,   // each pixel ClearDevice or ClearViewPort clears
   PaletteLoad,  // one palette register written
   TextStroke,   // one stroke segment of a text character

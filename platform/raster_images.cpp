@@ -134,6 +134,9 @@ void PutImage(int16_t x, int16_t y, const uint8_t* image, uint16_t op) {
         break;
     }
     kernel::Report(Work::ImagePixel, static_cast<uint32_t>(count));
+    if (op == kXorPut || op == kOrPut || op == kAndPut) {
+      kernel::Report(Work::ImageMerge, static_cast<uint32_t>(count));
+    }
   }
 }
 
