@@ -44,6 +44,8 @@ void StartGraphics();
 [[noreturn]] void GraphicsFailure(const std::string& name);
 [[noreturn]] void RefuseHardware();
 void GraphicsExitProc();
+// Tells the event sink whenever a palette load puts SavedPalette back.
+void WatchForSavedPalette();
 void ClosingScreen();
 
 // The whole show; ends through Halt.

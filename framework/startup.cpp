@@ -113,9 +113,11 @@ void StartGraphics() {
     Halt(1);
   }
   GetPalette(SavedPalette);
-  SetPaletteObserver(NotePaletteLoad);
+  WatchForSavedPalette();
   Randomize();
 }
+
+void WatchForSavedPalette() { SetPaletteObserver(NotePaletteLoad); }
 
 void GraphicsFailure(const std::string& name) {
   WriteLine(name + ": " + GraphErrorMsg(GraphResult()));

@@ -48,6 +48,7 @@ void StartGraphicsLikeStartUp() {
   SavedTextMode = LastMode();
   InitGraph(GraphDriver, GraphMode, "");
   GetPalette(SavedPalette);
+  WatchForSavedPalette();
   Randomize();
 }
 
