@@ -99,6 +99,16 @@ ExitProcedure& ExitProc() {
   return proc;
 }
 
+// Each procedure is taken off the chain before it runs, so it runs once even if it halts; it may
+// put back the one it replaced, which then runs next.
+void RunExitProcedures() {
+  ExitProcedure& current = ExitProc();
+  while (ExitProcedure proc = current) {
+    current = nullptr;
+    proc();
+  }
+}
+
 // ---- Emulated memory ----
 
 // Where the interrupt 67h vector points: the EMS driver's code segment when one is loaded, the
@@ -336,12 +346,7 @@ void SetExitProc(ExitProcedure proc) {
 }
 
 void Halt(uint16_t code) {
-  // Each procedure is taken off the chain before it runs, so it runs once even if it halts; it
-  // may put back the one it replaced, which then runs next.
-  while (ExitProcedure proc = GetExitProc()) {
-    SetExitProc(nullptr);
-    proc();
-  }
+  RunExitProcedures();
   ShowEvent event;
   event.kind = EventKind::Exit;
   event.code = code;
@@ -357,8 +362,14 @@ int RunProgram(const std::function<void()>& body) {
   } catch (const HaltRequest& halt) {
     SetExitProc(nullptr);
     return halt.code;
-  } catch (...) {
+  } catch (const StopRequest&) {
+    // The observer ended the run; the program did not, so its way out does not run.
     SetExitProc(nullptr);
+    throw;
+  } catch (...) {
+    // A fault still passes through the exit procedures, so graphics is closed before it is
+    // reported.
+    RunExitProcedures();
     throw;
   }
   SetExitProc(nullptr);

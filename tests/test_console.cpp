@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 #include <vector>
 
 #include "platform/clock.h"
@@ -357,6 +358,25 @@ TEST(Halt, ABodyThatReturnsGivesZeroAndLeavesNoProcedureForTheNextRun) {
   EXPECT_EQ(RunProgram([] { SetExitProc(ThirdExitForgetsTheChain); }), 0);
   EXPECT_EQ(RunProgram([] { Halt(1); }), 1);
   EXPECT_TRUE(exitOrder.empty());
+}
+
+TEST(Halt, AFaultStillPassesThroughTheExitProceduresOnItsWayOut) {
+  exitOrder.clear();
+  EXPECT_THROW(RunProgram([] {
+                 SetExitProc(ThirdExitForgetsTheChain);
+                 throw std::runtime_error("fault");
+               }),
+               std::runtime_error);
+  EXPECT_EQ(exitOrder, (std::vector<int>{3}));
+  // A stop by the observer is not the program's way out: nothing runs.
+  exitOrder.clear();
+  EXPECT_THROW(RunProgram([] {
+                 SetExitProc(ThirdExitForgetsTheChain);
+                 throw StopRequest{};
+               }),
+               StopRequest);
+  EXPECT_TRUE(exitOrder.empty());
+  EXPECT_EQ(GetExitProc(), nullptr);
 }
 
 }  // namespace
