@@ -1,9 +1,9 @@
 // Display back ends: where the frames of the emulated monitor go and where keys come from.
 //
 // The clock calls the back end at every vertical retrace of the emulated monitor: Present hands it
-// the visible page and the palette, CollectKeys lets it put the keys that arrived into the console's
-// key buffer, and WaitFor lets a real-time back end sleep until the host clock catches up with the
-// emulated one. The headless back end never sleeps.
+// the visible page and the palette, CollectKeys lets it put the keys that arrived into the
+// console's key buffer, and WaitFor lets a real-time back end sleep until the host clock catches up
+// with the emulated one. The headless back end never sleeps.
 #pragma once
 
 #include <cstdint>
