@@ -195,7 +195,7 @@ TEST_F(PlayerTest, KeysReachReadKeyAndTheWindowsOwnKeysDoNot) {
   display.SetCaptureDirectory(shots.string());
   SetColor(14);
   Bar(100, 100, 300, 200);
-  SendKeys({"a", "ctrl+F5", "Up", "Return", "ctrl+b"});
+  SendKeys({"a", "ctrl+F5", "ctrl+F12", "Up", "Return", "ctrl+b"});
   const uint8_t expected[] = {'a', 0, 0x48, kEnterKey, 2};
   for (uint8_t byte : expected) {
     SCOPED_TRACE(static_cast<int>(byte));
@@ -204,6 +204,7 @@ TEST_F(PlayerTest, KeysReachReadKeyAndTheWindowsOwnKeysDoNot) {
     EXPECT_EQ(got, byte);
   }
   EXPECT_FALSE(KeyPressed());
+  EXPECT_EQ(CurrentSpeedClass(), SpeedClass::Pc486) << "Ctrl+F12 draws faster";
   ASSERT_FALSE(display.LastScreenshot().empty()) << "Ctrl+F5 wrote no picture";
   EXPECT_EQ(fs::path(display.LastScreenshot()).filename(), "lumo0000.png");
   EXPECT_GT(fs::file_size(display.LastScreenshot()), 0u);
