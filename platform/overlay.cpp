@@ -17,6 +17,7 @@
 #include <fstream>
 #include <vector>
 
+#include "platform/console.h"
 #include "platform/machine.h"
 
 namespace lumo {
@@ -31,6 +32,8 @@ struct OverlayState {
   void* handle = nullptr;
   std::array<Sequence, 5> entries{};
   int16_t result = kOverlayOk;
+  // The exit procedure that was in force when the overlaid code went into expanded memory.
+  ExitProcedure exitProcBeforeEms = nullptr;
 };
 
 OverlayState& State() {
@@ -99,6 +102,13 @@ int16_t LoadModule(const std::filesystem::path& path) {
   return kOverlayOk;
 }
 
+// The overlay manager's exit procedure: gives the expanded memory that holds the overlaid code
+// back to the EMS manager, then lets the exit procedure it replaced run next.
+void ReleaseExpandedMemory() {
+  SetExitProc(State().exitProcBeforeEms);
+  State().exitProcBeforeEms = nullptr;
+}
+
 void CallEntry(size_t index) {
   const Sequence entry = State().entries[index];
   if (entry != nullptr) entry();
@@ -129,7 +139,17 @@ int16_t OvrResult() {
 }
 
 void OvrInitEms() {
-  State().result = CurrentMachine().emsPresent ? kOverlayOk : kOverlayNoEmsDriver;
+  OverlayState& state = State();
+  if (!CurrentMachine().emsPresent) {
+    state.result = kOverlayNoEmsDriver;
+    return;
+  }
+  state.result = kOverlayOk;
+  // Once the code is in expanded memory the manager must give that memory back on every way out.
+  if (GetExitProc() != ReleaseExpandedMemory) {
+    state.exitProcBeforeEms = GetExitProc();
+    SetExitProc(ReleaseExpandedMemory);
+  }
 }
 
 void OvrSetBuf(uint32_t /*size*/) {

@@ -29,6 +29,8 @@ const char* ProgramBuildId();
 
 void OvrInit(const std::string& fileName);
 int16_t OvrResult();
+// Copies the overlaid code into expanded memory when an EMS manager is there, and then installs
+// the manager's exit procedure, which gives that memory back and chains to the one before it.
 void OvrInitEms();
 void OvrSetBuf(uint32_t size);
 // Where the manager looks instead of the executable's directory (the tests use it); empty resets.

@@ -283,6 +283,33 @@ TEST(WaysOut, TheExitProcedureClosesGraphicsOnceAndRestoresTheOneBefore) {
   EXPECT_EQ(earlierRuns, 1);
 }
 
+TEST(WaysOut, OverlaidCodeInExpandedMemoryAddsTheManagersExitProcedure) {
+  // With EMS the overlay manager's exit procedure sits between the graphics one and whatever was
+  // installed before start-up; without EMS the graphics one replaces that directly.
+  static int earlierRuns = 0;
+  static ExitProcedure earlier = [] { ++earlierRuns; };
+  for (const char* machine : {"vga", "ems"}) {
+    SCOPED_TRACE(machine);
+    earlierRuns = 0;
+    HarnessOptions options = WithKeys({}, machine);
+    options.startGraphics = false;
+    ShowHarness harness(options);
+    ExitProcedure replaced = nullptr;
+    const RunResult result = harness.Run([&] {
+      SetExitProc(earlier);
+      StartOverlays();
+      StartGraphics();
+      replaced = SavedExitProc;
+      Halt(0);
+    });
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(replaced == earlier, std::string(machine) == "vga");
+    EXPECT_NE(replaced, nullptr);
+    EXPECT_EQ(earlierRuns, 1) << "the chain must reach the exit procedure from before start-up";
+    EXPECT_FALSE(GraphicsActive());
+  }
+}
+
 TEST(WaysOut, ClosingScreenEscAndOtherKey) {
   for (uint8_t key : {uint8_t{' '}, kEscKey}) {
     SCOPED_TRACE(key);
