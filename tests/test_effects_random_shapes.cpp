@@ -142,6 +142,31 @@ TEST(RegularPolygonTest, VerticesStepByWholeDegrees) {
   EXPECT_EQ(triangle.points[1].y, 57);
 }
 
+// With an odd radius the vertices at 60-degree multiples fall exactly on half a pixel in x. They
+// round to even; a cosine taken in double precision is a hair off and pushes some of them over.
+TEST(RegularPolygonTest, HalfPixelVerticesRoundToEven) {
+  struct HalfCase {
+    int16_t cx, radius, n;
+    int vertex;  // 1-based
+    int16_t x;
+  };
+  const HalfCase cases[] = {
+      {14, 11, 3, 1, 8},     // 120 degrees: 8.5
+      {15, 11, 3, 2, 10},    // 240 degrees: 9.5
+      {14, 11, 3, 2, 8},     //
+      {100, 13, 6, 1, 106},  // 60 degrees: 106.5
+      {101, 13, 6, 5, 108},  // 300 degrees: 107.5
+      {200, 21, 9, 3, 190},  // 120 degrees: 189.5
+  };
+  for (const HalfCase& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "centre x " << c.cx << ", radius " << c.radius << ", "
+                                      << c.n << " sides, vertex " << c.vertex);
+    const auto polygon = RegularPolygonVertices(c.cx, 100, c.radius, c.n);
+    ASSERT_EQ(polygon.count, c.n);
+    EXPECT_EQ(polygon.points[static_cast<size_t>(c.vertex - 1)].x, c.x);
+  }
+}
+
 TEST(RegularPolygonTest, SizesBeyondItsStorageDrawNothing) {
   for (int16_t n : {int16_t{0}, int16_t{-3}, int16_t{12}}) {
     SCOPED_TRACE(::testing::Message() << n << " sides");

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <numbers>
 
 #include "effects/random/random_draws.h"
 #include "effects/random/random_effects.h"
@@ -22,7 +23,10 @@ namespace lumo {
 
 namespace {
 
-constexpr double kPiOver180 = 0.017453292519943295;
+// Whole degrees become radians in extended precision, so that 60-degree multiples land exactly on
+// half a pixel for odd radii and round to even there instead of to whichever side the error of a
+// double-precision cosine falls.
+constexpr long double kPiOver180 = std::numbers::pi_v<long double> / 180;
 constexpr double kPiOver360 = 0.008726646259971648;
 
 template <int Capacity>
@@ -36,6 +40,15 @@ int16_t RoundToPixel(double value) {
   return Wrap16(Round(value));
 }
 
+// Round, halves to even, for a value computed in extended precision.
+int16_t RoundToPixel(long double value) {
+  const long double below = std::floor(value);
+  const long double fraction = value - below;
+  long double nearest = below;
+  if (fraction > 0.5L || (fraction == 0.5L && std::fmod(below, 2.0L) != 0.0L)) nearest += 1;
+  return Wrap16(static_cast<int64_t>(nearest));
+}
+
 }  // namespace
 
 PolygonPoints<kMaxRegularPolygonPoints> RegularPolygonVertices(int16_t cx, int16_t cy,
@@ -44,7 +57,7 @@ PolygonPoints<kMaxRegularPolygonPoints> RegularPolygonVertices(int16_t cx, int16
   if (n < 1 || n > kMaxRegularPolygonPoints) return polygon;
   const int step = 360 / n;
   for (int k = 1; k <= n; ++k) {
-    const double angle = k * step * kPiOver180;
+    const long double angle = static_cast<long double>(k * step) * kPiOver180;
     polygon.points[static_cast<size_t>(k - 1)] = {RoundToPixel(std::cos(angle) * radius + cx),
                                                   RoundToPixel(std::sin(angle) * radius + cy)};
   }
