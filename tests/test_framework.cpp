@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "framework/screen.h"
 #include "framework/show.h"
@@ -97,6 +100,43 @@ TEST(ShowCaption, FixedCaptionColourDrawsTheFrameInColourOne) {
   });
   EXPECT_EQ(frameColour, 1);
   EXPECT_GE(cardColour, 1);
+}
+
+TEST(ShowCaption, FramesAndCardsTakeTheirRandomDrawsWhateverTheCaptionColour) {
+  // The frame's colour is drawn also when the fixed caption colour overrides it, and every card
+  // draws its own colour after the frame's, so the items that follow see the same sequence.
+  struct Case {
+    const char* name;
+    uint8_t fixedCaptionColour;
+    int draws;
+    std::function<void()> screen;
+  };
+  const Case cases[] = {
+      {"caption", 0, 1, [] { ShowCaption("A CAPTION"); }},
+      {"fixed colour caption", 1, 1, [] { ShowCaption("A CAPTION"); }},
+      {"title card", 0, 2,
+       [] { TitleCard("AND NOW....", "ON THE LIGHTER SIDE....", kTriplexFont); }},
+      {"fixed colour title card", 1, 2,
+       [] { TitleCard("Enter The World", "Of Fractals", kGothicFont); }},
+      {"refusal card", 0, 2, [] { HummingbirdRefusalCard(128); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShowHarness harness(WithKeys({KeyAt(kSecond, ' ')}));
+    int32_t expected = 0;
+    int32_t after = 0;
+    harness.Run([&] {
+      constexpr int32_t kSeed = 271828;
+      SetRandSeed(kSeed);
+      for (int i = 0; i < c.draws; ++i) Random(GetMaxColor());
+      expected = GetRandSeed();
+      SetRandSeed(kSeed);
+      FixedCaptionColour = c.fixedCaptionColour;
+      c.screen();
+      after = GetRandSeed();
+    });
+    EXPECT_EQ(after, expected);
+  }
 }
 
 TEST(KeyProtocol, CheckQuitKeyReadsTheFirstKeyAndFlushesTheRest) {
@@ -360,6 +400,70 @@ TEST(OverlayMessage, WritesOneLinePerCode) {
     EXPECT_EQ(result.consoleLines[i], cases[i].second);
   }
 }
+
+// ---- The show sequence ----
+
+struct HummingbirdCase {
+  const char* machine;
+  const char* refusalLine;  // nullptr: the animation runs
+  size_t keyReads;          // between the hummingbird card and the fractals card
+};
+
+class HummingbirdStep : public ::testing::TestWithParam<HummingbirdCase> {};
+
+TEST_P(HummingbirdStep, AnimatesOrRefusesAndThenWaitsForItsOwnKey) {
+  // After the animation the step's key check reads the key that ended it; after the refusal card,
+  // whose own key is read already, it waits for one more on the cleared screen.
+  const HummingbirdCase& c = GetParam();
+  HarnessOptions options = WithKeys({}, c.machine);
+  options.holdUs = 300'000;
+  options.stopAfterUs = 400 * kSecond;  // a safety net: auto-advance ends the show long before
+  options.startGraphics = false;
+  ShowHarness harness(options);
+  const RunResult result = harness.Run(ShowSequence);
+  ASSERT_FALSE(result.stopped);
+  EXPECT_EQ(result.exitCode, 0);
+
+  bool between = false;
+  bool fractalsCardSeen = false;
+  size_t keyReads = 0;
+  std::vector<std::string> refusals;
+  for (const ShowEvent& event : result.events) {
+    if (event.kind == EventKind::Card && event.text2 == "Animation Of Hummingbirds") {
+      between = true;
+    } else if (between && event.kind == EventKind::Card && event.text2 == "Of Fractals") {
+      fractalsCardSeen = true;
+      break;
+    } else if (between && event.kind == EventKind::Card) {
+      EXPECT_EQ(event.text, "Sorry - The Hummingbird Animation Requires");
+      refusals.push_back(event.text2);
+    } else if (between && event.kind == EventKind::KeyRead) {
+      ++keyReads;
+    }
+  }
+  ASSERT_TRUE(fractalsCardSeen);
+  if (c.refusalLine == nullptr) {
+    EXPECT_TRUE(refusals.empty());
+  } else {
+    ASSERT_EQ(refusals.size(), 1u);
+    EXPECT_EQ(refusals[0], c.refusalLine);
+  }
+  EXPECT_EQ(keyReads, c.keyReads);
+  EXPECT_EQ(GraphDriver, kDriverEga) << "the re-initialisation has its own driver and mode";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Machines, HummingbirdStep,
+    ::testing::Values(HummingbirdCase{"vga", nullptr, 2}, HummingbirdCase{"ega256", nullptr, 2},
+                      HummingbirdCase{"ega192", "LUMO Has Detected : EGA 192k", 3},
+                      HummingbirdCase{"ega128", "LUMO Has Detected : EGA 128k", 3},
+                      HummingbirdCase{"ega-bad-memory", "LUMO Has Detected An EGA Memory Error",
+                                      3}),
+    [](const ::testing::TestParamInfo<HummingbirdCase>& c) {
+      std::string name = c.param.machine;
+      std::replace(name.begin(), name.end(), '-', '_');
+      return name;
+    });
 
 }  // namespace
 }  // namespace lumo
