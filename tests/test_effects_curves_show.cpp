@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -208,6 +209,58 @@ TEST(WormShowTest, StartsAFreshScreenOnlyAtTheStartOfAPass) {
     EXPECT_LE(highest, 3500 + 99);
   });
   EXPECT_EQ(result.Captions().size(), 3u);
+}
+
+// The palette flicker of both effects draws the entry before the colour value. The draws are
+// replayed from the generator's seed; a call that took its two arguments in the other order
+// (C++ leaves argument order open) would set other entries to other values.
+TEST(PaletteFlickerShowTest, WormAndMassDrawTheEntryBeforeTheValue) {
+  struct Case {
+    const char* what;
+    uint16_t indexRange, valueRange;
+    int16_t indexOffset, valueOffset;
+    std::function<void()> earlierDraws;  // the draws the step takes before the palette's two
+    std::function<void()> setUp;
+    std::function<void()> flicker;
+  };
+  WormCrawl worm;
+  WrigglingMassState mass;
+  const Case cases[] = {
+      {"worm pass", 16, 128, 2, 2, [] {}, [&] { worm.SetUp(); }, [&] { worm.Pass(); }},
+      {"mass step", 15, 66, 2, 2,
+       [] {
+         Random(4);              // the variant
+         Random(GetMaxColor());  // the pixel's colour
+       },
+       [&] { mass.SetUp(); },
+       [&] {
+         mass.paletteTick = 45;  // this step reaches the palette change
+         mass.WriggleStep(100);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ShowHarness harness;
+    harness.Run([&] {
+      c.setUp();
+      int checked = 0;
+      for (int attempt = 0; attempt < 200 && checked < 8; ++attempt) {
+        const int32_t seed = GetRandSeed();
+        c.earlierDraws();
+        const int index = Random(c.indexRange) + c.indexOffset;
+        const int value = Random(c.valueRange) + c.valueOffset;
+        SetRandSeed(seed);
+        c.flicker();
+        if (index > 15 || value > 127) continue;  // a change the kernel refuses
+        PaletteType palette;
+        GetPalette(palette);
+        ASSERT_EQ(palette.colors[static_cast<size_t>(index)], value & 63)
+            << "entry " << index << " value " << value;
+        ++checked;
+      }
+      EXPECT_EQ(checked, 8);
+    });
+  }
 }
 
 TEST(WormShowTest, EscEndsTheShow) {
