@@ -222,6 +222,45 @@ TEST(CircularMotionPoint, SmallRadiiLeaveThePointOnItsMarker) {
   }
 }
 
+// Point 3 of a block from (200, 150) with r = 100, worked out by hand from each variant's rule,
+// so a swapped sign, angle constant or sine for cosine moves the point somewhere else.
+TEST(CircularMotionPoint, EachVariantsStepRuleMovesAndPlotsThePoint) {
+  struct Case {
+    int variant;
+    int16_t x, y;                    // where the step leaves the point
+    std::vector<PointType> plotted;  // the pixels it plots
+  };
+  const std::vector<Case> cases = {
+      {1, 256, 233, {{256, 233}}},  // y += 83 (cos 0.6), x += 56 (sin 0.6)
+      {2, 283, 233, {{283, 233}}},  // cosine in both terms
+      {3, 135, 74, {{135, 74}}},    // angle 3 / 0.2 = 15: y += -76, x -= 65
+      {4, 267, 296, {{267, 296}}},  // y = x + 96, x = y - 29
+      {5, 200, 171, {{267, 296}}},  // back with the same angle: x returns, only the way out plots
+      {6, 138, 231, {{267, 296}, {138, 231}}},  // back at 3 / 0.401, plotted as well
+      {7, 230, 212, {{230, 212}}},              // y += 62 (cos 0.9), x += 30 (sin 0.3)
+      {8, 170, 233, {{170, 233}}},              // x -= 30 (sin 0.3)
+      {9, 161, 242, {{161, 242}}},              // angle 3 / 0.5102
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "variant " << c.variant);
+    InCaptionFrame([&] {
+      FullScreenViewport();
+      CircularMotionPoint point(c.variant);
+      point.Start();
+      point.x = 200;
+      point.y = 150;
+      point.r = 100;
+      point.Step(3, 5);
+      EXPECT_EQ(point.x, c.x);
+      EXPECT_EQ(point.y, c.y);
+      for (const PointType& p : c.plotted) EXPECT_EQ(GetPixel(p.x, p.y), 5) << p.x << "," << p.y;
+      if (c.variant == 5) {
+        EXPECT_EQ(GetPixel(c.x, c.y), 0) << "the way back is not plotted";
+      }
+    });
+  }
+}
+
 TEST(CircularMotionPoint, CoordinatesWrapAtTheEndsOfTheSixteenBitRange) {
   InCaptionFrame([] {
     FullScreenViewport();
