@@ -9,6 +9,9 @@ namespace lumo {
 
 namespace kernel {
 WorkHook workHook = nullptr;
+void CallWorkHook(Work what, uint32_t count) {
+  workHook(what, count);
+}
 }  // namespace kernel
 
 void SetWorkHook(WorkHook hook) {

@@ -72,10 +72,9 @@ void ResetForMode(KernelState& s, int16_t mode) {
 
 }  // namespace
 
-KernelState& State() {
-  static KernelState state;
-  return state;
-}
+uint8_t pageMemory[kMostPages * kLargestPage];
+uint16_t markMemory[kLargestPage];
+constinit KernelState state;
 
 void RefreshDerived(KernelState& s) {
   const size_t pageBytes = size_t{kScreenWidth} * static_cast<size_t>(s.height);

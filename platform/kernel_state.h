@@ -9,23 +9,36 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "platform/cost.h"
 #include "platform/graphics.h"
 
+// Nothing of the kernel's insides is seen outside the library, so calls between its files are
+// direct and may be inlined.
+#pragma GCC visibility push(hidden)
+
 namespace lumo::kernel {
 
 // The hook SetWorkHook installed; the kernel reports through Report, which costs one test when no
-// hook is installed.
-[[gnu::visibility("hidden")]] extern WorkHook workHook;
+// hook is installed. The call itself sits out of line so the hot paths keep no room for it.
+extern WorkHook workHook;
+[[gnu::cold, gnu::noinline]] void CallWorkHook(Work what, uint32_t count);
 inline void Report(Work what, uint32_t count = 1) {
-  if (workHook != nullptr) workHook(what, count);
+  if (workHook != nullptr) [[unlikely]]
+    CallWorkHook(what, count);
 }
 
 inline constexpr int kScreenWidth = 640;
 inline constexpr int kTallestScreen = 350;
 inline constexpr int kMostPages = 4;
+inline constexpr size_t kLargestPage = size_t{kScreenWidth} * kTallestScreen;
+
+// The page memory and the pixel marks, fixed in size so the state holding them needs no
+// construction at run time.
+extern uint8_t pageMemory[kMostPages * kLargestPage];
+extern uint16_t markMemory[kLargestPage];
 
 // A rectangle in absolute screen coordinates; both corners are inside it. Empty when x1 > x2 or
 // y1 > y2.
@@ -56,8 +69,7 @@ struct KernelState {
   int width = kScreenWidth;
   int height = kTallestScreen;
   int pageCount = 2;
-  std::vector<uint8_t> memory =
-      std::vector<uint8_t>(size_t{kMostPages} * kScreenWidth * kTallestScreen);
+  std::span<uint8_t> memory{pageMemory};
   uint16_t activePage = 0;
   uint16_t visualPage = 0;
   uint8_t* page = memory.data();  // the active page
@@ -82,11 +94,16 @@ struct KernelState {
 
   // One mark per pixel, valid when equal to markGeneration: which pixels an XOR polyline has
   // toggled, or which a flood fill has reached.
-  std::vector<uint16_t> marks = std::vector<uint16_t>(size_t{kScreenWidth} * kTallestScreen);
+  std::span<uint16_t> marks{markMemory};
   uint16_t markGeneration = 0;
 };
 
-KernelState& State();
+// The one state of the kernel, constant-initialised so that it is valid before any constructor
+// of the program runs.
+extern KernelState state;
+inline KernelState& State() {
+  return state;
+}
 
 // Recomputes the active page pointer and the clip rectangle after a mode, page or viewport change.
 void RefreshDerived(KernelState& s);
@@ -170,3 +187,5 @@ inline int64_t AbsY(const KernelState& s, int64_t y) {
 }
 
 }  // namespace lumo::kernel
+
+#pragma GCC visibility pop

@@ -41,14 +41,29 @@ void CombineRow(uint8_t* out, const uint8_t* in, size_t count, Combine&& combine
 
 }  // namespace
 
-void PutPixel(int16_t x, int16_t y, uint16_t color) {
-  KernelState& s = State();
-  kernel::Report(Work::KernelCall);
-  kernel::Report(Work::PlotPixel);
+namespace {
+
+void Plot(KernelState& s, int16_t x, int16_t y, uint16_t color) {
   const int64_t ax = kernel::AbsX(s, x), ay = kernel::AbsY(s, y);
   if (!s.clip.Contains(ax, ay)) return;
   s.page[static_cast<size_t>(ay) * kernel::kScreenWidth + static_cast<size_t>(ax)] =
       static_cast<uint8_t>(color & 15u);
+}
+
+[[gnu::noinline]] void PlotReported(int16_t x, int16_t y, uint16_t color) {
+  kernel::Report(Work::KernelCall);
+  kernel::Report(Work::PlotPixel);
+  Plot(State(), x, y, color);
+}
+
+}  // namespace
+
+void PutPixel(int16_t x, int16_t y, uint16_t color) {
+  // Effects plot pixels by the thousand a frame; with no hook to tell, the call is a clip test
+  // and a store, so the reporting path lives apart and this one saves no registers.
+  if (kernel::workHook != nullptr) [[unlikely]]
+    return PlotReported(x, y, color);
+  Plot(State(), x, y, color);
 }
 
 uint16_t GetPixel(int16_t x, int16_t y) {
