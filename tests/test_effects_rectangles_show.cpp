@@ -113,6 +113,101 @@ TEST(RectanglesMoveXor, EscInAStageEndsTheProgramThere) {
             std::vector<std::string>(kMoveXorCaptions.begin(), kMoveXorCaptions.begin() + 3));
 }
 
+// The drawing area the caption frame leaves, in screen coordinates.
+constexpr int kAreaLeft = 1;
+constexpr int kAreaTop = 14;
+constexpr int kAreaRight = 638;
+constexpr int kAreaBottom = 335;
+// The box of every stage: GetMaxX div 10 by GetMaxY div 10.
+constexpr int16_t kBoxWidth = 63;
+constexpr int16_t kBoxHeight = 34;
+
+struct LitArea {
+  int left = kAreaRight, top = kAreaBottom, right = -1, bottom = -1;  // viewport coordinates
+  std::vector<uint8_t> colours;
+};
+
+LitArea LitPartOfArea(const Snapshot& frame) {
+  LitArea lit;
+  for (int y = kAreaTop; y <= kAreaBottom; ++y) {
+    for (int x = kAreaLeft; x <= kAreaRight; ++x) {
+      const uint8_t p = frame.PixelAt(x, y);
+      if (p == 0) continue;
+      lit.left = std::min(lit.left, x - kAreaLeft);
+      lit.right = std::max(lit.right, x - kAreaLeft);
+      lit.top = std::min(lit.top, y - kAreaTop);
+      lit.bottom = std::max(lit.bottom, y - kAreaTop);
+      if (std::find(lit.colours.begin(), lit.colours.end(), p) == lit.colours.end())
+        lit.colours.push_back(p);
+    }
+  }
+  return lit;
+}
+
+// An arrow key waiting at the start makes each of the first two stages draw exactly one frame:
+// the first stage reads the key's zero byte, the second finds the held-back scan code at once.
+// Each frame is then compared, inside the drawing area, with the same strokes drawn alone from
+// the corner its lit pixels give away, so a wrong offset, width or write mode shows.
+TEST(RectanglesMoveXor, OneFrameOfEachXorStageLeavesWhatItsStrokesMake) {
+  ShowHarness harness(Options(KeysAt(500 * kMs, 500 * kMs, "   ")));
+  const RunResult result = harness.Run([] {
+    ASSERT_TRUE(PushKey({0, 0x48}));
+    RectanglesMoveXor();
+  });
+  ASSERT_EQ(result.keyReadFrames.size(), 5u);
+  EXPECT_EQ(KeysRead(result), (std::vector<uint8_t>{0, 0x48, ' ', ' ', ' '}));
+
+  struct Stage {
+    const char* name;
+    // The box's corner from the lit bounding box of the frame.
+    int (*cornerX)(const LitArea&);
+    int (*cornerY)(const LitArea&);
+    void (*strokes)(int16_t x, int16_t y);
+  };
+  const Stage stages[] = {
+      {"offset XOR copy: its top edge three rows above the box's",
+       [](const LitArea& a) { return a.left + 1; }, [](const LitArea& a) { return a.top + 4; },
+       [](int16_t x, int16_t y) {
+         SetWriteMode(kCopyMode);
+         Rectangle(x, y, static_cast<int16_t>(x + kBoxWidth), static_cast<int16_t>(y + kBoxHeight));
+         SetWriteMode(kXorMode);
+         Rectangle(static_cast<int16_t>(x + 2), static_cast<int16_t>(y - 3),
+                   static_cast<int16_t>(x + kBoxWidth), static_cast<int16_t>(y + kBoxHeight));
+       }},
+      {"XOR erasure: only the diagonal stays", [](const LitArea& a) { return a.left; },
+       [](const LitArea& a) { return a.top + 1; },
+       [](int16_t x, int16_t y) {
+         Line(x, y, static_cast<int16_t>(x + kBoxWidth), static_cast<int16_t>(y + kBoxHeight));
+       }},
+  };
+  for (size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(stages[i].name);
+    const Snapshot& shown = result.keyReadFrames[i];
+    const LitArea lit = LitPartOfArea(shown);
+    ASSERT_EQ(lit.colours.size(), 1u) << "one frame draws in one colour";
+    const auto x = static_cast<int16_t>(stages[i].cornerX(lit));
+    const auto y = static_cast<int16_t>(stages[i].cornerY(lit));
+    // The thick strokes reach one pixel past the box's right and bottom edges.
+    EXPECT_EQ(lit.right, i == 0 ? x + kBoxWidth + 1 : x + kBoxWidth);
+    EXPECT_EQ(lit.bottom, y + kBoxHeight + 1);
+
+    Snapshot expected;
+    ShowHarness reference;
+    reference.Run([&] {
+      SetViewPort(kAreaLeft, kAreaTop, kAreaRight, kAreaBottom, true);
+      SetLineStyle(kSolidLine, 0, kThickWidth);
+      SetColor(lit.colours[0]);
+      stages[i].strokes(x, y);
+      expected = ShowHarness::Screen();
+    });
+    int mismatches = 0;
+    for (int sy = kAreaTop; sy <= kAreaBottom; ++sy)
+      for (int sx = kAreaLeft; sx <= kAreaRight; ++sx)
+        mismatches += shown.PixelAt(sx, sy) != expected.PixelAt(sx, sy) ? 1 : 0;
+    EXPECT_EQ(mismatches, 0) << "corner (" << x << ", " << y << ")";
+  }
+}
+
 // ---- Rotating rectangles ----
 
 const std::vector<std::string> kRotatingCaptions = {
