@@ -208,6 +208,120 @@ TEST(RectanglesMoveXor, OneFrameOfEachXorStageLeavesWhatItsStrokesMake) {
   }
 }
 
+// Makes every stage of the effect draw exactly one frame from a known seed: each caption reseeds
+// the generator and presses a key, which the stage sees after its first frame. Keeps the screen
+// at each key read.
+class OneFramePerStage : public EventSink {
+ public:
+  static int32_t SeedOf(size_t stage) { return 1000003 * static_cast<int32_t>(stage + 1); }
+
+  void OnEvent(const ShowEvent& event) override {
+    if (event.kind == EventKind::Caption) {
+      SetRandSeed(SeedOf(captions_++));
+      PushKey({' ', 0});
+    }
+    if (event.kind == EventKind::KeyRead) frames.push_back(ShowHarness::Screen());
+  }
+
+  std::vector<Snapshot> frames;
+
+ private:
+  size_t captions_ = 0;
+};
+
+// The random place of a frame, drawn after its colour: x first, then y, within the full screen's
+// limits less the box.
+struct Placed {
+  int16_t x, y;
+};
+Placed PlaceBox() {
+  const auto x = static_cast<int16_t>(Random(639 - kBoxWidth));
+  const auto y = static_cast<int16_t>(Random(349 - kBoxHeight));
+  return {x, y};
+}
+
+int16_t Plus(int16_t a, int b) {
+  return static_cast<int16_t>(a + b);
+}
+
+// The last three stages lean on coordinates that look like slips: the first line of the crossed
+// stage starts at (y, x), and the 3D bar of the last stage stands on (y, x) while its far corner
+// is (x + W, y + H). A single frame of each, drawn from the same seed, must match these strokes.
+TEST(RectanglesMoveXor, OneFrameOfTheLaterStagesKeepsItsSwappedCorners) {
+  OneFramePerStage sink;
+  ShowHarness harness(Options({}));
+  const RunResult result = harness.Run([&] {
+    SetEventSink(&sink);
+    RectanglesMoveXor();
+    SetEventSink(nullptr);
+  });
+  EXPECT_EQ(result.exitCode, 0);
+  ASSERT_EQ(sink.frames.size(), 5u);
+
+  struct Stage {
+    size_t index;
+    const char* name;
+    void (*frame)();
+  };
+  const Stage stages[] = {
+      {2, "crossed lines: copy mode for the first frame's box and first line",
+       [] {
+         SetColor(Random(15) + 1);
+         const Placed p = PlaceBox();
+         SetWriteMode(kCopyMode);
+         Rectangle(p.x, p.y, Plus(p.x, kBoxWidth), Plus(p.y, kBoxHeight));
+         Line(p.y, p.x, Plus(p.y, 2 * kBoxWidth), Plus(p.x, kBoxHeight));
+         SetWriteMode(kXorMode);
+         Rectangle(p.x, p.y, Plus(p.x, kBoxWidth), Plus(p.y, kBoxHeight));
+         Line(p.x, p.y, Plus(p.x, 2 * kBoxWidth), Plus(p.y, kBoxHeight));
+       }},
+      {3, "double and single box",
+       [] {
+         SetColor(Random(15) + 1);
+         const Placed p = PlaceBox();
+         SetWriteMode(kCopyMode);
+         Rectangle(p.x, p.y, Plus(p.x, 2 * kBoxWidth), Plus(p.y, 2 * kBoxHeight));
+         Rectangle(p.x, p.y, Plus(p.x, kBoxWidth), Plus(p.y, kBoxHeight));
+       }},
+      {4, "box, bar and the 3D bar on (y, x)",
+       [] {
+         SetWriteMode(kCopyMode);
+         // The palette change's two draws; palette entries do not change pixel values.
+         Random(15);
+         Random(64);
+         SetFillStyle(kSolidFill, Random(15));
+         SetColor(Random(15) + 1);
+         const Placed p = PlaceBox();
+         Rectangle(p.x, p.y, Plus(p.x, kBoxWidth), Plus(p.y, kBoxHeight));
+         Bar(p.x, p.y, Plus(p.x, kBoxWidth), Plus(p.y, kBoxHeight));
+         Bar3D(p.y, p.x, Plus(p.x, kBoxWidth), Plus(p.y, kBoxHeight), Random(18), true);
+       }},
+  };
+  for (const Stage& stage : stages) {
+    SCOPED_TRACE(stage.name);
+    Snapshot expected;
+    ShowHarness reference;
+    reference.Run([&] {
+      SetViewPort(kAreaLeft, kAreaTop, kAreaRight, kAreaBottom, true);
+      SetLineStyle(kSolidLine, 0, kThickWidth);
+      SetRandSeed(OneFramePerStage::SeedOf(stage.index));
+      stage.frame();
+      expected = ShowHarness::Screen();
+    });
+    const Snapshot& shown = sink.frames[stage.index];
+    int mismatches = 0;
+    int lit = 0;
+    for (int sy = kAreaTop; sy <= kAreaBottom; ++sy) {
+      for (int sx = kAreaLeft; sx <= kAreaRight; ++sx) {
+        mismatches += shown.PixelAt(sx, sy) != expected.PixelAt(sx, sy) ? 1 : 0;
+        lit += shown.PixelAt(sx, sy) != 0 ? 1 : 0;
+      }
+    }
+    EXPECT_GT(lit, 100);
+    EXPECT_EQ(mismatches, 0);
+  }
+}
+
 // ---- Rotating rectangles ----
 
 const std::vector<std::string> kRotatingCaptions = {
