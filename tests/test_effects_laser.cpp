@@ -173,6 +173,59 @@ TEST(Kaleidoscope, LinesRunPastTheViewportToTheScreenEdge) {
   EXPECT_TRUE(result.Captions().empty());
 }
 
+// Both kaleidoscopes draw every line with its images in a vertical and a horizontal mirror, so
+// the lit pixels (whatever their colours) must come in mirrored pairs. Lines that the kernel
+// steps from the other end may settle a tie on the other side, so a sliver of unpaired pixels
+// is allowed; a wrong sign or a swapped coordinate in one of the four lines leaves far more.
+TEST(LaserMirrors, BothKaleidoscopesMirrorEveryLineInBothAxes) {
+  struct Case {
+    const char* name;
+    std::function<int()> draw;  // draws a picture; returns the last row of the mirrored area
+    int mirrorX;                // a pixel at column x pairs with column mirrorX - x
+  };
+  const std::vector<Case> cases = {
+      {"kaleidoscope about the screen centre",
+       [] {
+         LaserLineEngine engine(LaserLook::Kaleidoscope);
+         engine.Start();
+         for (int sweep = 0; sweep < 5; ++sweep) engine.Sweep();
+         return 2 * engine.yMax;
+       },
+       2 * 319},
+      {"laser kaleidoscope about the middle of its extents",
+       [] {
+         SetTextStyle(kSmallFont, kHorizontalText, 5);
+         LaserKaleidoscopeState state(50);
+         state.SetUp();
+         for (int step = 0; step < 400; ++step) state.Step();
+         return static_cast<int>(state.ym);
+       },
+       637},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShowHarness harness(OptionsAt(4321));
+    harness.Run([&] {
+      const int lastRow = c.draw();
+      const Snapshot frame = ShowHarness::Screen();
+      int lit = 0;
+      int unpairedAcross = 0;
+      int unpairedUpDown = 0;
+      for (int y = 0; y <= lastRow; ++y) {
+        for (int x = 0; x <= c.mirrorX; ++x) {
+          const bool on = frame.PixelAt(x, y) != 0;
+          lit += on ? 1 : 0;
+          unpairedAcross += on != (frame.PixelAt(c.mirrorX - x, y) != 0) ? 1 : 0;
+          unpairedUpDown += on != (frame.PixelAt(x, lastRow - y) != 0) ? 1 : 0;
+        }
+      }
+      EXPECT_GT(lit, 10'000);
+      EXPECT_LT(unpairedAcross * 50, lit) << unpairedAcross << " of " << lit;
+      EXPECT_LT(unpairedUpDown * 50, lit) << unpairedUpDown << " of " << lit;
+    });
+  }
+}
+
 // ---- Title pages ----
 
 TEST(LaserTitlePages, EveryTextFitsTheDrawingArea) {
