@@ -132,6 +132,45 @@ TEST(PlotLine, SetsOnePixelPerStepOfTheMajorAxis) {
   EXPECT_EQ(lit.back().first, 60);
 }
 
+// The four sides of the start rectangle turned by 0 degrees, whose corners come out as (-199, 80),
+// (59, -15), (60, 79) and (-200, -14). With a twist width S the first two sides have their ends
+// pushed S div 2 apart along x and the last two along y.
+TEST(DrawRotatedRectangle, SidesRunBetweenTheTurnedCornersShiftedByHalfTheTwist) {
+  struct Side {
+    int16_t xa, ya, xb, yb;
+  };
+  struct Case {
+    int16_t twist;
+    std::vector<Side> sides;
+  };
+  const Case cases[] = {
+      {1, {{-199, 80, 60, 79}, {60, 79, 59, -15}, {59, -15, -200, -14}, {-200, -14, -199, 80}}},
+      {20, {{-209, 80, 70, 79}, {50, 79, 69, -15}, {59, -5, -200, -24}, {-200, -4, -199, 70}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "twist " << c.twist);
+    testing::Snapshot drawn;
+    ShowHarness effect;
+    effect.Run([&] {
+      RectangleSpinner spinner;
+      spinner.s = c.twist;
+      spinner.c = 9;
+      spinner.a = 0;
+      spinner.StartCorners(-200, 80, 60, -15);
+      spinner.DrawRotatedRectangle();
+      drawn = ShowHarness::Screen();
+    });
+    testing::Snapshot expected;
+    ShowHarness reference;
+    reference.Run([&] {
+      for (const Side& s : c.sides) PlotLine(s.xa, s.ya, s.xb, s.yb, 9);
+      expected = ShowHarness::Screen();
+    });
+    EXPECT_EQ(LitSpinPixels(drawn), LitSpinPixels(expected));
+    EXPECT_FALSE(LitSpinPixels(drawn).empty());
+  }
+}
+
 // ---- The corner walks ----
 
 RectangleSpinner GyratingStart() {
