@@ -117,7 +117,9 @@ void StartGraphics() {
   Randomize();
 }
 
-void WatchForSavedPalette() { SetPaletteObserver(NotePaletteLoad); }
+void WatchForSavedPalette() {
+  SetPaletteObserver(NotePaletteLoad);
+}
 
 void GraphicsFailure(const std::string& name) {
   WriteLine(name + ": " + GraphErrorMsg(GraphResult()));

@@ -234,7 +234,8 @@ void FloodFill(int16_t x, int16_t y, uint16_t border);
 
 void PutPixel(int16_t x, int16_t y, uint16_t color);
 uint16_t GetPixel(int16_t x, int16_t y);
-// Bytes for an image of the inclusive rectangle: a 4-byte header (width, height) and a byte a pixel.
+// Bytes for an image of the inclusive rectangle: a 4-byte header (width, height) and a byte a
+// pixel.
 uint32_t ImageSize(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 void GetImage(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t* image);
 void PutImage(int16_t x, int16_t y, const uint8_t* image, uint16_t op);

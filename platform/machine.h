@@ -24,17 +24,17 @@ struct CpuBehaviour {
 
 // What the coprocessor does in the three steps of the coprocessor test.
 struct FpuBehaviour {
-  bool present = true;                     // FNINIT/FNSTCW leaves 03h in the control word's high byte
-  bool interruptMaskSticks = false;        // FDISI sets bit 7 of the control word (8087)
-  bool projectiveInfinity = false;         // +inf compares equal to -inf (80287 default)
+  bool present = true;               // FNINIT/FNSTCW leaves 03h in the control word's high byte
+  bool interruptMaskSticks = false;  // FDISI sets bit 7 of the control word (8087)
+  bool projectiveInfinity = false;   // +inf compares equal to -inf (80287 default)
 };
 
 struct MachineProfile {
   std::string name;
   std::string description;
-  int16_t detectedDriver = 9;     // what DetectGraph answers
+  int16_t detectedDriver = 9;  // what DetectGraph answers
   int16_t detectedMode = 2;
-  uint8_t egaInfoBl = 3;          // BL after INT 10h AH=12h BL=10h (0..3 = 64..256 KB)
+  uint8_t egaInfoBl = 3;  // BL after INT 10h AH=12h BL=10h (0..3 = 64..256 KB)
   CpuBehaviour cpu;
   FpuBehaviour fpu;
   bool emsPresent = false;
