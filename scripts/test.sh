@@ -5,6 +5,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 jobs=$(nproc)
+if git rev-parse --git-dir > /dev/null 2>&1; then
+  echo "Checking the formatting of the sources"
+  git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+fi
 scripts/build.sh build
 (cd build && ctest --output-on-failure -j "$jobs" --timeout 900)
 scripts/build.sh build-asan -DLUMO_SANITIZE=ON -DLUMO_BENCH=OFF
