@@ -101,7 +101,7 @@ void FillSpanIn(KernelState& s, const ClipRect& bounds, int64_t y, int64_t x1, i
   uint8_t* out = s.page + static_cast<size_t>(y) * kScreenWidth + static_cast<size_t>(x1);
   const uint8_t cells = FillCells(s, s.fill.pattern)[static_cast<size_t>(y) & 7u];
   if (cells == 0xFF || cells == 0x00) {
-    std::memset(out, cells == 0 ? 0 : s.fill.color, count);
+    FillBytes(out, count, cells == 0 ? 0 : static_cast<uint8_t>(s.fill.color));
   } else {
     // One period of the row, rotated so that element 0 belongs to column x1.
     uint8_t period[8];
@@ -109,7 +109,7 @@ void FillSpanIn(KernelState& s, const ClipRect& bounds, int64_t y, int64_t x1, i
       const unsigned column = static_cast<unsigned>(x1 + k) & 7u;
       period[k] = ((cells >> (7u - column)) & 1u) != 0 ? static_cast<uint8_t>(s.fill.color) : 0;
     }
-    for (size_t i = 0; i < count; ++i) out[i] = period[i & 7u];
+    FillPeriod(out, count, period);
   }
   kernel::Report(Work::FillSpan);
   kernel::Report(what, static_cast<uint32_t>(count));

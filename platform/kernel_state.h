@@ -118,6 +118,36 @@ inline void BeginMarks(KernelState& s) {
 
 // ---- The write path ----
 
+// Sets `count` bytes to `value`. Runs of outlines and spans of fills are mostly a few dozen
+// pixels, shorter than a call to memset is worth, so they are written as 8-byte stores with the
+// last one overlapping the one before it.
+inline void FillBytes(uint8_t* out, size_t count, uint8_t value) {
+  if (count > 256) {
+    std::memset(out, value, count);
+  } else if (count >= 8) {
+    const uint64_t word = 0x0101010101010101ull * value;
+    for (size_t i = 0; i + 8 < count; i += 8) std::memcpy(out + i, &word, 8);
+    std::memcpy(out + count - 8, &word, 8);
+  } else if (count >= 4) {
+    const uint32_t word = 0x01010101u * value;
+    std::memcpy(out, &word, 4);
+    std::memcpy(out + count - 4, &word, 4);
+  } else if (count > 0) {
+    out[0] = value;
+    out[count - 1] = value;
+    if (count == 3) out[1] = value;
+  }
+}
+
+// Repeats the 8-byte `period` over `count` bytes, element 0 at out[0].
+inline void FillPeriod(uint8_t* out, size_t count, const uint8_t (&period)[8]) {
+  uint64_t word = 0;
+  std::memcpy(&word, period, 8);
+  size_t i = 0;
+  for (; i + 8 <= count; i += 8) std::memcpy(out + i, &word, 8);
+  for (; i < count; ++i) out[i] = period[i & 7u];
+}
+
 // One pixel of an outline: clipped, then copied or XORed (toggled at most once per call when the
 // pen asks for it).
 inline void WritePixel(KernelState& s, int64_t x, int64_t y, const LinePen& pen) {
@@ -142,12 +172,7 @@ inline int WriteRun(KernelState& s, int64_t y, int64_t x1, int64_t x2, uint8_t c
   if (x2 > s.clip.x2) x2 = s.clip.x2;
   if (x1 > x2) return 0;
   uint8_t* row = s.page + static_cast<size_t>(y) * kScreenWidth;
-  // Outline runs are mostly a pixel or two, too short to be worth a call to memset.
-  if (x2 - x1 < 8) {
-    for (int64_t x = x1; x <= x2; ++x) row[x] = colour;
-  } else {
-    std::memset(row + x1, colour, static_cast<size_t>(x2 - x1 + 1));
-  }
+  FillBytes(row + x1, static_cast<size_t>(x2 - x1 + 1), colour);
   return static_cast<int>(x2 - x1 + 1);
 }
 

@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
+#include <type_traits>
+#include <utility>
 
 #include "platform/kernel_state.h"
 
@@ -59,36 +61,88 @@ struct EllipseRegion {
   int64_t HalfWidth(int64_t y) const {
     if (y < 0) y = -y;
     if (y > b) return -1;
+    // The room is positive for every row up to b, so truncation is the floor.
     const double room = static_cast<double>(ab - Number{4} * y * y * a2);
-    auto x = static_cast<int64_t>(std::floor(std::sqrt(room / (4.0 * static_cast<double>(b2)))));
+    auto x = static_cast<int64_t>(std::sqrt(room / (4.0 * static_cast<double>(b2))));
     x = std::clamp<int64_t>(x, 0, a);
     while (x < a && Inside(x + 1, y)) ++x;
     while (x > 0 && !Inside(x, y)) --x;
     return x;
   }
 
-  // The half-width of row y, knowing that of the row below it (nearer the centre) is `wider`.
-  int64_t NextHalfWidth(int64_t wider, int64_t y) const {
-    if (y > b) return -1;
-    for (int step = 0; step < 16 && wider >= 0; ++step, --wider) {
-      if (Inside(wider, y)) return wider;
-    }
-    return HalfWidth(y);
+  // How far (x, y) is inside: ab - 4x^2 b2 - 4y^2 a2, not negative exactly when Inside(x, y).
+  Number Room(int64_t x, int64_t y) const {
+    return ab - Number{4} * x * x * b2 - Number{4} * y * y * a2;
   }
 
   // The leftmost outline pixel of row y >= 0 in the first quadrant (the rightmost is HalfWidth).
   int64_t RowStart(int64_t y) const { return std::min(HalfWidth(y), HalfWidth(y + 1) + 1); }
 };
 
+// The half-widths of successive rows going up from the centre. Room(x, y) changes by a sum that
+// is itself a running count when y or x steps by one, so a row costs a few additions; a row
+// that narrows by many pixels at once is measured directly, so a huge ellipse costs no more than
+// its visible rows.
+template <typename Region>
+struct RowWalker {
+  using Number = std::remove_cvref_t<decltype(std::declval<Region>().ab)>;
+  static constexpr int kMostSteps = 16;
+
+  // The walker keeps its own copies of the numbers it steps with: the rasterisers store bytes,
+  // which the compiler must assume may change anything reached through a reference.
+  const Region& region;
+  const int64_t top;        // b, the last row inside
+  const Number upCostStep;  // 8 a2
+  const Number inGainStep;  // 8 b2
+  int64_t y;
+  int64_t x;      // HalfWidth(y)
+  Number room;    // Room(x, y)
+  Number upCost;  // Room(x, y) - Room(x, y + 1) = 4 a2 (2y + 1)
+  Number inGain;  // Room(x - 1, y) - Room(x, y) = 4 b2 (2x - 1)
+
+  RowWalker(const Region& r, int64_t row)
+      : region(r),
+        top(r.b),
+        upCostStep(Number{8} * r.a2),
+        inGainStep(Number{8} * r.b2),
+        y(row),
+        x(r.HalfWidth(row)) {
+    room = x < 0 ? Number{-1} : r.Room(x, y);
+    upCost = Number{4} * r.a2 * (2 * y + 1);
+    inGain = Number{4} * r.b2 * (2 * x - 1);
+  }
+
+  void Up() {
+    room -= upCost;
+    upCost += upCostStep;
+    ++y;
+    if (y > top) {
+      x = -1;
+      return;
+    }
+    // x = 0 is inside every row up to b, so the steps stop there at the latest.
+    for (int step = 0; room < 0 && step < kMostSteps; ++step) {
+      room += inGain;
+      inGain -= inGainStep;
+      --x;
+    }
+    if (room < 0) [[unlikely]] {
+      x = region.HalfWidth(y);
+      room = region.Room(x, y);
+      inGain = Number{4} * region.b2 * (2 * x - 1);
+    }
+  }
+};
+
 // Visits the first-quadrant rows y of [first, last] as visit(y, lo, hi): hi the half-width of
 // the row, lo its leftmost outline pixel.
 template <typename Region, typename Visit>
 void WalkQuadrant(const Region& region, int64_t first, int64_t last, Visit&& visit) {
-  int64_t hi = region.HalfWidth(first);
+  RowWalker<Region> rows(region, first);
   for (int64_t y = first; y <= last; ++y) {
-    const int64_t next = region.NextHalfWidth(hi, y + 1);
-    visit(y, std::min(hi, next + 1), hi);
-    hi = next;
+    const int64_t hi = rows.x;
+    rows.Up();
+    visit(y, std::min(hi, rows.x + 1), hi);
   }
 }
 
@@ -372,19 +426,67 @@ struct FlatArc {
   }
 };
 
+// The whole outline of the region in rows [first, last], clipped to the clip rectangle; the
+// columns are clipped only when the outline crosses a side of it. Most runs are a pixel or two,
+// so the cost of a run is what counts. Returns the pixels written.
+template <bool kClipColumns, typename Region>
+[[gnu::noinline]] uint32_t DrawRing(const KernelState& s, int64_t cx, int64_t cy,
+                                    const Region& region, int64_t first, int64_t last,
+                                    uint8_t colour) {
+  // Copies, since the byte stores below may alias anything reached through `s`.
+  const ClipRect clip = s.clip;
+  uint8_t* const page = s.page;
+  int64_t written = 0;
+  auto rowAt = [&](int64_t row) -> uint8_t* {
+    return row < clip.y1 || row > clip.y2 ? nullptr : page + row * kScreenWidth;
+  };
+  auto run = [&](uint8_t* row, int64_t x1, int64_t x2) {
+    if (row == nullptr) return;
+    if constexpr (kClipColumns) {
+      x1 = std::max<int64_t>(x1, clip.x1);
+      x2 = std::min<int64_t>(x2, clip.x2);
+    }
+    if (x1 > x2) return;
+    FillBytes(row + x1, static_cast<size_t>(x2 - x1 + 1), colour);
+    written += x2 - x1 + 1;
+  };
+  WalkQuadrant(region, first, last, [&](int64_t y, int64_t lo, int64_t hi) {
+    uint8_t* const up = rowAt(cy - y);
+    uint8_t* const down = y == 0 ? nullptr : rowAt(cy + y);
+    // Where the outline is steep, each row holds one pixel a side.
+    if (!kClipColumns && lo == hi && hi != 0 && up != nullptr && down != nullptr) {
+      up[cx + hi] = colour;
+      up[cx - hi] = colour;
+      down[cx + hi] = colour;
+      down[cx - hi] = colour;
+      written += 4;
+      return;
+    }
+    // The left run stops short of the centre column, which the right run holds.
+    const int64_t leftEnd = lo == 0 ? -1 : -lo;
+    run(up, cx + lo, cx + hi);
+    run(up, cx - hi, cx + leftEnd);
+    run(down, cx + lo, cx + hi);
+    run(down, cx - hi, cx + leftEnd);
+  });
+  return static_cast<uint32_t>(written);
+}
+
 // Draws the outline pixels of the region inside the wedge; returns the pixels written.
 template <typename Region>
 uint32_t DrawOutline(KernelState& s, int64_t cx, int64_t cy, const Region& region,
                      const Wedge& wedge, uint8_t colour) {
   int64_t first = 0, last = 0;
   if (!VisibleRows(cy, region.b, s.clip, first, last)) return 0;
+  if (wedge.kind == Wedge::Kind::Full) {
+    if (cx - region.a >= s.clip.x1 && cx + region.a <= s.clip.x2) {
+      return DrawRing<false>(s, cx, cy, region, first, last, colour);
+    }
+    return DrawRing<true>(s, cx, cy, region, first, last, colour);
+  }
   uint32_t written = 0;
   auto run = [&](int64_t row, int64_t yUp, int64_t x1, int64_t x2) {
     if (x1 > x2) return;
-    if (wedge.kind == Wedge::Kind::Full) {
-      written += static_cast<uint32_t>(WriteRun(s, row, cx + x1, cx + x2, colour));
-      return;
-    }
     if (row < s.clip.y1 || row > s.clip.y2) return;
     const int64_t from = std::max(cx + x1, int64_t{s.clip.x1});
     const int64_t to = std::min(cx + x2, int64_t{s.clip.x2});
