@@ -72,8 +72,8 @@ void ResetForMode(KernelState& s, int16_t mode) {
 
 }  // namespace
 
-uint8_t pageMemory[kMostPages * kLargestPage];
-uint16_t markMemory[kLargestPage];
+uint8_t pageMemory[kMostPages * kLargestPage + kReadSlack];
+uint8_t markMemory[kLargestPage + kReadSlack];
 constinit KernelState state;
 
 void RefreshDerived(KernelState& s) {

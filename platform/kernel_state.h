@@ -36,9 +36,10 @@ inline constexpr int kMostPages = 4;
 inline constexpr size_t kLargestPage = size_t{kScreenWidth} * kTallestScreen;
 
 // The page memory and the pixel marks, fixed in size so the state holding them needs no
-// construction at run time.
-extern uint8_t pageMemory[kMostPages * kLargestPage];
-extern uint16_t markMemory[kLargestPage];
+// construction at run time. Both end in room for a 16-byte read that starts on the last row.
+inline constexpr size_t kReadSlack = 16;
+extern uint8_t pageMemory[kMostPages * kLargestPage + kReadSlack];
+extern uint8_t markMemory[kLargestPage + kReadSlack];
 
 // A rectangle in absolute screen coordinates; both corners are inside it. Empty when x1 > x2 or
 // y1 > y2.
@@ -94,8 +95,8 @@ struct KernelState {
 
   // One mark per pixel, valid when equal to markGeneration: which pixels an XOR polyline has
   // toggled, or which a flood fill has reached.
-  std::span<uint16_t> marks{markMemory};
-  uint16_t markGeneration = 0;
+  std::span<uint8_t> marks{markMemory};
+  uint8_t markGeneration = 0;
 };
 
 // The one state of the kernel, constant-initialised so that it is valid before any constructor
@@ -111,7 +112,7 @@ void RefreshDerived(KernelState& s);
 // Starts a fresh set of marks (all pixels unmarked).
 inline void BeginMarks(KernelState& s) {
   if (++s.markGeneration == 0) {
-    std::fill(s.marks.begin(), s.marks.end(), uint16_t{0});
+    std::fill(s.marks.begin(), s.marks.end(), uint8_t{0});
     s.markGeneration = 1;
   }
 }

@@ -5,7 +5,9 @@
 // pixel centres, then outlined; the flood fill walks spans with an explicit stack and a mark per
 // pixel, so its memory is bounded by the screen whatever the shape of the region.
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "platform/kernel_state.h"
@@ -16,36 +18,128 @@ namespace kernel {
 
 namespace {
 
-// The span of row `y` that the flood fill may take around column `x`: pixels not yet reached and
-// not of the border colour.
+// The flood fill tests sixteen pixels at a time: a pixel is open when its page byte is not the
+// border colour and its mark is not the current generation. A window of sixteen may reach past
+// the end of a row; the page and mark memory have room for that, and the pixels past the span
+// are masked off. The result is two words of 0xFF bytes, lowest byte the leftmost pixel.
+static_assert(std::endian::native == std::endian::little);
+
+using Bytes16 = uint8_t __attribute__((vector_size(16)));
+
+struct Sixteen {
+  uint64_t low;   // pixels x .. x + 7
+  uint64_t high;  // pixels x + 8 .. x + 15
+
+  // Keeps the first `count` pixels (1..16).
+  Sixteen First(int64_t count) const {
+    if (count >= 16) return *this;
+    if (count >= 8) return {low, count == 8 ? 0 : high & (~0ull >> (64 - 8 * (count - 8)))};
+    return {low & (~0ull >> (64 - 8 * count)), 0};
+  }
+};
+
+inline Bytes16 Load16(const uint8_t* bytes) {
+  Bytes16 v;
+  std::memcpy(&v, bytes, 16);
+  return v;
+}
+
+// The pixels of row `y` that the flood fill may take: not yet reached and not of the border
+// colour.
 struct FloodRegion {
   KernelState& s;
   ClipRect bounds;
   uint8_t border;
+  // Copies of the compared bytes, kept apart from the state the fill stores into.
+  Bytes16 borderBytes = Bytes16{} + border;
+  Bytes16 markBytes = Bytes16{} + s.markGeneration;
+
+  const uint8_t* PageRow(int64_t y) const { return s.page + static_cast<size_t>(y) * kScreenWidth; }
+  const uint8_t* MarkRow(int64_t y) const {
+    return s.marks.data() + static_cast<size_t>(y) * kScreenWidth;
+  }
 
   bool Open(int64_t x, int64_t y) const {
     const size_t index = static_cast<size_t>(y) * kScreenWidth + static_cast<size_t>(x);
     return s.marks[index] != s.markGeneration && s.page[index] != border;
   }
+  // The open pixels among x .. x + 15 of the rows given.
+  Sixteen OpenSixteen(const uint8_t* page, const uint8_t* marks, int64_t x) const {
+    const auto closed = (Load16(page + x) == borderBytes) | (Load16(marks + x) == markBytes);
+    uint64_t words[2];
+    std::memcpy(words, &closed, 16);
+    return {~words[0], ~words[1]};
+  }
+
+  // The first pixel left of `x` in row y that is closed or outside, plus one.
+  int64_t LeftEnd(int64_t x, int64_t y) const {
+    const uint8_t* page = PageRow(y);
+    const uint8_t* marks = MarkRow(y);
+    for (; x - 16 >= bounds.x1; x -= 16) {
+      const Sixteen open = OpenSixteen(page, marks, x - 16);
+      if (~open.high != 0) return x - 8 + (63 - std::countl_zero(~open.high)) / 8 + 1;
+      if (~open.low != 0) return x - 16 + (63 - std::countl_zero(~open.low)) / 8 + 1;
+    }
+    while (x > bounds.x1 && Open(x - 1, y)) --x;
+    return x;
+  }
+  // The first pixel right of `x` in row y that is closed or outside, minus one.
+  int64_t RightEnd(int64_t x, int64_t y) const {
+    const uint8_t* page = PageRow(y);
+    const uint8_t* marks = MarkRow(y);
+    for (int64_t from = x + 1; from <= bounds.x2; from += 16) {
+      const Sixteen open = OpenSixteen(page, marks, from);
+      const Sixteen closed = Sixteen{~open.low, ~open.high}.First(bounds.x2 - from + 1);
+      if (closed.low != 0) return from + std::countr_zero(closed.low) / 8 - 1;
+      if (closed.high != 0) return from + 8 + std::countr_zero(closed.high) / 8 - 1;
+    }
+    return bounds.x2;
+  }
+
   void Mark(int64_t y, int64_t x1, int64_t x2) {
-    uint16_t* marks = s.marks.data() + static_cast<size_t>(y) * kScreenWidth;
-    std::fill(marks + x1, marks + x2 + 1, s.markGeneration);
+    FillBytes(s.marks.data() + static_cast<size_t>(y) * kScreenWidth + x1,
+              static_cast<size_t>(x2 - x1 + 1), s.markGeneration);
   }
 };
 
+// A pixel to fill from, and the span of the row it was found from. That span was filled before
+// the seed was pushed, so a scan of that row may pass over it.
 struct Seed {
   int16_t x;
   int16_t y;
+  int16_t fromRow;
+  int16_t fromLeft;
+  int16_t fromRight;
 };
 
-// Pushes the first pixel of every open run of row y within [x1, x2].
-void PushRuns(FloodRegion& region, std::vector<Seed>& stack, int64_t y, int64_t x1, int64_t x2) {
-  if (y < region.bounds.y1 || y > region.bounds.y2) return;
-  bool inRun = false;
-  for (int64_t x = x1; x <= x2; ++x) {
-    const bool open = region.Open(x, y);
-    if (open && !inRun) stack.push_back({static_cast<int16_t>(x), static_cast<int16_t>(y)});
-    inRun = open;
+// A span just filled, which seeds are found from.
+struct Span {
+  int16_t row;
+  int16_t left;
+  int16_t right;
+};
+
+// Pushes the first pixel of every open run of row y within [x1, x2], left to right, as seeds
+// found from `from`.
+void PushRuns(const FloodRegion& region, std::vector<Seed>& stack, int64_t y, int64_t x1,
+              int64_t x2, const Span& from) {
+  if (y < region.bounds.y1 || y > region.bounds.y2 || x1 > x2) return;
+  const int16_t fromRow = from.row, fromLeft = from.left, fromRight = from.right;
+  const uint8_t* page = region.PageRow(y);
+  const uint8_t* marks = region.MarkRow(y);
+  const auto row = static_cast<int16_t>(y);
+  auto push = [&](uint64_t starts, int64_t x) {
+    for (; starts != 0; starts &= starts - 1) {
+      stack.push_back({static_cast<int16_t>(x + std::countr_zero(starts) / 8), row, fromRow,
+                       fromLeft, fromRight});
+    }
+  };
+  uint64_t before = 0;  // 0xFF when the pixel left of the window is open
+  for (int64_t x = x1; x <= x2; x += 16) {
+    const Sixteen open = region.OpenSixteen(page, marks, x).First(x2 - x + 1);
+    push(open.low & ~((open.low << 8) | before), x);
+    push(open.high & ~((open.high << 8) | (open.low >> 56)), x + 8);
+    before = open.high >> 56;
   }
 }
 
@@ -141,20 +235,32 @@ void FloodFill(int16_t x, int16_t y, uint16_t border) {
   if (!region.Open(seedX, seedY)) return;
   // Each pixel is pushed at most once from the row above and once from the row below, so the
   // stack never holds more than two entries a pixel.
-  std::vector<kernel::Seed> stack;
-  stack.reserve(1024);
-  stack.push_back({static_cast<int16_t>(seedX), static_cast<int16_t>(seedY)});
+  // The stack is kept from one fill to the next, so a fill seldom allocates.
+  static std::vector<kernel::Seed> stack;
+  stack.clear();
+  const auto row = static_cast<int16_t>(seedY);
+  stack.push_back({static_cast<int16_t>(seedX), row, row, 1, 0});
   while (!stack.empty()) {
     const kernel::Seed seed = stack.back();
     stack.pop_back();
     if (!region.Open(seed.x, seed.y)) continue;
-    int64_t left = seed.x, right = seed.x;
-    while (left > bounds.x1 && region.Open(left - 1, seed.y)) --left;
-    while (right < bounds.x2 && region.Open(right + 1, seed.y)) ++right;
+    const int64_t left = region.LeftEnd(seed.x, seed.y);
+    const int64_t right = region.RightEnd(seed.x, seed.y);
     region.Mark(seed.y, left, right);
     kernel::FillSpanIn(s, bounds, seed.y, left, right, Work::FloodPixel);
-    kernel::PushRuns(region, stack, seed.y - 1, left, right);
-    kernel::PushRuns(region, stack, seed.y + 1, left, right);
+    // Every pixel of the span the seed came from is reached, so the scan of that row skips it;
+    // the pixels on either side give the same seeds in the same order as a scan of the whole.
+    const kernel::Span span{seed.y, static_cast<int16_t>(left), static_cast<int16_t>(right)};
+    for (const int64_t next : {seed.y - 1, seed.y + 1}) {
+      if (next == seed.fromRow) {
+        kernel::PushRuns(region, stack, next, left, std::min<int64_t>(right, seed.fromLeft - 1),
+                         span);
+        kernel::PushRuns(region, stack, next, std::max<int64_t>(left, seed.fromRight + 1), right,
+                         span);
+      } else {
+        kernel::PushRuns(region, stack, next, left, right, span);
+      }
+    }
   }
 }
 
