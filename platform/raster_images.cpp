@@ -21,12 +21,21 @@ uint16_t HeaderWord(const uint8_t* bytes) {
   return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
 }
 
-// Combines a row eight pixels at a time; every result keeps only the low four bits of each byte,
+// Combines a row sixteen pixels at a time; every result keeps only the low four bits of each byte,
 // so a page never holds an index above 15 whatever the image holds.
 template <typename Combine>
 void CombineRow(uint8_t* out, const uint8_t* in, size_t count, Combine&& combine) {
-  constexpr uint64_t kLowNibbles = 0x0F0F0F0F0F0F0F0Full;
+  using Bytes16 = uint8_t __attribute__((vector_size(16)));
+  const Bytes16 lowNibbles = Bytes16{} + 15;
   size_t i = 0;
+  for (; i + 16 <= count; i += 16) {
+    Bytes16 page, image;
+    std::memcpy(&page, out + i, 16);
+    std::memcpy(&image, in + i, 16);
+    const Bytes16 result = combine(page, image & lowNibbles) & lowNibbles;
+    std::memcpy(out + i, &result, 16);
+  }
+  constexpr uint64_t kLowNibbles = 0x0F0F0F0F0F0F0F0Full;
   for (; i + 8 <= count; i += 8) {
     uint64_t page = 0, image = 0;
     std::memcpy(&page, out + i, 8);
@@ -131,19 +140,19 @@ void PutImage(int16_t x, int16_t y, const uint8_t* image, uint16_t op) {
     uint8_t* out = s.page + row * kernel::kScreenWidth + from;
     switch (op) {
       case kCopyPut:
-        CombineRow(out, in, count, [](uint64_t, uint64_t v) { return v; });
+        CombineRow(out, in, count, [](auto, auto v) { return v; });
         break;
       case kXorPut:
-        CombineRow(out, in, count, [](uint64_t d, uint64_t v) { return d ^ v; });
+        CombineRow(out, in, count, [](auto d, auto v) { return d ^ v; });
         break;
       case kOrPut:
-        CombineRow(out, in, count, [](uint64_t d, uint64_t v) { return d | v; });
+        CombineRow(out, in, count, [](auto d, auto v) { return d | v; });
         break;
       case kAndPut:
-        CombineRow(out, in, count, [](uint64_t d, uint64_t v) { return d & v; });
+        CombineRow(out, in, count, [](auto d, auto v) { return d & v; });
         break;
       case kNotPut:
-        CombineRow(out, in, count, [](uint64_t, uint64_t v) { return ~v; });
+        CombineRow(out, in, count, [](auto, auto v) { return ~v; });
         break;
       default:
         break;
