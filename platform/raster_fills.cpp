@@ -143,6 +143,70 @@ void PushRuns(const FloodRegion& region, std::vector<Seed>& stack, int64_t y, in
   }
 }
 
+// One edge of a polygon, from vertex a to the next vertex. It owns the rows from its upper end
+// up to, not including, its lower end, so a vertex shared by two edges is counted once.
+struct PolygonEdge {
+  int64_t top;     // first row owned
+  int64_t bottom;  // first row not owned
+  int64_t xa, ya;  // vertex a
+  int64_t dx, dy;  // to the next vertex
+
+  // Where the edge crosses row y, measured from vertex a whichever end is higher.
+  double CrossingAt(int64_t y) const {
+    return static_cast<double>(xa) + static_cast<double>((y - ya) * dx) / static_cast<double>(dy);
+  }
+};
+
+// The smallest whole number at or above c, and the largest at or below; c is far inside the
+// range of int64_t.
+int64_t CeilOf(double c) {
+  const auto t = static_cast<int64_t>(c);
+  return static_cast<double>(t) < c ? t + 1 : t;
+}
+int64_t FloorOf(double c) {
+  const auto t = static_cast<int64_t>(c);
+  return static_cast<double>(t) > c ? t - 1 : t;
+}
+
+// Fills rows [firstRow, lastRow] of a polygon by the even-odd rule at pixel centres, keeping a
+// table of the edges that cross the row so each row costs what its own edges cost.
+void FillPolygonRows(KernelState& s, const std::vector<int64_t>& xs, const std::vector<int64_t>& ys,
+                     int64_t firstRow, int64_t lastRow) {
+  if (firstRow > lastRow) return;
+  const size_t n = xs.size();
+  std::vector<PolygonEdge> edges;
+  edges.reserve(n);
+  for (size_t i = 0; i < n; ++i) {
+    const size_t j = i + 1 == n ? 0 : i + 1;
+    if (ys[i] == ys[j]) continue;
+    const int64_t top = std::min(ys[i], ys[j]), bottom = std::max(ys[i], ys[j]);
+    if (bottom <= firstRow || top > lastRow) continue;
+    edges.push_back({top, bottom, xs[i], ys[i], xs[j] - xs[i], ys[j] - ys[i]});
+  }
+  std::sort(edges.begin(), edges.end(),
+            [](const PolygonEdge& p, const PolygonEdge& q) { return p.top < q.top; });
+  std::vector<const PolygonEdge*> active;
+  std::vector<double> crossings;
+  size_t next = 0;
+  for (int64_t y = firstRow; y <= lastRow; ++y) {
+    while (next < edges.size() && edges[next].top <= y) active.push_back(&edges[next++]);
+    std::erase_if(active, [y](const PolygonEdge* e) { return e->bottom <= y; });
+    crossings.clear();
+    for (const PolygonEdge* e : active) {
+      // Insertion keeps the few crossings of a row in order.
+      const double c = e->CrossingAt(y);
+      auto at = crossings.end();
+      while (at != crossings.begin() && *(at - 1) > c) --at;
+      crossings.insert(at, c);
+    }
+    for (size_t k = 0; k + 1 < crossings.size(); k += 2) {
+      const int64_t from = CeilOf(crossings[k]);
+      const int64_t to = FloorOf(crossings[k + 1]);
+      if (from <= to) FillSpan(s, y, from, to);
+    }
+  }
+}
+
 }  // namespace
 
 }  // namespace kernel
@@ -195,30 +259,7 @@ void FillPoly(std::span<const PointType> points) {
   const auto [minY, maxY] = std::minmax_element(ys.begin(), ys.end());
   const int64_t firstRow = std::max<int64_t>(*minY, s.clip.y1);
   const int64_t lastRow = std::min<int64_t>(*maxY, s.clip.y2);
-  const size_t n = xs.size();
-  std::vector<double> crossings;
-  for (int64_t y = firstRow; y <= lastRow; ++y) {
-    crossings.clear();
-    for (size_t i = 0; i < n; ++i) {
-      const size_t j = i + 1 == n ? 0 : i + 1;
-      const int64_t ya = ys[i], yb = ys[j];
-      if (ya == yb) continue;
-      // Each edge owns the rows from its upper end up to, not including, its lower end, so a
-      // vertex shared by two edges is counted once.
-      if (y < std::min(ya, yb) || y >= std::max(ya, yb)) continue;
-      crossings.push_back(static_cast<double>(xs[i]) +
-                          static_cast<double>((y - ya) * (xs[j] - xs[i])) /
-                              static_cast<double>(yb - ya));
-    }
-    std::sort(crossings.begin(), crossings.end());
-    for (size_t k = 0; k + 1 < crossings.size(); k += 2) {
-      const double from = std::ceil(crossings[k]);
-      const double to = std::floor(crossings[k + 1]);
-      if (from <= to) {
-        kernel::FillSpan(s, y, static_cast<int64_t>(from), static_cast<int64_t>(to));
-      }
-    }
-  }
+  kernel::FillPolygonRows(s, xs, ys, firstRow, lastRow);
   xs.push_back(xs.front());
   ys.push_back(ys.front());
   kernel::StrokePolyline(s, xs, ys, false);
