@@ -23,17 +23,24 @@ uint16_t HeaderWord(const uint8_t* bytes) {
 
 // Combines a row sixteen pixels at a time; every result keeps only the low four bits of each byte,
 // so a page never holds an index above 15 whatever the image holds.
-template <typename Combine>
+// An operation that ignores the page (copy, not) may write a pixel twice, so such a row ends
+// with one more block of sixteen that overlaps the one before it.
+template <bool kIgnoresPage = false, typename Combine>
 void CombineRow(uint8_t* out, const uint8_t* in, size_t count, Combine&& combine) {
   using Bytes16 = uint8_t __attribute__((vector_size(16)));
   const Bytes16 lowNibbles = Bytes16{} + 15;
-  size_t i = 0;
-  for (; i + 16 <= count; i += 16) {
+  auto block = [&](size_t i) {
     Bytes16 page, image;
     std::memcpy(&page, out + i, 16);
     std::memcpy(&image, in + i, 16);
     const Bytes16 result = combine(page, image & lowNibbles) & lowNibbles;
     std::memcpy(out + i, &result, 16);
+  };
+  size_t i = 0;
+  for (; i + 16 <= count; i += 16) block(i);
+  if (kIgnoresPage && i < count && count >= 16) {
+    block(count - 16);
+    return;
   }
   constexpr uint64_t kLowNibbles = 0x0F0F0F0F0F0F0F0Full;
   for (; i + 8 <= count; i += 8) {
@@ -135,32 +142,34 @@ void PutImage(int16_t x, int16_t y, const uint8_t* image, uint16_t op) {
   const int64_t lastRow = std::min<int64_t>(top + height - 1, s.clip.y2);
   if (from > to) return;
   const auto count = static_cast<size_t>(to - from + 1);
-  for (int64_t row = firstRow; row <= lastRow; ++row) {
-    const uint8_t* in = pixels + static_cast<size_t>(row - top) * width + (from - left);
-    uint8_t* out = s.page + row * kernel::kScreenWidth + from;
-    switch (op) {
-      case kCopyPut:
-        CombineRow(out, in, count, [](auto, auto v) { return v; });
-        break;
-      case kXorPut:
-        CombineRow(out, in, count, [](auto d, auto v) { return d ^ v; });
-        break;
-      case kOrPut:
-        CombineRow(out, in, count, [](auto d, auto v) { return d | v; });
-        break;
-      case kAndPut:
-        CombineRow(out, in, count, [](auto d, auto v) { return d & v; });
-        break;
-      case kNotPut:
-        CombineRow(out, in, count, [](auto, auto v) { return ~v; });
-        break;
-      default:
-        break;
+  // One loop over the rows per operation, so the row loop itself holds no choice.
+  auto rows = [&]<bool kIgnoresPage>(auto combine) {
+    uint8_t* const page = s.page;
+    for (int64_t row = firstRow; row <= lastRow; ++row) {
+      const uint8_t* in = pixels + static_cast<size_t>(row - top) * width + (from - left);
+      CombineRow<kIgnoresPage>(page + row * kernel::kScreenWidth + from, in, count, combine);
+      kernel::Report(Work::ImagePixel, static_cast<uint32_t>(count));
+      if (!kIgnoresPage) kernel::Report(Work::ImageMerge, static_cast<uint32_t>(count));
     }
-    kernel::Report(Work::ImagePixel, static_cast<uint32_t>(count));
-    if (op == kXorPut || op == kOrPut || op == kAndPut) {
-      kernel::Report(Work::ImageMerge, static_cast<uint32_t>(count));
-    }
+  };
+  switch (op) {
+    case kCopyPut:
+      rows.operator()<true>([](auto, auto v) { return v; });
+      break;
+    case kXorPut:
+      rows.operator()<false>([](auto d, auto v) { return d ^ v; });
+      break;
+    case kOrPut:
+      rows.operator()<false>([](auto d, auto v) { return d | v; });
+      break;
+    case kAndPut:
+      rows.operator()<false>([](auto d, auto v) { return d & v; });
+      break;
+    case kNotPut:
+      rows.operator()<true>([](auto, auto v) { return ~v; });
+      break;
+    default:
+      break;
   }
 }
 
