@@ -250,25 +250,34 @@ template <typename Region>
 struct OutlineOrder {
   const Region& region;
 
-  // Whether the direction of pixel (x, y) is at or past angle `degrees` of the first quadrant
-  // (sign > 0), or at or before it (sign < 0).
-  bool Beyond(int degrees, int64_t x, int64_t y, int sign) const {
-    double c = std::cos(degrees * std::numbers::pi / 180.0);
-    double s = std::sin(degrees * std::numbers::pi / 180.0);
-    if (degrees == 0) c = 1, s = 0;
-    if (degrees == 90) c = 0, s = 1;
-    const double cross =
-        c * static_cast<double>(y * region.a) - s * static_cast<double>(x * region.b);
+  // The direction of angle `degrees` of the first quadrant, worked out once per search.
+  struct Direction {
+    double c;
+    double s;
+    explicit Direction(int degrees)
+        : c(std::cos(degrees * std::numbers::pi / 180.0)),
+          s(std::sin(degrees * std::numbers::pi / 180.0)) {
+      if (degrees == 0) c = 1, s = 0;
+      if (degrees == 90) c = 0, s = 1;
+    }
+  };
+
+  // Whether the direction of pixel (x, y) is at or past `direction` (sign > 0), or at or before
+  // it (sign < 0).
+  bool Beyond(const Direction& direction, int64_t x, int64_t y, int sign) const {
+    const double cross = direction.c * static_cast<double>(y * region.a) -
+                         direction.s * static_cast<double>(x * region.b);
     return sign > 0 ? cross >= 0 : cross <= 0;
   }
 
   // The first first-quadrant pixel whose angle is at least `degrees` (0..90).
   Pixel FirstQuadrantFirst(int degrees) const {
     if (degrees == 0) return {region.a, 0};  // every whole outline starts here
+    const Direction direction(degrees);
     int64_t lo = 0, hi = region.b;
     while (lo < hi) {
       const int64_t mid = lo + (hi - lo) / 2;
-      if (Beyond(degrees, region.RowStart(mid), mid, +1)) {
+      if (Beyond(direction, region.RowStart(mid), mid, +1)) {
         hi = mid;
       } else {
         lo = mid + 1;
@@ -278,7 +287,7 @@ struct OutlineOrder {
     int64_t left = region.RowStart(y), right = region.HalfWidth(y);
     while (left < right) {  // the largest x still beyond
       const int64_t mid = right - (right - left) / 2;
-      if (Beyond(degrees, mid, y, +1)) {
+      if (Beyond(direction, mid, y, +1)) {
         left = mid;
       } else {
         right = mid - 1;
@@ -290,10 +299,11 @@ struct OutlineOrder {
   // The last first-quadrant pixel whose angle is at most `degrees` (0..90).
   Pixel FirstQuadrantLast(int degrees) const {
     if (degrees == 90) return {0, region.b};
+    const Direction direction(degrees);
     int64_t lo = 0, hi = region.b;
     while (lo < hi) {
       const int64_t mid = hi - (hi - lo) / 2;
-      if (Beyond(degrees, region.HalfWidth(mid), mid, -1)) {
+      if (Beyond(direction, region.HalfWidth(mid), mid, -1)) {
         lo = mid;
       } else {
         hi = mid - 1;
@@ -303,7 +313,7 @@ struct OutlineOrder {
     int64_t left = region.RowStart(y), right = region.HalfWidth(y);
     while (left < right) {  // the smallest x still before
       const int64_t mid = left + (right - left) / 2;
-      if (Beyond(degrees, mid, y, -1)) {
+      if (Beyond(direction, mid, y, -1)) {
         right = mid;
       } else {
         left = mid + 1;
@@ -426,13 +436,13 @@ struct FlatArc {
   }
 };
 
-// The whole outline of the region in rows [first, last], clipped to the clip rectangle; the
-// columns are clipped only when the outline crosses a side of it. Most runs are a pixel or two,
-// so the cost of a run is what counts. Returns the pixels written.
-template <bool kClipColumns, typename Region>
+// The outline pixels of the region inside the wedge, in rows [first, last], clipped to the clip
+// rectangle; the columns are clipped only when the outline crosses a side of it. Most runs are a
+// pixel or two, so the cost of a run is what counts. Returns the pixels written.
+template <bool kClipColumns, bool kWhole, typename Region>
 [[gnu::noinline]] uint32_t DrawRing(const KernelState& s, int64_t cx, int64_t cy,
-                                    const Region& region, int64_t first, int64_t last,
-                                    uint8_t colour) {
+                                    const Region& region, const Wedge& wedge, int64_t first,
+                                    int64_t last, uint8_t colour) {
   // Copies, since the byte stores below may alias anything reached through `s`.
   const ClipRect clip = s.clip;
   uint8_t* const page = s.page;
@@ -441,7 +451,6 @@ template <bool kClipColumns, typename Region>
     return row < clip.y1 || row > clip.y2 ? nullptr : page + row * kScreenWidth;
   };
   auto run = [&](uint8_t* row, int64_t x1, int64_t x2) {
-    if (row == nullptr) return;
     if constexpr (kClipColumns) {
       x1 = std::max<int64_t>(x1, clip.x1);
       x2 = std::min<int64_t>(x2, clip.x2);
@@ -450,11 +459,27 @@ template <bool kClipColumns, typename Region>
     FillBytes(row + x1, static_cast<size_t>(x2 - x1 + 1), colour);
     written += x2 - x1 + 1;
   };
+  // The two runs of one row, [lo, hi] and [-hi, leftEnd] from the centre; an arc keeps the part
+  // of each inside the wedge, whose spans on the row are worked out once for both.
+  auto row = [&](uint8_t* out, int64_t yUp, int64_t lo, int64_t hi, int64_t leftEnd) {
+    if (out == nullptr) return;
+    if constexpr (kWhole) {
+      run(out, cx + lo, cx + hi);
+      run(out, cx - hi, cx + leftEnd);
+    } else {
+      int64_t spans[2][2];
+      const int count = wedge.RowSpans(yUp, -hi, hi, spans);
+      for (int i = 0; i < count; ++i) {
+        run(out, cx + std::max(lo, spans[i][0]), cx + std::min(hi, spans[i][1]));
+        run(out, cx + std::max(-hi, spans[i][0]), cx + std::min(leftEnd, spans[i][1]));
+      }
+    }
+  };
   WalkQuadrant(region, first, last, [&](int64_t y, int64_t lo, int64_t hi) {
     uint8_t* const up = rowAt(cy - y);
     uint8_t* const down = y == 0 ? nullptr : rowAt(cy + y);
     // Where the outline is steep, each row holds one pixel a side.
-    if (!kClipColumns && lo == hi && hi != 0 && up != nullptr && down != nullptr) {
+    if (kWhole && !kClipColumns && lo == hi && hi != 0 && up != nullptr && down != nullptr) {
       up[cx + hi] = colour;
       up[cx - hi] = colour;
       down[cx + hi] = colour;
@@ -464,10 +489,8 @@ template <bool kClipColumns, typename Region>
     }
     // The left run stops short of the centre column, which the right run holds.
     const int64_t leftEnd = lo == 0 ? -1 : -lo;
-    run(up, cx + lo, cx + hi);
-    run(up, cx - hi, cx + leftEnd);
-    run(down, cx + lo, cx + hi);
-    run(down, cx - hi, cx + leftEnd);
+    row(up, y, lo, hi, leftEnd);
+    row(down, -y, lo, hi, leftEnd);
   });
   return static_cast<uint32_t>(written);
 }
@@ -478,36 +501,13 @@ uint32_t DrawOutline(KernelState& s, int64_t cx, int64_t cy, const Region& regio
                      const Wedge& wedge, uint8_t colour) {
   int64_t first = 0, last = 0;
   if (!VisibleRows(cy, region.b, s.clip, first, last)) return 0;
+  const bool clipColumns = cx - region.a < s.clip.x1 || cx + region.a > s.clip.x2;
   if (wedge.kind == Wedge::Kind::Full) {
-    if (cx - region.a >= s.clip.x1 && cx + region.a <= s.clip.x2) {
-      return DrawRing<false>(s, cx, cy, region, first, last, colour);
-    }
-    return DrawRing<true>(s, cx, cy, region, first, last, colour);
+    if (clipColumns) return DrawRing<true, true>(s, cx, cy, region, wedge, first, last, colour);
+    return DrawRing<false, true>(s, cx, cy, region, wedge, first, last, colour);
   }
-  uint32_t written = 0;
-  auto run = [&](int64_t row, int64_t yUp, int64_t x1, int64_t x2) {
-    if (x1 > x2) return;
-    if (row < s.clip.y1 || row > s.clip.y2) return;
-    const int64_t from = std::max(cx + x1, int64_t{s.clip.x1});
-    const int64_t to = std::min(cx + x2, int64_t{s.clip.x2});
-    uint8_t* out = s.page + row * kScreenWidth;
-    for (int64_t x = from; x <= to; ++x) {
-      if (wedge.Contains(x - cx, yUp)) {
-        out[x] = colour;
-        ++written;
-      }
-    }
-  };
-  WalkQuadrant(region, first, last, [&](int64_t y, int64_t lo, int64_t hi) {
-    const int64_t leftEnd = lo == 0 ? -1 : -lo;
-    run(cy - y, y, lo, hi);
-    run(cy - y, y, -hi, leftEnd);
-    if (y != 0) {
-      run(cy + y, -y, lo, hi);
-      run(cy + y, -y, -hi, leftEnd);
-    }
-  });
-  return written;
+  if (clipColumns) return DrawRing<true, false>(s, cx, cy, region, wedge, first, last, colour);
+  return DrawRing<false, false>(s, cx, cy, region, wedge, first, last, colour);
 }
 
 // Fills the region inside the wedge with the current fill, a span per row.
