@@ -34,7 +34,10 @@ struct LineWalk {
     // Offsets allowed, as the walk sees them (offset grows with t).
     const int64_t offLo = sign > 0 ? lo - b0 : b0 - hi;
     const int64_t offHi = sign > 0 ? hi - b0 : b0 - lo;
-    if (offHi < offLo || Offset(tLo) > offHi || Offset(tHi) < offLo) return false;
+    const int64_t firstOffset = Offset(tLo), lastOffset = Offset(tHi);
+    if (offHi < offLo || firstOffset > offHi || lastOffset < offLo) return false;
+    // Most lines lie inside the clip across their minor axis; the searches would keep both ends.
+    if (firstOffset >= offLo && lastOffset <= offHi) return true;
     // First t with Offset(t) >= offLo.
     int64_t first = tLo, last = tHi;
     while (first < last) {
