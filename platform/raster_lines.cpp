@@ -5,6 +5,7 @@
 // t*dMinor/dMajor. Because that offset has a closed form, the walker starts and stops at the
 // first and last steps inside the clip rectangle: a line from -32768 to 32767 costs what its
 // visible part costs, and clipping changes neither the pixels nor where the style pattern falls.
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 #include <vector>
@@ -16,6 +17,15 @@ namespace lumo {
 namespace kernel {
 
 namespace {
+
+// Quotients rounded down and up, for a positive divisor.
+int64_t FloorDiv(int64_t n, int64_t d) {
+  const int64_t q = n / d;
+  return n % d < 0 ? q - 1 : q;
+}
+int64_t CeilDiv(int64_t n, int64_t d) {
+  return -FloorDiv(-n, d);
+}
 
 // The stepping of one line in canonical form: major coordinate a0 + t for t in 0..dm, minor
 // coordinate b0 + sign * Offset(t).
@@ -36,30 +46,13 @@ struct LineWalk {
     const int64_t offHi = sign > 0 ? hi - b0 : b0 - lo;
     const int64_t firstOffset = Offset(tLo), lastOffset = Offset(tHi);
     if (offHi < offLo || firstOffset > offHi || lastOffset < offLo) return false;
-    // Most lines lie inside the clip across their minor axis; the searches would keep both ends.
+    // Most lines lie inside the clip across their minor axis and keep both ends.
     if (firstOffset >= offLo && lastOffset <= offHi) return true;
-    // First t with Offset(t) >= offLo.
-    int64_t first = tLo, last = tHi;
-    while (first < last) {
-      const int64_t mid = first + (last - first) / 2;
-      if (Offset(mid) >= offLo) {
-        last = mid;
-      } else {
-        first = mid + 1;
-      }
-    }
-    // Last t with Offset(t) <= offHi.
-    int64_t low = first, high = tHi;
-    while (low < high) {
-      const int64_t mid = high - (high - low) / 2;
-      if (Offset(mid) <= offHi) {
-        low = mid;
-      } else {
-        high = mid - 1;
-      }
-    }
-    tLo = first;
-    tHi = low;
+    // The offset only grows, a step at a time, so the steps with an allowed offset are a range
+    // whose ends come from Offset(t) = floor((2 t db + dm) / (2 dm)) solved for t; db > 0 here,
+    // since a constant offset is wholly in or out.
+    tLo = std::max(tLo, CeilDiv(2 * dm * offLo - dm, 2 * db));
+    tHi = std::min(tHi, FloorDiv(2 * dm * offHi + dm - 1, 2 * db));
     return tLo <= tHi;
   }
 };
