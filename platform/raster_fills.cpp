@@ -191,13 +191,15 @@ void FillPolygonRows(KernelState& s, const std::vector<int64_t>& xs, const std::
   for (int64_t y = firstRow; y <= lastRow; ++y) {
     while (next < edges.size() && edges[next].top <= y) active.push_back(&edges[next++]);
     std::erase_if(active, [y](const PolygonEdge* e) { return e->bottom <= y; });
-    crossings.clear();
-    for (const PolygonEdge* e : active) {
-      // Insertion keeps the few crossings of a row in order.
-      const double c = e->CrossingAt(y);
-      auto at = crossings.end();
-      while (at != crossings.begin() && *(at - 1) > c) --at;
-      crossings.insert(at, c);
+    // The crossings are worked out first, so their divisions overlap, then put in order by
+    // insertion, which suits the few of a row.
+    crossings.resize(active.size());
+    for (size_t k = 0; k < active.size(); ++k) crossings[k] = active[k]->CrossingAt(y);
+    for (size_t k = 1; k < crossings.size(); ++k) {
+      const double c = crossings[k];
+      size_t at = k;
+      for (; at > 0 && crossings[at - 1] > c; --at) crossings[at] = crossings[at - 1];
+      crossings[at] = c;
     }
     for (size_t k = 0; k + 1 < crossings.size(); k += 2) {
       const int64_t from = CeilOf(crossings[k]);
