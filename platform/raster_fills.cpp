@@ -143,30 +143,56 @@ void PushRuns(const FloodRegion& region, std::vector<Seed>& stack, int64_t y, in
   }
 }
 
+int64_t FloorDivide(int64_t n, int64_t d) {  // d > 0
+  const int64_t q = n / d;
+  return n % d < 0 ? q - 1 : q;
+}
+
 // One edge of a polygon, from vertex a to the next vertex. It owns the rows from its upper end
 // up to, not including, its lower end, so a vertex shared by two edges is counted once.
+//
+// Its crossing with row y is x = xa + (y - ya) dx / dy, which moves by the same fraction every
+// row, so it is kept exactly as whole + remainder / divisor (0 <= remainder < divisor) and
+// stepped by additions. Rows sort their crossings by `order`, a double within 2^-34 of x; two
+// crossings it could put the wrong way round lie inside the same gap between whole numbers, or
+// are equal, so they round to the same pixels and give the same spans.
 struct PolygonEdge {
   int64_t top;     // first row owned
   int64_t bottom;  // first row not owned
   int64_t xa, ya;  // vertex a
   int64_t dx, dy;  // to the next vertex
+  int64_t divisor = 1;
+  double inverse = 1;
+  int64_t whole = 0;
+  int64_t remainder = 0;
+  int64_t wholeStep = 0;
+  int64_t remainderStep = 0;
+  double order = 0;
 
-  // Where the edge crosses row y, measured from vertex a whichever end is higher.
-  double CrossingAt(int64_t y) const {
-    return static_cast<double>(xa) + static_cast<double>((y - ya) * dx) / static_cast<double>(dy);
+  void StartAt(int64_t y) {
+    divisor = dy < 0 ? -dy : dy;
+    inverse = 1.0 / static_cast<double>(divisor);
+    const int64_t perRow = dy < 0 ? -dx : dx;  // dx / dy over a positive divisor
+    const int64_t numerator = (y - ya) * perRow;
+    const int64_t quotient = FloorDivide(numerator, divisor);
+    whole = xa + quotient;
+    remainder = numerator - quotient * divisor;
+    wholeStep = FloorDivide(perRow, divisor);
+    remainderStep = perRow - wholeStep * divisor;
+    Order();
   }
+  void NextRow() {
+    // The carry is as likely as not, so it is added rather than branched on.
+    remainder += remainderStep;
+    const int64_t carry = remainder >= divisor ? 1 : 0;
+    remainder -= carry * divisor;
+    whole += wholeStep + carry;
+    Order();
+  }
+  void Order() { order = static_cast<double>(whole) + static_cast<double>(remainder) * inverse; }
+  int64_t Ceil() const { return remainder > 0 ? whole + 1 : whole; }
+  int64_t Floor() const { return whole; }
 };
-
-// The smallest whole number at or above c, and the largest at or below; c is far inside the
-// range of int64_t.
-int64_t CeilOf(double c) {
-  const auto t = static_cast<int64_t>(c);
-  return static_cast<double>(t) < c ? t + 1 : t;
-}
-int64_t FloorOf(double c) {
-  const auto t = static_cast<int64_t>(c);
-  return static_cast<double>(t) > c ? t - 1 : t;
-}
 
 // Fills rows [firstRow, lastRow] of a polygon by the even-odd rule at pixel centres, keeping a
 // table of the edges that cross the row so each row costs what its own edges cost.
@@ -185,27 +211,29 @@ void FillPolygonRows(KernelState& s, const std::vector<int64_t>& xs, const std::
   }
   std::sort(edges.begin(), edges.end(),
             [](const PolygonEdge& p, const PolygonEdge& q) { return p.top < q.top; });
-  std::vector<const PolygonEdge*> active;
-  std::vector<double> crossings;
+  // The edges crossing the current row, kept in the order of their crossings. From one row to
+  // the next that order changes only where edges cross, so sorting by insertion finds it all but
+  // in place, with branches that go the same way almost every time.
+  std::vector<PolygonEdge*> active;
   size_t next = 0;
   for (int64_t y = firstRow; y <= lastRow; ++y) {
-    while (next < edges.size() && edges[next].top <= y) active.push_back(&edges[next++]);
-    std::erase_if(active, [y](const PolygonEdge* e) { return e->bottom <= y; });
-    // The crossings are worked out first, so their divisions overlap, then put in order by
-    // insertion, which suits the few of a row.
-    crossings.resize(active.size());
-    for (size_t k = 0; k < active.size(); ++k) crossings[k] = active[k]->CrossingAt(y);
-    for (size_t k = 1; k < crossings.size(); ++k) {
-      const double c = crossings[k];
-      size_t at = k;
-      for (; at > 0 && crossings[at - 1] > c; --at) crossings[at] = crossings[at - 1];
-      crossings[at] = c;
+    while (next < edges.size() && edges[next].top <= y) {
+      edges[next].StartAt(y);
+      active.push_back(&edges[next++]);
     }
-    for (size_t k = 0; k + 1 < crossings.size(); k += 2) {
-      const int64_t from = CeilOf(crossings[k]);
-      const int64_t to = FloorOf(crossings[k + 1]);
+    std::erase_if(active, [y](const PolygonEdge* e) { return e->bottom <= y; });
+    for (size_t k = 1; k < active.size(); ++k) {
+      PolygonEdge* const e = active[k];
+      size_t at = k;
+      for (; at > 0 && active[at - 1]->order > e->order; --at) active[at] = active[at - 1];
+      active[at] = e;
+    }
+    for (size_t k = 0; k + 1 < active.size(); k += 2) {
+      const int64_t from = active[k]->Ceil();
+      const int64_t to = active[k + 1]->Floor();
       if (from <= to) FillSpan(s, y, from, to);
     }
+    for (PolygonEdge* e : active) e->NextRow();
   }
 }
 
