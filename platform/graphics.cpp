@@ -22,21 +22,6 @@ constexpr PaletteType kDefaultPalette{16,
 // The masks of the predefined line styles 0..3, high bit first.
 constexpr uint16_t kLineMasks[4] = {0xFFFF, 0xCCCC, 0xFE38, 0xFFF0};
 
-constexpr FillPatternType kFillCells[12] = {
-    {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},  // empty
-    {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},  // solid
-    {0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},  // horizontal lines
-    {0x03, 0x06, 0x0C, 0x18, 0x30, 0x60, 0xC0, 0x81},  // light slashes
-    {0x0F, 0x1E, 0x3C, 0x78, 0xF0, 0xE1, 0xC3, 0x87},  // thick slashes
-    {0xF0, 0x78, 0x3C, 0x1E, 0x0F, 0x87, 0xC3, 0xE1},  // thick back-slashes
-    {0xC0, 0x60, 0x30, 0x18, 0x0C, 0x06, 0x03, 0x81},  // light back-slashes
-    {0xFF, 0x88, 0x88, 0x88, 0xFF, 0x88, 0x88, 0x88},  // light hatch
-    {0xC3, 0x66, 0x3C, 0x18, 0x3C, 0x66, 0xC3, 0x81},  // heavy cross-hatch
-    {0xCC, 0x33, 0xCC, 0x33, 0xCC, 0x33, 0xCC, 0x33},  // interleaving lines
-    {0x80, 0x00, 0x00, 0x00, 0x08, 0x00, 0x00, 0x00},  // widely spaced dots
-    {0x88, 0x00, 0x22, 0x00, 0x88, 0x00, 0x22, 0x00},  // closely spaced dots
-};
-
 constexpr uint32_t kDriverSignature = 0x45474156u;  // "EGAV"
 constexpr DriverImage kEgaVgaDriver{"EGAVGA", kScreenWidth, kTallestScreen, kDriverSignature};
 
@@ -86,33 +71,14 @@ void RefreshDerived(KernelState& s) {
   }
 }
 
-const FillPatternType& FillCells(const KernelState& s, uint16_t style) {
-  if (style == kUserFill) return s.userPattern;
-  return kFillCells[style < 12 ? style : kSolidFill];
-}
-
-void FillSpanIn(KernelState& s, const ClipRect& bounds, int64_t y, int64_t x1, int64_t x2,
-                Work what) {
-  if (y < bounds.y1 || y > bounds.y2) return;
-  if (x1 < bounds.x1) x1 = bounds.x1;
-  if (x2 > bounds.x2) x2 = bounds.x2;
-  if (x1 > x2) return;
-  const auto count = static_cast<size_t>(x2 - x1 + 1);
-  uint8_t* out = s.page + static_cast<size_t>(y) * kScreenWidth + static_cast<size_t>(x1);
-  const uint8_t cells = FillCells(s, s.fill.pattern)[static_cast<size_t>(y) & 7u];
-  if (cells == 0xFF || cells == 0x00) {
-    FillBytes(out, count, cells == 0 ? 0 : static_cast<uint8_t>(s.fill.color));
-  } else {
-    // One period of the row, rotated so that element 0 belongs to column x1.
-    uint8_t period[8];
-    for (unsigned k = 0; k < 8; ++k) {
-      const unsigned column = static_cast<unsigned>(x1 + k) & 7u;
-      period[k] = ((cells >> (7u - column)) & 1u) != 0 ? static_cast<uint8_t>(s.fill.color) : 0;
-    }
-    FillPeriod(out, count, period);
+void FillPatternRun(uint8_t* out, size_t count, int64_t x1, uint8_t cells, uint8_t colour) {
+  // One period of the row, rotated so that element 0 belongs to column x1.
+  uint8_t period[8];
+  for (unsigned k = 0; k < 8; ++k) {
+    const unsigned column = static_cast<unsigned>(x1 + k) & 7u;
+    period[k] = ((cells >> (7u - column)) & 1u) != 0 ? colour : 0;
   }
-  kernel::Report(Work::FillSpan);
-  kernel::Report(what, static_cast<uint32_t>(count));
+  FillPeriod(out, count, period);
 }
 
 LinePen CurrentPen(const KernelState& s, bool xorMode) {

@@ -177,14 +177,53 @@ inline int WriteRun(KernelState& s, int64_t y, int64_t x1, int64_t x2, uint8_t c
   return static_cast<int>(x2 - x1 + 1);
 }
 
-// The 8x8 cells of each fill style; style 0 is all clear and 12 is the user's pattern.
-const FillPatternType& FillCells(const KernelState& s, uint16_t style);
+// The 8x8 cells of the predefined fill styles 0..11.
+inline constexpr FillPatternType kFillCells[12] = {
+    {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},  // empty
+    {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},  // solid
+    {0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},  // horizontal lines
+    {0x03, 0x06, 0x0C, 0x18, 0x30, 0x60, 0xC0, 0x81},  // light slashes
+    {0x0F, 0x1E, 0x3C, 0x78, 0xF0, 0xE1, 0xC3, 0x87},  // thick slashes
+    {0xF0, 0x78, 0x3C, 0x1E, 0x0F, 0x87, 0xC3, 0xE1},  // thick back-slashes
+    {0xC0, 0x60, 0x30, 0x18, 0x0C, 0x06, 0x03, 0x81},  // light back-slashes
+    {0xFF, 0x88, 0x88, 0x88, 0xFF, 0x88, 0x88, 0x88},  // light hatch
+    {0xC3, 0x66, 0x3C, 0x18, 0x3C, 0x66, 0xC3, 0x81},  // heavy cross-hatch
+    {0xCC, 0x33, 0xCC, 0x33, 0xCC, 0x33, 0xCC, 0x33},  // interleaving lines
+    {0x80, 0x00, 0x00, 0x00, 0x08, 0x00, 0x00, 0x00},  // widely spaced dots
+    {0x88, 0x00, 0x22, 0x00, 0x88, 0x00, 0x22, 0x00},  // closely spaced dots
+};
+
+// The cells of a fill style; style 0 is all clear and 12 is the user's pattern.
+inline const FillPatternType& FillCells(const KernelState& s, uint16_t style) {
+  if (style == kUserFill) return s.userPattern;
+  return kFillCells[style < 12 ? style : kSolidFill];
+}
+
+// A row of `count` pixels from column x1 in the pattern row `cells`.
+void FillPatternRun(uint8_t* out, size_t count, int64_t x1, uint8_t cells, uint8_t colour);
 
 // A horizontal span of a fill in the current fill style, clipped to `bounds`. Patterns are
 // anchored to absolute screen coordinates; a set bit draws the fill colour, a clear bit colour 0.
-// Reports the span and its pixels as `what`.
-void FillSpanIn(KernelState& s, const ClipRect& bounds, int64_t y, int64_t x1, int64_t x2,
-                Work what = Work::FillPixel);
+// Reports the span and its pixels as `what`. Fills are made of many short spans, so this is
+// inline.
+inline void FillSpanIn(KernelState& s, const ClipRect& bounds, int64_t y, int64_t x1, int64_t x2,
+                       Work what = Work::FillPixel) {
+  if (y < bounds.y1 || y > bounds.y2) return;
+  if (x1 < bounds.x1) x1 = bounds.x1;
+  if (x2 > bounds.x2) x2 = bounds.x2;
+  if (x1 > x2) return;
+  const auto count = static_cast<size_t>(x2 - x1 + 1);
+  uint8_t* out = s.page + static_cast<size_t>(y) * kScreenWidth + static_cast<size_t>(x1);
+  const uint8_t cells = FillCells(s, s.fill.pattern)[static_cast<size_t>(y) & 7u];
+  const auto colour = static_cast<uint8_t>(s.fill.color);
+  if (cells == 0xFF || cells == 0x00) {
+    FillBytes(out, count, cells == 0 ? 0 : colour);
+  } else {
+    FillPatternRun(out, count, x1, cells, colour);
+  }
+  Report(Work::FillSpan);
+  Report(what, static_cast<uint32_t>(count));
+}
 inline void FillSpan(KernelState& s, int64_t y, int64_t x1, int64_t x2) {
   FillSpanIn(s, s.clip, y, x1, x2);
 }
