@@ -37,6 +37,18 @@ struct LineWalk {
   int64_t sign = 1;
 
   int64_t Offset(int64_t t) const { return dm == 0 ? 0 : (2 * t * db + dm) / (2 * dm); }
+  // Offset(t) and the remainder of its division, which the walk steps on from; most walks start
+  // at the first step, where no division is needed.
+  void StartAt(int64_t t, int64_t& offset, int64_t& remainder) const {
+    if (t == 0 || dm == 0) {
+      offset = 0;
+      remainder = dm;
+      return;
+    }
+    const int64_t numerator = 2 * t * db + dm;
+    offset = numerator / (2 * dm);
+    remainder = numerator % (2 * dm);
+  }
   int64_t Minor(int64_t t) const { return b0 + sign * Offset(t); }
 
   // The steps whose minor coordinate lies in [lo, hi], within [tLo, tHi]; false when none.
@@ -44,7 +56,9 @@ struct LineWalk {
     // Offsets allowed, as the walk sees them (offset grows with t).
     const int64_t offLo = sign > 0 ? lo - b0 : b0 - hi;
     const int64_t offHi = sign > 0 ? hi - b0 : b0 - lo;
-    const int64_t firstOffset = Offset(tLo), lastOffset = Offset(tHi);
+    // The offsets of the first and the last step, 0 and db, need no division.
+    const int64_t firstOffset = tLo == 0 ? 0 : Offset(tLo);
+    const int64_t lastOffset = tHi == dm ? db : Offset(tHi);
     if (offHi < offLo || firstOffset > offHi || lastOffset < offLo) return false;
     // Most lines lie inside the clip across their minor axis and keep both ends.
     if (firstOffset >= offLo && lastOffset <= offHi) return true;
@@ -62,9 +76,8 @@ template <typename Plot>
 void Walk(const LineWalk& walk, int64_t tStart, int64_t tEnd, Plot&& plot) {
   const int64_t twoDm = 2 * walk.dm;
   const int64_t twoDb = 2 * walk.db;
-  int64_t numerator = 2 * tStart * walk.db + walk.dm;
-  int64_t offset = walk.dm == 0 ? 0 : numerator / twoDm;
-  int64_t remainder = walk.dm == 0 ? 0 : numerator % twoDm;
+  int64_t offset = 0, remainder = 0;
+  walk.StartAt(tStart, offset, remainder);
   for (int64_t t = tStart; t <= tEnd; ++t) {
     plot(walk.a0 + t, walk.b0 + walk.sign * offset, t);
     remainder += twoDb;
@@ -82,9 +95,8 @@ void WalkThin(KernelState& s, const LineWalk& walk, bool xMajor, int64_t tStart,
               const LinePen& pen) {
   const int64_t twoDm = 2 * walk.dm;
   const int64_t twoDb = 2 * walk.db;
-  int64_t numerator = 2 * tStart * walk.db + walk.dm;
-  int64_t remainder = walk.dm == 0 ? 0 : numerator % twoDm;
-  const int64_t offset = walk.dm == 0 ? 0 : numerator / twoDm;
+  int64_t offset = 0, remainder = 0;
+  walk.StartAt(tStart, offset, remainder);
   const int64_t major = walk.a0 + tStart;
   const int64_t minor = walk.b0 + walk.sign * offset;
   const int64_t x = xMajor ? major : minor;
