@@ -128,8 +128,9 @@ void PushRuns(const FloodRegion& region, std::vector<Seed>& stack, int64_t y, in
   const uint8_t* page = region.PageRow(y);
   const uint8_t* marks = region.MarkRow(y);
   const auto row = static_cast<int16_t>(y);
+  // A start is a byte of 0xFF; one bit of it is kept, so each start is pushed once.
   auto push = [&](uint64_t starts, int64_t x) {
-    for (; starts != 0; starts &= starts - 1) {
+    for (starts &= 0x0101010101010101ull; starts != 0; starts &= starts - 1) {
       stack.push_back({static_cast<int16_t>(x + std::countr_zero(starts) / 8), row, fromRow,
                        fromLeft, fromRight});
     }
