@@ -30,9 +30,10 @@ struct Pixel {
 };
 
 int64_t FloorDiv(int64_t n, int64_t d) {
-  int64_t q = n / d;
-  if ((n % d != 0) && ((n < 0) != (d < 0))) --q;
-  return q;
+  // Wedge rows divide with either sign at random, so the correction is added, not branched on.
+  const int64_t q = n / d;
+  const int64_t r = n % d;
+  return q - static_cast<int64_t>(r != 0 && (r < 0) != (d < 0));
 }
 int64_t CeilDiv(int64_t n, int64_t d) {
   return -FloorDiv(-n, d);
