@@ -3,7 +3,8 @@
 // Every primitive computes its shape in absolute screen coordinates without clipping, then hands
 // pixels or horizontal spans to the writers here, which clip to the current clip rectangle and
 // apply the write mode or the fill pattern. Nothing else in the kernel touches page memory
-// directly except the image and flood-fill code, which clip for themselves first.
+// directly except the image, flood-fill and ellipse-outline code, which clip for themselves
+// first.
 #pragma once
 
 #include <algorithm>

@@ -4,9 +4,10 @@
 // (2x)^2 (2b+1)^2 + (2y)^2 (2a+1)^2 <= (2a+1)^2 (2b+1)^2; its outline is the pixels of that set
 // with a 4-neighbour outside it. Row by row the set is one span, so a fill is a span per row and
 // covers exactly its outline. The walker visits only the rows of the first quadrant whose mirror
-// rows are inside the clip, computing each row's half-width directly, so huge radii cost what
-// their visible rows cost. Arcs keep the outline pixels inside an angular wedge through the
-// exact first and last pixels, which is also what GetArcCoords reports.
+// rows are inside the clip, stepping each row's half-width from the last by additions (and
+// measuring it afresh where it jumps), so huge radii cost what their visible rows cost. Arcs keep
+// the outline pixels inside an angular wedge through the exact first and last pixels, which is also
+// what GetArcCoords reports.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
