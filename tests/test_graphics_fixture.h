@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <set>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -49,14 +51,19 @@ class KernelTest : public ::testing::Test {
     }
     return lit;
   }
-  static std::vector<uint8_t> Page() {
+  static std::span<const uint8_t> PagePixels() {
     const FrameView frame = VisibleFrame();
-    return {frame.pixels, frame.pixels + static_cast<size_t>(frame.width * frame.height)};
+    return {frame.pixels, static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height)};
+  }
+  static std::vector<uint8_t> Page() {
+    const std::span<const uint8_t> pixels = PagePixels();
+    std::vector<uint8_t> page(pixels.size());
+    std::copy(pixels.begin(), pixels.end(), page.begin());
+    return page;
   }
   static size_t Count(uint8_t colour) {
-    size_t count = 0;
-    for (uint8_t pixel : Page()) count += pixel == colour ? 1 : 0;
-    return count;
+    const std::span<const uint8_t> pixels = PagePixels();
+    return static_cast<size_t>(std::count(pixels.begin(), pixels.end(), colour));
   }
   // The pixels of `set` inside the inclusive rectangle.
   static PixelSet Inside(const PixelSet& set, int x1, int y1, int x2, int y2) {

@@ -8,7 +8,10 @@ namespace lumo::capture {
 namespace {
 
 std::string Quoted(const std::string& text) {
-  return "\"" + JsonEscape(text) + "\"";
+  std::string quoted(1, '"');
+  quoted += JsonEscape(text);
+  quoted += '"';
+  return quoted;
 }
 
 std::string Head(const char* name, uint64_t atUs) {
