@@ -69,6 +69,12 @@ void RefreshDerived(KernelState& s) {
   } else {
     s.clip = ClipRect{0, 0, s.width - 1, s.height - 1};
   }
+  const int64_t viewX = s.view.x1, viewY = s.view.y1;
+  s.plot.origin = s.page + viewY * kScreenWidth + viewX;
+  s.plot.left = s.clip.x1 - viewX;
+  s.plot.top = s.clip.y1 - viewY;
+  s.plot.columns = s.clip.Empty() ? 0 : static_cast<uint64_t>(s.clip.x2 - s.clip.x1 + 1);
+  s.plot.rows = s.clip.Empty() ? 0 : static_cast<uint64_t>(s.clip.y2 - s.clip.y1 + 1);
 }
 
 void FillPatternRun(uint8_t* out, size_t count, int64_t x1, uint8_t cells, uint8_t colour) {

@@ -53,6 +53,18 @@ struct ClipRect {
   bool Empty() const { return x1 > x2 || y1 > y2; }
 };
 
+// The clip rectangle as PutPixel sees it: relative to the viewport origin, with `origin` the
+// viewport's top-left byte on the active page. A point is inside when its offsets from the
+// corner, taken unsigned, are below the counts, so a plot is two compares and a store. Counts
+// are zero when the rectangle is empty.
+struct PlotWindow {
+  uint8_t* origin = pageMemory;
+  int64_t left = 0;
+  int64_t top = 0;
+  uint64_t columns = 0;
+  uint64_t rows = 0;
+};
+
 // The line a primitive strokes with: colour, write mode, the 16-bit style mask (high bit first)
 // and whether it is three pixels thick.
 struct LinePen {
@@ -78,6 +90,7 @@ struct KernelState {
 
   ViewPortType view{0, 0, kScreenWidth - 1, kTallestScreen - 1, true};
   ClipRect clip{0, 0, kScreenWidth - 1, kTallestScreen - 1};
+  PlotWindow plot{pageMemory, 0, 0, kScreenWidth, kTallestScreen};
 
   uint8_t colour = 15;
   uint8_t background = 0;

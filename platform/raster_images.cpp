@@ -60,10 +60,11 @@ void CombineRow(uint8_t* out, const uint8_t* in, size_t count, Combine&& combine
 namespace {
 
 void Plot(KernelState& s, int16_t x, int16_t y, uint16_t color) {
-  const int64_t ax = kernel::AbsX(s, x), ay = kernel::AbsY(s, y);
-  if (!s.clip.Contains(ax, ay)) return;
-  s.page[static_cast<size_t>(ay) * kernel::kScreenWidth + static_cast<size_t>(ax)] =
-      static_cast<uint8_t>(color & 15u);
+  const kernel::PlotWindow& w = s.plot;
+  const uint64_t column = static_cast<uint64_t>(x - w.left);
+  const uint64_t row = static_cast<uint64_t>(y - w.top);
+  if (column >= w.columns || row >= w.rows) return;
+  w.origin[int64_t{y} * kernel::kScreenWidth + x] = static_cast<uint8_t>(color & 15u);
 }
 
 [[gnu::noinline]] void PlotReported(int16_t x, int16_t y, uint16_t color) {
