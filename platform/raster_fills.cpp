@@ -201,12 +201,8 @@ void FillPolygonRows(KernelState& s, const std::vector<int64_t>& xs, const std::
                      int64_t firstRow, int64_t lastRow) {
   if (firstRow > lastRow) return;
   const size_t n = xs.size();
-  // Effects fill small polygons by the thousand; the tables are kept from one fill to the next,
-  // so a fill seldom allocates.
-  static std::vector<PolygonEdge> edges;
-  static std::vector<PolygonEdge*> active;
-  edges.clear();
-  active.clear();
+  std::vector<PolygonEdge> edges;
+  edges.reserve(n);
   for (size_t i = 0; i < n; ++i) {
     const size_t j = i + 1 == n ? 0 : i + 1;
     if (ys[i] == ys[j]) continue;
@@ -219,6 +215,7 @@ void FillPolygonRows(KernelState& s, const std::vector<int64_t>& xs, const std::
   // The edges crossing the current row, kept in the order of their crossings. From one row to
   // the next that order changes only where edges cross, so sorting by insertion finds it all but
   // in place, with branches that go the same way almost every time.
+  std::vector<PolygonEdge*> active;
   size_t next = 0;
   for (int64_t y = firstRow; y <= lastRow; ++y) {
     while (next < edges.size() && edges[next].top <= y) {
@@ -283,9 +280,9 @@ void FillPoly(std::span<const PointType> points) {
   KernelState& s = State();
   kernel::Report(Work::KernelCall);
   if (points.empty()) return;
-  static std::vector<int64_t> xs, ys;
-  xs.clear();
-  ys.clear();
+  std::vector<int64_t> xs, ys;
+  xs.reserve(points.size() + 1);
+  ys.reserve(points.size() + 1);
   for (const PointType& p : points) {
     xs.push_back(kernel::AbsX(s, p.x));
     ys.push_back(kernel::AbsY(s, p.y));
