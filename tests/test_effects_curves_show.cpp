@@ -50,21 +50,6 @@ int LitPixels(const Snapshot& frame) {
   return lit;
 }
 
-int CountEvents(const RunResult& result, EventKind kind) {
-  int count = 0;
-  for (const ShowEvent& e : result.events) count += e.kind == kind;
-  return count;
-}
-
-// Start-up has the show log each load of the saved palette; the harness leaves that to the test.
-void NoteRestoredPalette(const PaletteType& palette) {
-  if (palette == SavedPalette) {
-    ShowEvent event;
-    event.kind = EventKind::PaletteRestored;
-    Emit(event);
-  }
-}
-
 // The index of the last event of a kind, or -1.
 int LastEvent(const RunResult& result, EventKind kind) {
   for (size_t k = result.events.size(); k-- > 0;) {
@@ -151,7 +136,6 @@ TEST(WormShowTest, CrawlsUntilAKeyAndPutsThePaletteBack) {
   bool keyLeft = true;
   int litAfter = 0;
   const RunResult result = harness.Run([&] {
-    SetPaletteObserver(NoteRestoredPalette);
     Worm();
     GetPalette(after);
     keyLeft = KeyPressed();
@@ -403,10 +387,7 @@ TEST(WaveFormsShowTest, EscInALaterStageEndsTheShow) {
 
 TEST(PalettePaintingShowTest, TilesShowTheirColoursAndThePaletteIsBackBeforeTheKey) {
   ShowHarness harness(WithKeys(" "));
-  const RunResult result = harness.Run([] {
-    SetPaletteObserver(NoteRestoredPalette);
-    PalettePainting();
-  });
+  const RunResult result = harness.Run([] { PalettePainting(); });
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.Captions(),
             std::vector<std::string>{"LAST BUT NOT LEAST SOMETHING TO PAINT YOUR PALETTE"});
@@ -443,7 +424,6 @@ TEST(PalettePaintingShowTest, EscStillFindsThePaletteRestored) {
   ShowHarness harness(WithKeys("\x1b"));
   bool after = false;
   const RunResult result = harness.Run([&] {
-    SetPaletteObserver(NoteRestoredPalette);
     PalettePainting();
     after = true;
   });
@@ -452,7 +432,7 @@ TEST(PalettePaintingShowTest, EscStillFindsThePaletteRestored) {
   const int restored = LastEvent(result, EventKind::PaletteRestored);
   ASSERT_GE(restored, 0);
   EXPECT_LT(restored, LastEvent(result, EventKind::KeyRead));
-  EXPECT_EQ(CountEvents(result, EventKind::Exit), 1);
+  EXPECT_EQ(result.Count(EventKind::Exit), 1);
 }
 
 }  // namespace

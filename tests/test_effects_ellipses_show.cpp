@@ -47,12 +47,6 @@ uint8_t AreaPixel(const Snapshot& frame, int x, int y) {
   return frame.PixelAt(kAreaX + x, kAreaY + y);
 }
 
-int CountEvents(const RunResult& result, EventKind kind) {
-  int count = 0;
-  for (const ShowEvent& e : result.events) count += e.kind == kind;
-  return count;
-}
-
 int CountColour(const Snapshot& frame, int x1, int y1, int x2, int y2, uint8_t colour) {
   int count = 0;
   for (int y = y1; y <= y2; ++y)
@@ -126,7 +120,7 @@ TEST(EllipseEndings, EachItemEndsOnItsKeysAsItsRulesSay) {
     EXPECT_FALSE(result.stopped);
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(returned, c.returns);
-    EXPECT_EQ(CountEvents(result, EventKind::KeyRead), c.keyReads);
+    EXPECT_EQ(result.Count(EventKind::KeyRead), c.keyReads);
     if (c.returns) {
       EXPECT_FALSE(keyLeft) << "the ending key is consumed";
     }

@@ -44,11 +44,6 @@ HarnessOptions OptionsWithKey(uint8_t key, uint64_t atUs = 2 * kSecond) {
   return options;
 }
 
-int CountEvents(const RunResult& result, EventKind kind) {
-  return static_cast<int>(std::count_if(result.events.begin(), result.events.end(),
-                                        [kind](const ShowEvent& e) { return e.kind == kind; }));
-}
-
 int CountNonZero(const Snapshot& frame, int x1, int y1, int x2, int y2) {
   int count = 0;
   for (int y = y1; y <= y2; ++y)
@@ -91,7 +86,7 @@ TEST(LaserEndings, EachItemEndsOnItsKeyAsItsRulesSay) {
     EXPECT_FALSE(result.stopped);
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(returned, c.returns);
-    EXPECT_EQ(CountEvents(result, EventKind::KeyRead), c.keyReads);
+    EXPECT_EQ(result.Count(EventKind::KeyRead), c.keyReads);
     if (c.returns) {
       EXPECT_FALSE(keyLeft) << "the ending key is consumed or flushed";
     }
@@ -327,7 +322,7 @@ TEST(LaserKaleidoscope, TrailLengthsItCannotHoldAreRefusedWithoutDrawing) {
       LaserKaleidoscope(length);
       after = ShowHarness::Screen();
     });
-    EXPECT_EQ(CountEvents(result, EventKind::KeyRead), 0);
+    EXPECT_EQ(result.Count(EventKind::KeyRead), 0);
     EXPECT_EQ(after.PixelAt(10, 10), 5);
     EXPECT_EQ(CountNonZero(after, 11, 11, 599, 299), 0);
   }

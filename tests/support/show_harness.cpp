@@ -62,6 +62,12 @@ std::vector<std::string> RunResult::Captions() const {
   return captions;
 }
 
+int RunResult::Count(EventKind kind) const {
+  int count = 0;
+  for (const ShowEvent& event : events) count += event.kind == kind ? 1 : 0;
+  return count;
+}
+
 std::vector<ScriptedKey> KeysAt(uint64_t firstUs, uint64_t gapUs, const std::string& keys) {
   std::vector<ScriptedKey> script;
   uint64_t at = firstUs;

@@ -43,6 +43,7 @@ struct RunResult {
   std::vector<std::string> consoleLines;
   uint64_t endUs = 0;
   std::vector<std::string> Captions() const;
+  int Count(EventKind kind) const;
 };
 
 // Keys pressed one after another, `gapUs` apart, starting at `firstUs`.
