@@ -41,10 +41,9 @@ struct FractalPlot {
   int16_t height = 0;
 
   FractalPlot(const FractalView& v, int blockSize) : view(v), block(blockSize) {
-    ViewPortType viewport;
-    GetViewSettings(viewport);
-    width = static_cast<int16_t>(viewport.x2 - viewport.x1 + 1);
-    height = static_cast<int16_t>(viewport.y2 - viewport.y1 + 1);
+    const AreaSize area = ViewportSize();
+    width = area.width;
+    height = area.height;
   }
 
   int Escape(double x, double y) const {

@@ -35,10 +35,9 @@ struct Fern {
   int16_t height = 0;
 
   Fern() {
-    ViewPortType viewport;
-    GetViewSettings(viewport);
-    width = static_cast<int16_t>(viewport.x2 - viewport.x1 + 1);
-    height = static_cast<int16_t>(viewport.y2 - viewport.y1 + 1);
+    const AreaSize area = ViewportSize();
+    width = area.width;
+    height = area.height;
   }
 
   const AffineMap& PickMap() const {

@@ -78,10 +78,9 @@ struct SurfacePlot {
   double offsetY = 0;
 
   SurfacePlot(const Surface& s, Resolution r) : surface(s), resolution(r) {
-    ViewPortType viewport;
-    GetViewSettings(viewport);
-    width = static_cast<int16_t>(viewport.x2 - viewport.x1 + 1);
-    height = static_cast<int16_t>(viewport.y2 - viewport.y1 + 1);
+    const AreaSize area = ViewportSize();
+    width = area.width;
+    height = area.height;
     upper.assign(static_cast<size_t>(width), std::numeric_limits<int>::max());
     lower.assign(static_cast<size_t>(width), std::numeric_limits<int>::min());
     FitToDrawingArea();
