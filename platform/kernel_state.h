@@ -134,14 +134,19 @@ inline void BeginMarks(KernelState& s) {
 // ---- The write path ----
 
 // Sets `count` bytes to `value`. Runs of outlines and spans of fills are mostly a few dozen
-// pixels, shorter than a call to memset is worth, so they are written as 8-byte stores with the
-// last one overlapping the one before it.
+// pixels, shorter than a call to memset is worth, so they are written as 16-byte stores (8 or 4
+// for the shortest) with the last one overlapping the one before it.
 inline void FillBytes(uint8_t* out, size_t count, uint8_t value) {
   if (count > 256) {
     std::memset(out, value, count);
+  } else if (count >= 16) {
+    using Bytes16 = uint8_t __attribute__((vector_size(16)));
+    const Bytes16 block = Bytes16{} + value;
+    for (size_t i = 0; i + 16 < count; i += 16) std::memcpy(out + i, &block, 16);
+    std::memcpy(out + count - 16, &block, 16);
   } else if (count >= 8) {
     const uint64_t word = 0x0101010101010101ull * value;
-    for (size_t i = 0; i + 8 < count; i += 8) std::memcpy(out + i, &word, 8);
+    std::memcpy(out, &word, 8);
     std::memcpy(out + count - 8, &word, 8);
   } else if (count >= 4) {
     const uint32_t word = 0x01010101u * value;

@@ -31,13 +31,9 @@ struct Pixel {
 };
 
 int64_t FloorDiv(int64_t n, int64_t d) {
-  // Wedge rows divide with either sign at random, so the correction is added, not branched on.
   const int64_t q = n / d;
   const int64_t r = n % d;
   return q - static_cast<int64_t>(r != 0 && (r < 0) != (d < 0));
-}
-int64_t CeilDiv(int64_t n, int64_t d) {
-  return -FloorDiv(-n, d);
 }
 
 // The arithmetic is 64-bit while (2a+1)^2 (2b+1)^2 fits, and 128-bit for bigger radii.
@@ -173,56 +169,108 @@ struct Wedge {
   Kind kind = Kind::Full;
   Pixel start;
   Pixel end;
+};
 
-  bool Contains(int64_t x, int64_t y) const {
-    switch (kind) {
-      case Kind::Full:
-        return true;
-      case Kind::Convex:
-        return Cross(start.x, start.y, x, y) >= 0 && Cross(x, y, end.x, end.y) >= 0;
-      case Kind::HalfPlane:
-        return Cross(start.x, start.y, x, y) >= 0;
-      case Kind::Reflex:
-        return !(Cross(end.x, end.y, x, y) > 0 && Cross(x, y, start.x, start.y) > 0);
-      case Kind::Single:
-        return x == start.x && y == start.y;
-    }
-    return false;
+// floor((c y + k) / d), d > 0, for rows y stepping by one in a fixed direction: the quotient and
+// remainder move by the same amounts every row, so a row costs additions, not a division.
+struct SteppedQuotient {
+  int64_t quotient = 0;
+  int64_t remainder = 0;  // 0 <= remainder < divisor
+  int64_t quotientStep = 0;
+  int64_t remainderStep = 0;
+  int64_t divisor = 1;
+
+  SteppedQuotient() = default;
+  SteppedQuotient(int64_t c, int64_t k, int64_t d, int64_t y, int64_t dy) : divisor(d) {
+    const int64_t numerator = c * y + k;
+    quotient = FloorDiv(numerator, d);
+    remainder = numerator - quotient * d;
+    quotientStep = FloorDiv(c * dy, d);
+    remainderStep = c * dy - quotientStep * d;
   }
 
-  // Narrows [lo, hi] to the x with alpha * x <= beta.
-  static void Constrain(int64_t alpha, int64_t beta, int64_t& lo, int64_t& hi) {
-    if (alpha > 0) {
-      hi = std::min(hi, FloorDiv(beta, alpha));
-    } else if (alpha < 0) {
-      lo = std::max(lo, CeilDiv(beta, alpha));
-    } else if (beta < 0) {
+  // Whether the remainder carries is as good as random from row to row, so it is worked out
+  // without a branch.
+  void Step() {
+    remainder += remainderStep;
+    const int64_t carry = static_cast<int64_t>(remainder >= divisor);
+    quotient += quotientStep + carry;
+    remainder -= divisor & -carry;
+  }
+};
+
+// The x of a row that satisfy alpha x <= c y + k, as a bound that follows the rows.
+struct RowLimit {
+  int sign = 0;  // alpha's: an upper bound, a lower bound, or a test of the whole row
+  SteppedQuotient bound;
+
+  RowLimit() = default;
+  RowLimit(int64_t alpha, int64_t c, int64_t k, int64_t y, int64_t dy)
+      : sign(alpha > 0 ? 1 : (alpha < 0 ? -1 : 0)),
+        bound(c, k, alpha == 0 ? 1 : std::abs(alpha), y, dy) {}
+
+  // Narrows [lo, hi] to the x of the current row within the limit.
+  void Apply(int64_t& lo, int64_t& hi) const {
+    if (sign > 0) {
+      hi = std::min(hi, bound.quotient);
+    } else if (sign < 0) {
+      lo = std::max(lo, -bound.quotient);
+    } else if (bound.quotient < 0) {
       hi = lo - 1;
     }
   }
+  void Step() { bound.Step(); }
+};
 
-  // The x of [lo, hi] in row y that the wedge holds, as up to two spans; returns how many.
-  int RowSpans(int64_t y, int64_t lo, int64_t hi, int64_t spans[2][2]) const {
+// The spans of a wedge on successive rows y, y + dy, ... (y upwards from the centre). The
+// half-planes bounding a wedge cross each row at x = (c y + k) / alpha, so their limits step.
+class WedgeRows {
+ public:
+  WedgeRows(const Wedge& wedge, int64_t y, int64_t dy) : wedge_(wedge), y_(y), dy_(dy) {
+    const Pixel& start = wedge.start;
+    const Pixel& end = wedge.end;
+    switch (wedge.kind) {
+      case Wedge::Kind::Convex:
+        first_ = RowLimit(start.y, start.x, 0, y, dy);
+        second_ = RowLimit(-end.y, -end.x, 0, y, dy);
+        break;
+      case Wedge::Kind::HalfPlane:
+        first_ = RowLimit(start.y, start.x, 0, y, dy);
+        break;
+      case Wedge::Kind::Reflex:
+        // The limits of the gap the wedge leaves out.
+        first_ = RowLimit(end.y, end.x, -1, y, dy);
+        second_ = RowLimit(-start.y, -start.x, -1, y, dy);
+        break;
+      case Wedge::Kind::Full:
+      case Wedge::Kind::Single:
+        break;
+    }
+  }
+
+  // The x of [lo, hi] in the current row that the wedge holds, as up to two spans; returns how
+  // many.
+  int Spans(int64_t lo, int64_t hi, int64_t spans[2][2]) const {
     int64_t first = lo, last = hi;
-    switch (kind) {
-      case Kind::Full:
+    switch (wedge_.kind) {
+      case Wedge::Kind::Full:
         break;
-      case Kind::Convex:
-        Constrain(start.y, start.x * y, first, last);
-        Constrain(-end.y, -end.x * y, first, last);
+      case Wedge::Kind::Convex:
+        first_.Apply(first, last);
+        second_.Apply(first, last);
         break;
-      case Kind::HalfPlane:
-        Constrain(start.y, start.x * y, first, last);
+      case Wedge::Kind::HalfPlane:
+        first_.Apply(first, last);
         break;
-      case Kind::Single:
-        if (y != start.y) return 0;
-        first = std::max(lo, start.x);
-        last = std::min(hi, start.x);
+      case Wedge::Kind::Single:
+        if (y_ != wedge_.start.y) return 0;
+        first = std::max(lo, wedge_.start.x);
+        last = std::min(hi, wedge_.start.x);
         break;
-      case Kind::Reflex: {
+      case Wedge::Kind::Reflex: {
         int64_t outLo = lo, outHi = hi;
-        Constrain(end.y, end.x * y - 1, outLo, outHi);
-        Constrain(-start.y, -start.x * y - 1, outLo, outHi);
+        first_.Apply(outLo, outHi);
+        second_.Apply(outLo, outHi);
         if (outLo > outHi) break;
         int count = 0;
         if (lo <= outLo - 1) {
@@ -243,7 +291,67 @@ struct Wedge {
     spans[0][1] = last;
     return 1;
   }
+
+  void Step() {
+    y_ += dy_;
+    first_.Step();
+    second_.Step();
+  }
+
+ private:
+  const Wedge& wedge_;
+  int64_t y_;
+  int64_t dy_;
+  RowLimit first_;
+  RowLimit second_;
 };
+
+// The smallest v of [lo, hi] for which holds(v) is true, or hi when none is; holds is false up
+// to some point and true from there. The search starts at a guess and doubles its steps away from
+// it, so a guess a row or two off costs a few probes rather than a whole bisection.
+template <typename Holds>
+int64_t FirstHolding(int64_t lo, int64_t hi, int64_t guess, Holds&& holds) {
+  auto test = [&](int64_t v) { return v >= hi || holds(v); };
+  int64_t from = lo, to = hi;  // the answer lies in [from, to]
+  guess = std::clamp(guess, lo, hi);
+  if (test(guess)) {
+    to = guess;
+    for (int64_t step = 1; to - step >= lo; step *= 2) {
+      if (!test(to - step)) {
+        from = to - step + 1;
+        break;
+      }
+      to -= step;
+    }
+  } else {
+    from = guess + 1;
+    for (int64_t step = 1;; step *= 2) {
+      const int64_t probe = from - 1 + step;
+      if (probe >= hi) break;
+      if (test(probe)) {
+        to = probe;
+        break;
+      }
+      from = probe + 1;
+    }
+  }
+  while (from < to) {
+    const int64_t mid = from + (to - from) / 2;
+    if (test(mid)) {
+      to = mid;
+    } else {
+      from = mid + 1;
+    }
+  }
+  return from;
+}
+
+// The largest v of [lo, hi] for which holds(v) is true, or lo when none is; holds is true up to
+// some point and false from there.
+template <typename Holds>
+int64_t LastHolding(int64_t lo, int64_t hi, int64_t guess, Holds&& holds) {
+  return -FirstHolding(-hi, -lo, -guess, [&](int64_t v) { return holds(-v); });
+}
 
 // Where arcs start and end on the outline: the first pixel at or after an angle and the last at
 // or before one, in counter-clockwise order. Angles are parametric (x = a cos t, y = b sin t),
@@ -272,56 +380,37 @@ struct OutlineOrder {
     return sign > 0 ? cross >= 0 : cross <= 0;
   }
 
+  // Where the parametric point of a direction falls, a guess at where a search ends.
+  int64_t GuessX(const Direction& direction) const {
+    return static_cast<int64_t>(static_cast<double>(region.a) * direction.c);
+  }
+  int64_t GuessY(const Direction& direction) const {
+    return static_cast<int64_t>(static_cast<double>(region.b) * direction.s);
+  }
+
   // The first first-quadrant pixel whose angle is at least `degrees` (0..90).
   Pixel FirstQuadrantFirst(int degrees) const {
     if (degrees == 0) return {region.a, 0};  // every whole outline starts here
     const Direction direction(degrees);
-    int64_t lo = 0, hi = region.b;
-    while (lo < hi) {
-      const int64_t mid = lo + (hi - lo) / 2;
-      if (Beyond(direction, region.RowStart(mid), mid, +1)) {
-        hi = mid;
-      } else {
-        lo = mid + 1;
-      }
-    }
-    const int64_t y = lo;
-    int64_t left = region.RowStart(y), right = region.HalfWidth(y);
-    while (left < right) {  // the largest x still beyond
-      const int64_t mid = right - (right - left) / 2;
-      if (Beyond(direction, mid, y, +1)) {
-        left = mid;
-      } else {
-        right = mid - 1;
-      }
-    }
-    return {left, y};
+    const int64_t y = FirstHolding(0, region.b, GuessY(direction), [&](int64_t row) {
+      return Beyond(direction, region.RowStart(row), row, +1);
+    });
+    const int64_t x = LastHolding(region.RowStart(y), region.HalfWidth(y), GuessX(direction),
+                                  [&](int64_t column) { return Beyond(direction, column, y, +1); });
+    return {x, y};
   }
 
   // The last first-quadrant pixel whose angle is at most `degrees` (0..90).
   Pixel FirstQuadrantLast(int degrees) const {
     if (degrees == 90) return {0, region.b};
     const Direction direction(degrees);
-    int64_t lo = 0, hi = region.b;
-    while (lo < hi) {
-      const int64_t mid = hi - (hi - lo) / 2;
-      if (Beyond(direction, region.HalfWidth(mid), mid, -1)) {
-        lo = mid;
-      } else {
-        hi = mid - 1;
-      }
-    }
-    const int64_t y = lo;
-    int64_t left = region.RowStart(y), right = region.HalfWidth(y);
-    while (left < right) {  // the smallest x still before
-      const int64_t mid = left + (right - left) / 2;
-      if (Beyond(direction, mid, y, -1)) {
-        right = mid;
-      } else {
-        left = mid + 1;
-      }
-    }
-    return {left, y};
+    const int64_t y = LastHolding(0, region.b, GuessY(direction), [&](int64_t row) {
+      return Beyond(direction, region.HalfWidth(row), row, -1);
+    });
+    const int64_t x =
+        FirstHolding(region.RowStart(y), region.HalfWidth(y), GuessX(direction),
+                     [&](int64_t column) { return Beyond(direction, column, y, -1); });
+    return {x, y};
   }
 
   // degrees in 0..359.
@@ -463,18 +552,22 @@ template <bool kClipColumns, bool kWhole, typename Region>
   };
   // The two runs of one row, [lo, hi] and [-hi, leftEnd] from the centre; an arc keeps the part
   // of each inside the wedge, whose spans on the row are worked out once for both.
-  auto row = [&](uint8_t* out, int64_t yUp, int64_t lo, int64_t hi, int64_t leftEnd) {
-    if (out == nullptr) return;
+  WedgeRows upper(wedge, first, 1), lower(wedge, -first, -1);
+  auto row = [&](uint8_t* out, WedgeRows& rows, int64_t lo, int64_t hi, int64_t leftEnd) {
     if constexpr (kWhole) {
+      if (out == nullptr) return;
       run(out, cx + lo, cx + hi);
       run(out, cx - hi, cx + leftEnd);
     } else {
-      int64_t spans[2][2];
-      const int count = wedge.RowSpans(yUp, -hi, hi, spans);
-      for (int i = 0; i < count; ++i) {
-        run(out, cx + std::max(lo, spans[i][0]), cx + std::min(hi, spans[i][1]));
-        run(out, cx + std::max(-hi, spans[i][0]), cx + std::min(leftEnd, spans[i][1]));
+      if (out != nullptr) {
+        int64_t spans[2][2];
+        const int count = rows.Spans(-hi, hi, spans);
+        for (int i = 0; i < count; ++i) {
+          run(out, cx + std::max(lo, spans[i][0]), cx + std::min(hi, spans[i][1]));
+          run(out, cx + std::max(-hi, spans[i][0]), cx + std::min(leftEnd, spans[i][1]));
+        }
       }
+      rows.Step();
     }
   };
   WalkQuadrant(region, first, last, [&](int64_t y, int64_t lo, int64_t hi) {
@@ -491,8 +584,8 @@ template <bool kClipColumns, bool kWhole, typename Region>
     }
     // The left run stops short of the centre column, which the right run holds.
     const int64_t leftEnd = lo == 0 ? -1 : -lo;
-    row(up, y, lo, hi, leftEnd);
-    row(down, -y, lo, hi, leftEnd);
+    row(up, upper, lo, hi, leftEnd);
+    row(down, lower, lo, hi, leftEnd);
   });
   return static_cast<uint32_t>(written);
 }
@@ -512,20 +605,71 @@ uint32_t DrawOutline(KernelState& s, int64_t cx, int64_t cy, const Region& regio
   return DrawRing<false, false>(s, cx, cy, region, wedge, first, last, colour);
 }
 
-// Fills the region inside the wedge with the current fill, a span per row.
+// Fills the whole region with the current fill, a span per row.
 template <typename Region>
-void FillRegion(KernelState& s, int64_t cx, int64_t cy, const Region& region, const Wedge& wedge) {
-  int64_t first = 0, last = 0;
-  if (!VisibleRows(cy, region.b, s.clip, first, last)) return;
-  auto row = [&](int64_t screenRow, int64_t yUp, int64_t hi) {
-    int64_t spans[2][2];
-    const int count = wedge.RowSpans(yUp, -hi, hi, spans);
-    for (int i = 0; i < count; ++i) FillSpan(s, screenRow, cx + spans[i][0], cx + spans[i][1]);
-  };
+[[gnu::noinline]] void FillRows(KernelState& s, int64_t cx, int64_t cy, const Region& region,
+                                int64_t first, int64_t last) {
   WalkQuadrant(region, first, last, [&](int64_t y, int64_t /*lo*/, int64_t hi) {
-    row(cy - y, y, hi);
-    if (y != 0) row(cy + y, -y, hi);
+    FillSpan(s, cy - y, cx - hi, cx + hi);
+    if (y != 0) FillSpan(s, cy + y, cx - hi, cx + hi);
   });
+}
+
+// Fills the region inside a partial wedge with the current fill and draws its outline pixels
+// there on top, row by row, so each row's wedge spans serve both. Returns the outline pixels
+// written.
+template <bool kClipColumns, typename Region>
+[[gnu::noinline]] uint32_t FillWedgeRows(KernelState& s, int64_t cx, int64_t cy,
+                                         const Region& region, const Wedge& wedge, int64_t first,
+                                         int64_t last, uint8_t colour) {
+  int64_t written = 0;
+  auto run = [&](uint8_t* row, int64_t x1, int64_t x2) {
+    if constexpr (kClipColumns) {
+      x1 = std::max<int64_t>(x1, s.clip.x1);
+      x2 = std::min<int64_t>(x2, s.clip.x2);
+    }
+    if (x1 > x2) return;
+    FillBytes(row + x1, static_cast<size_t>(x2 - x1 + 1), colour);
+    written += x2 - x1 + 1;
+  };
+  auto row = [&](int64_t screenRow, const WedgeRows& rows, int64_t lo, int64_t hi,
+                 int64_t leftEnd) {
+    int64_t spans[2][2];
+    const int count = rows.Spans(-hi, hi, spans);
+    for (int i = 0; i < count; ++i) FillSpan(s, screenRow, cx + spans[i][0], cx + spans[i][1]);
+    if (screenRow < s.clip.y1 || screenRow > s.clip.y2) return;
+    uint8_t* const out = s.page + screenRow * kScreenWidth;
+    for (int i = 0; i < count; ++i) {
+      run(out, cx + std::max(lo, spans[i][0]), cx + std::min(hi, spans[i][1]));
+      run(out, cx + std::max(-hi, spans[i][0]), cx + std::min(leftEnd, spans[i][1]));
+    }
+  };
+  WedgeRows upper(wedge, first, 1), lower(wedge, -first, -1);
+  WalkQuadrant(region, first, last, [&](int64_t y, int64_t lo, int64_t hi) {
+    // The left run stops short of the centre column, which the right run holds.
+    const int64_t leftEnd = lo == 0 ? -1 : -lo;
+    row(cy - y, upper, lo, hi, leftEnd);
+    if (y != 0) row(cy + y, lower, lo, hi, leftEnd);
+    upper.Step();
+    lower.Step();
+  });
+  return static_cast<uint32_t>(written);
+}
+
+// Fills the region inside the wedge with the current fill and draws its outline pixels on top;
+// returns the outline pixels written.
+template <typename Region>
+uint32_t FillAndOutline(KernelState& s, int64_t cx, int64_t cy, const Region& region,
+                        const Wedge& wedge, uint8_t colour) {
+  int64_t first = 0, last = 0;
+  if (!VisibleRows(cy, region.b, s.clip, first, last)) return 0;
+  if (wedge.kind == Wedge::Kind::Full) {
+    FillRows(s, cx, cy, region, first, last);
+    return DrawOutline(s, cx, cy, region, wedge, colour);
+  }
+  const bool clipColumns = cx - region.a < s.clip.x1 || cx + region.a > s.clip.x2;
+  if (clipColumns) return FillWedgeRows<true>(s, cx, cy, region, wedge, first, last, colour);
+  return FillWedgeRows<false>(s, cx, cy, region, wedge, first, last, colour);
 }
 
 struct ArcResult {
@@ -561,8 +705,8 @@ ArcResult StrokeArc(KernelState& s, int64_t cx, int64_t cy, int64_t a, int64_t b
   auto draw = [&](auto region) {
     using Region = decltype(region);
     const Wedge wedge = ArcWedge(region, angles);
-    if (filled) FillRegion(s, cx, cy, region, wedge);
-    uint32_t count = DrawOutline(s, cx, cy, region, wedge, colour);
+    uint32_t count = filled ? FillAndOutline(s, cx, cy, region, wedge, colour)
+                            : DrawOutline(s, cx, cy, region, wedge, colour);
     if (s.line.thickness == kThickWidth) {
       count += DrawOutline(s, cx, cy, Region(a + 1, b + 1), wedge, colour);
       if (a >= 2 && b >= 2) count += DrawOutline(s, cx, cy, Region(a - 1, b - 1), wedge, colour);
