@@ -149,39 +149,23 @@ int64_t FloorDivide(int64_t n, int64_t d) {  // d > 0
   return n % d < 0 ? q - 1 : q;
 }
 
-// One edge of a polygon, from vertex a to the next vertex. It owns the rows from its upper end
-// up to, not including, its lower end, so a vertex shared by two edges is counted once.
+// Where an edge of a polygon crosses the current row, stepped from row to row.
 //
-// Its crossing with row y is x = xa + (y - ya) dx / dy, which moves by the same fraction every
+// The crossing with row y is x = xa + (y - ya) dx / dy, which moves by the same fraction every
 // row, so it is kept exactly as whole + remainder / divisor (0 <= remainder < divisor) and
 // stepped by additions. Rows sort their crossings by `order`, a double within 2^-34 of x; two
 // crossings it could put the wrong way round lie inside the same gap between whole numbers, or
 // are equal, so they round to the same pixels and give the same spans.
-struct PolygonEdge {
-  int64_t top;     // first row owned
-  int64_t bottom;  // first row not owned
-  int64_t xa, ya;  // vertex a
-  int64_t dx, dy;  // to the next vertex
-  int64_t divisor = 1;
-  double inverse = 1;
-  int64_t whole = 0;
-  int64_t remainder = 0;
-  int64_t wholeStep = 0;
-  int64_t remainderStep = 0;
-  double order = 0;
+struct EdgeCrossing {
+  int64_t bottom;  // the first row the edge does not own
+  int64_t divisor;
+  int64_t whole;
+  int64_t remainder;
+  int64_t wholeStep;
+  int64_t remainderStep;
+  double inverse;
+  double order;
 
-  void StartAt(int64_t y) {
-    divisor = dy < 0 ? -dy : dy;
-    inverse = 1.0 / static_cast<double>(divisor);
-    const int64_t perRow = dy < 0 ? -dx : dx;  // dx / dy over a positive divisor
-    const int64_t numerator = (y - ya) * perRow;
-    const int64_t quotient = FloorDivide(numerator, divisor);
-    whole = xa + quotient;
-    remainder = numerator - quotient * divisor;
-    wholeStep = FloorDivide(perRow, divisor);
-    remainderStep = perRow - wholeStep * divisor;
-    Order();
-  }
   void NextRow() {
     // The carry is as likely as not, so it is added rather than branched on.
     remainder += remainderStep;
@@ -193,6 +177,31 @@ struct PolygonEdge {
   void Order() { order = static_cast<double>(whole) + static_cast<double>(remainder) * inverse; }
   int64_t Ceil() const { return remainder > 0 ? whole + 1 : whole; }
   int64_t Floor() const { return whole; }
+};
+
+// One edge of a polygon, from vertex a to the next vertex. It owns the rows from its upper end
+// up to, not including, its lower end, so a vertex shared by two edges is counted once.
+struct PolygonEdge {
+  int64_t top;     // first row owned
+  int64_t bottom;  // first row not owned
+  int64_t xa, ya;  // vertex a
+  int64_t dx, dy;  // to the next vertex
+
+  EdgeCrossing CrossingAt(int64_t y) const {
+    EdgeCrossing c{};
+    c.bottom = bottom;
+    c.divisor = dy < 0 ? -dy : dy;
+    c.inverse = 1.0 / static_cast<double>(c.divisor);
+    const int64_t perRow = dy < 0 ? -dx : dx;  // dx / dy over a positive divisor
+    const int64_t numerator = (y - ya) * perRow;
+    const int64_t quotient = FloorDivide(numerator, c.divisor);
+    c.whole = xa + quotient;
+    c.remainder = numerator - quotient * c.divisor;
+    c.wholeStep = FloorDivide(perRow, c.divisor);
+    c.remainderStep = perRow - c.wholeStep * c.divisor;
+    c.Order();
+    return c;
+  }
 };
 
 // Fills rows [firstRow, lastRow] of a polygon by the even-odd rule at pixel centres, keeping a
@@ -214,27 +223,29 @@ void FillPolygonRows(KernelState& s, const std::vector<int64_t>& xs, const std::
             [](const PolygonEdge& p, const PolygonEdge& q) { return p.top < q.top; });
   // The edges crossing the current row, kept in the order of their crossings. From one row to
   // the next that order changes only where edges cross, so sorting by insertion finds it all but
-  // in place, with branches that go the same way almost every time.
-  std::vector<PolygonEdge*> active;
+  // in place, with branches that go the same way almost every time. The crossings are kept by
+  // value, so a row's stepping and sorting read one small block of memory.
+  std::vector<EdgeCrossing> active;
+  active.reserve(edges.size());
   size_t next = 0;
   for (int64_t y = firstRow; y <= lastRow; ++y) {
     while (next < edges.size() && edges[next].top <= y) {
-      edges[next].StartAt(y);
-      active.push_back(&edges[next++]);
+      active.push_back(edges[next++].CrossingAt(y));
     }
-    std::erase_if(active, [y](const PolygonEdge* e) { return e->bottom <= y; });
+    std::erase_if(active, [y](const EdgeCrossing& e) { return e.bottom <= y; });
     for (size_t k = 1; k < active.size(); ++k) {
-      PolygonEdge* const e = active[k];
+      if (!(active[k - 1].order > active[k].order)) continue;
+      const EdgeCrossing e = active[k];
       size_t at = k;
-      for (; at > 0 && active[at - 1]->order > e->order; --at) active[at] = active[at - 1];
+      for (; at > 0 && active[at - 1].order > e.order; --at) active[at] = active[at - 1];
       active[at] = e;
     }
     for (size_t k = 0; k + 1 < active.size(); k += 2) {
-      const int64_t from = active[k]->Ceil();
-      const int64_t to = active[k + 1]->Floor();
+      const int64_t from = active[k].Ceil();
+      const int64_t to = active[k + 1].Floor();
       if (from <= to) FillSpan(s, y, from, to);
     }
-    for (PolygonEdge* e : active) e->NextRow();
+    for (EdgeCrossing& e : active) e.NextRow();
   }
 }
 
