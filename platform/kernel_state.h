@@ -39,7 +39,8 @@ inline constexpr size_t kLargestPage = size_t{kScreenWidth} * kTallestScreen;
 // The page memory and the pixel marks, fixed in size so the state holding them needs no
 // construction at run time. Both end in room for a 16-byte read that starts on the last row.
 inline constexpr size_t kReadSlack = 16;
-extern uint8_t pageMemory[kMostPages * kLargestPage + kReadSlack];
+using pixel_path::pageMemory;
+static_assert(sizeof(pageMemory) == kMostPages * kLargestPage + kReadSlack);
 extern uint8_t markMemory[kLargestPage + kReadSlack];
 
 // A rectangle in absolute screen coordinates; both corners are inside it. Empty when x1 > x2 or
@@ -53,10 +54,10 @@ struct ClipRect {
   bool Empty() const { return x1 > x2 || y1 > y2; }
 };
 
-// The clip rectangle as PutPixel sees it: relative to the viewport origin, with `origin` the
+// The clip rectangle as single plots see it: relative to the viewport origin, with `origin` the
 // viewport's top-left byte on the active page. A point is inside when its offsets from the
 // corner, taken unsigned, are below the counts, so a plot is two compares and a store. Counts
-// are zero when the rectangle is empty.
+// are zero when the rectangle is empty. PutPixel's inline path gets a packed copy.
 struct PlotWindow {
   uint8_t* origin = pageMemory;
   int64_t left = 0;
@@ -122,6 +123,10 @@ inline KernelState& State() {
 
 // Recomputes the active page pointer and the clip rectangle after a mode, page or viewport change.
 void RefreshDerived(KernelState& s);
+
+// Hands PutPixel's inline path the plot window, or closes that path while a cost hook is
+// installed; called whenever either changes.
+void PublishPlotWindow(const KernelState& s);
 
 // Starts a fresh set of marks (all pixels unmarked).
 inline void BeginMarks(KernelState& s) {

@@ -67,19 +67,13 @@ void Plot(KernelState& s, int16_t x, int16_t y, uint16_t color) {
   w.origin[int64_t{y} * kernel::kScreenWidth + x] = static_cast<uint8_t>(color & 15u);
 }
 
-[[gnu::noinline]] void PlotReported(int16_t x, int16_t y, uint16_t color) {
-  kernel::Report(Work::KernelCall);
-  kernel::Report(Work::PlotPixel);
-  Plot(State(), x, y, color);
-}
-
 }  // namespace
 
-void PutPixel(int16_t x, int16_t y, uint16_t color) {
-  // Effects plot pixels by the thousand a frame; with no hook to tell, the call is a clip test
-  // and a store, so the reporting path lives apart and this one saves no registers.
-  if (kernel::workHook != nullptr) [[unlikely]]
-    return PlotReported(x, y, color);
+void pixel_path::PutPixelSlow(int16_t x, int16_t y, uint16_t color) {
+  // With no hook the inline path has the whole clip rectangle: the point lies outside it.
+  if (kernel::workHook == nullptr) return;
+  kernel::Report(Work::KernelCall);
+  kernel::Report(Work::PlotPixel);
   Plot(State(), x, y, color);
 }
 

@@ -2,7 +2,8 @@
 // corner, drop it outside the viewport when it clips and outside the screen when it does not, and
 // write the active page whichever page is shown. Each case plots a handful of points and checks
 // where every one of them landed, in both modes, so an offset or bound kept stale after a
-// viewport, page or mode change shows as a pixel in the wrong place.
+// viewport, page or mode change shows as a pixel in the wrong place. Plots take one path when no
+// cost hook is installed and another when one is, so every case runs both ways.
 #include <array>
 #include <optional>
 
@@ -31,28 +32,43 @@ void PrintTo(const PixelCase& c, std::ostream* os) {
 
 class PixelTest : public KernelTest, public ::testing::WithParamInterface<PixelCase> {};
 
+uint32_t plotReports = 0;
+
+void CountPlots(Work what, uint32_t count) {
+  if (what == Work::PlotPixel) plotReports += count;
+}
+
 TEST_P(PixelTest, PointsLandRelativeToTheViewport) {
   const PixelCase& c = GetParam();
-  int16_t driver = kDriverEga, mode = c.mode;
-  InitGraph(driver, mode, "");
-  ASSERT_EQ(GraphResult(), kGraphOk);
-  SetActivePage(c.page);
-  SetVisualPage(c.page);
-  SetViewPort(c.x1, c.y1, c.x2, c.y2, c.clip);
-  ASSERT_EQ(GraphResult(), kGraphOk);
-  PixelSet expected;
-  for (const Point& p : c.points) {
-    PutPixel(p.x, p.y, 9);
-    if (p.lands) expected.insert(*p.lands);
-  }
-  EXPECT_EQ(Lit(), expected);
-  for (const Point& p : c.points) {
-    SCOPED_TRACE(::testing::Message() << "point " << p.x << "," << p.y);
-    // GetPixel reads anywhere on the screen, clipping or not.
-    const bool onScreen =
-        c.x1 + p.x >= 0 && c.x1 + p.x <= GetMaxX() && c.y1 + p.y >= 0 && c.y1 + p.y <= GetMaxY();
-    const bool lit = onScreen && expected.contains({c.x1 + p.x, c.y1 + p.y});
-    EXPECT_EQ(GetPixel(p.x, p.y), lit ? 9 : 0);
+  for (const bool reporting : {false, true}) {
+    SCOPED_TRACE(reporting ? "with a cost hook" : "without a cost hook");
+    int16_t driver = kDriverEga, mode = c.mode;
+    InitGraph(driver, mode, "");
+    ASSERT_EQ(GraphResult(), kGraphOk);
+    SetActivePage(c.page);
+    SetVisualPage(c.page);
+    // The hook goes in before the viewport changes, which must not open the inline path again.
+    if (reporting) SetWorkHook(CountPlots);
+    SetViewPort(c.x1, c.y1, c.x2, c.y2, c.clip);
+    ASSERT_EQ(GraphResult(), kGraphOk);
+    plotReports = 0;
+    PixelSet expected;
+    for (const Point& p : c.points) {
+      PutPixel(p.x, p.y, 9);
+      if (p.lands) expected.insert(*p.lands);
+    }
+    SetWorkHook(nullptr);
+    EXPECT_EQ(Lit(), expected);
+    // Every plot is charged, whether it lands or clips.
+    EXPECT_EQ(plotReports, reporting ? c.points.size() : 0u);
+    for (const Point& p : c.points) {
+      SCOPED_TRACE(::testing::Message() << "point " << p.x << "," << p.y);
+      // GetPixel reads anywhere on the screen, clipping or not.
+      const bool onScreen =
+          c.x1 + p.x >= 0 && c.x1 + p.x <= GetMaxX() && c.y1 + p.y >= 0 && c.y1 + p.y <= GetMaxY();
+      const bool lit = onScreen && expected.contains({c.x1 + p.x, c.y1 + p.y});
+      EXPECT_EQ(GetPixel(p.x, p.y), lit ? 9 : 0);
+    }
   }
 }
 
