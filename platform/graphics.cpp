@@ -57,6 +57,7 @@ void ResetForMode(KernelState& s, int16_t mode) {
 
 }  // namespace
 
+uint8_t pageMemory[kMostPages * kLargestPage + kReadSlack];
 uint8_t markMemory[kLargestPage + kReadSlack];
 constinit KernelState state;
 
@@ -90,7 +91,7 @@ constexpr uint64_t PackBounds(int64_t left, int64_t top, uint64_t columns, uint6
 }  // namespace
 
 void PublishPlotWindow(const KernelState& s) {
-  pixel_path::window.origin = s.plot.origin - pageMemory;
+  pixel_path::window.origin = s.plot.origin;
   pixel_path::window.bounds =
       workHook == nullptr ? PackBounds(s.plot.left, s.plot.top, s.plot.columns, s.plot.rows) : 0;
 }
@@ -118,10 +119,9 @@ LinePen CurrentPen(const KernelState& s, bool xorMode) {
 
 namespace pixel_path {
 
-uint8_t pageMemory[kPageMemoryBytes];
-
 // The full screen of the default mode, as the kernel starts.
-constinit Window window{0, kernel::PackBounds(0, 0, kernel::kScreenWidth, kernel::kTallestScreen)};
+constinit Window window{kernel::pageMemory,
+                        kernel::PackBounds(0, 0, kernel::kScreenWidth, kernel::kTallestScreen)};
 
 }  // namespace pixel_path
 

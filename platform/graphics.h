@@ -238,18 +238,14 @@ void FloodFill(int16_t x, int16_t y, uint16_t border);
 namespace pixel_path {
 
 inline constexpr int64_t kRowBytes = 640;  // every mode's pages are 640 pixels wide
-inline constexpr size_t kPageMemoryBytes = 4 * 640 * 350 + 16;
 
-// Every page's pixels, a palette index a byte.
-extern uint8_t pageMemory[kPageMemoryBytes];
-
-// Where a plot may land: `origin`, the offset in page memory of the viewport's top-left pixel on
-// the active page, and the clip rectangle relative to it, as 16-bit left, top, columns and rows
+// Where a plot may land: `origin`, the viewport's top-left pixel on the active page, and the
+// clip rectangle relative to it, as 16-bit left, top, columns and rows
 // from the low bits up in `bounds`. A point is inside when its offsets from the corner, taken as
 // unsigned 16-bit numbers, are below the counts. The counts are zero when the rectangle is empty
 // and while a cost hook is installed, so that such plots take the out-of-line path.
 struct Window {
-  int64_t origin;
+  uint8_t* origin;
   uint64_t bounds;
 };
 extern Window window;
@@ -270,7 +266,7 @@ inline void PutPixel(int16_t x, int16_t y, uint16_t color) {
     pixel_path::PutPixelSlow(x, y, color);
     return;
   }
-  pixel_path::pageMemory[pixel_path::window.origin + int64_t{y} * pixel_path::kRowBytes + x] =
+  pixel_path::window.origin[int64_t{y} * pixel_path::kRowBytes + x] =
       static_cast<uint8_t>(color & 15u);
 }
 uint16_t GetPixel(int16_t x, int16_t y);

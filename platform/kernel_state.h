@@ -39,8 +39,7 @@ inline constexpr size_t kLargestPage = size_t{kScreenWidth} * kTallestScreen;
 // The page memory and the pixel marks, fixed in size so the state holding them needs no
 // construction at run time. Both end in room for a 16-byte read that starts on the last row.
 inline constexpr size_t kReadSlack = 16;
-using pixel_path::pageMemory;
-static_assert(sizeof(pageMemory) == kMostPages * kLargestPage + kReadSlack);
+extern uint8_t pageMemory[kMostPages * kLargestPage + kReadSlack];
 extern uint8_t markMemory[kLargestPage + kReadSlack];
 
 // A rectangle in absolute screen coordinates; both corners are inside it. Empty when x1 > x2 or
