@@ -21,27 +21,35 @@ namespace {
 // The flood fill tests sixteen pixels at a time: a pixel is open when its page byte is not the
 // border colour and its mark is not the current generation. A window of sixteen may reach past
 // the end of a row; the page and mark memory have room for that, and the pixels past the span
-// are masked off. The result is two words of 0xFF bytes, lowest byte the leftmost pixel.
-static_assert(std::endian::native == std::endian::little);
-
+// are masked off. The result is a 16-bit mask, bit 0 the leftmost pixel.
 using Bytes16 = uint8_t __attribute__((vector_size(16)));
-
-struct Sixteen {
-  uint64_t low;   // pixels x .. x + 7
-  uint64_t high;  // pixels x + 8 .. x + 15
-
-  // Keeps the first `count` pixels (1..16).
-  Sixteen First(int64_t count) const {
-    if (count >= 16) return *this;
-    if (count >= 8) return {low, count == 8 ? 0 : high & (~0ull >> (64 - 8 * (count - 8)))};
-    return {low & (~0ull >> (64 - 8 * count)), 0};
-  }
-};
 
 inline Bytes16 Load16(const uint8_t* bytes) {
   Bytes16 v;
   std::memcpy(&v, bytes, 16);
   return v;
+}
+
+// The top bit of each of sixteen bytes, gathered into sixteen bits, lowest byte first. SSE2 has
+// one instruction for it; elsewhere each half is gathered by a multiply.
+inline uint32_t ByteSigns(Bytes16 bytes) {
+#if defined(__SSE2__)
+  using Chars16 = char __attribute__((vector_size(16)));
+  return static_cast<uint32_t>(__builtin_ia32_pmovmskb128(reinterpret_cast<Chars16>(bytes)));
+#else
+  static_assert(std::endian::native == std::endian::little);
+  uint64_t words[2];
+  std::memcpy(words, &bytes, 16);
+  auto gather = [](uint64_t word) {
+    return static_cast<uint32_t>(((word & 0x8080808080808080ull) * 0x0002040810204081ull) >> 56);
+  };
+  return gather(words[0]) | gather(words[1]) << 8;
+#endif
+}
+
+// The first `count` pixels (1..16) of a window.
+inline uint32_t FirstPixels(int64_t count) {
+  return count >= 16 ? 0xFFFFu : (1u << count) - 1u;
 }
 
 // The pixels of row `y` that the flood fill may take: not yet reached and not of the border
@@ -64,11 +72,9 @@ struct FloodRegion {
     return s.marks[index] != s.markGeneration && s.page[index] != border;
   }
   // The open pixels among x .. x + 15 of the rows given.
-  Sixteen OpenSixteen(const uint8_t* page, const uint8_t* marks, int64_t x) const {
+  uint32_t OpenSixteen(const uint8_t* page, const uint8_t* marks, int64_t x) const {
     const auto closed = (Load16(page + x) == borderBytes) | (Load16(marks + x) == markBytes);
-    uint64_t words[2];
-    std::memcpy(words, &closed, 16);
-    return {~words[0], ~words[1]};
+    return ~ByteSigns(reinterpret_cast<Bytes16>(closed)) & 0xFFFFu;
   }
 
   // The first pixel left of `x` in row y that is closed or outside, plus one.
@@ -76,9 +82,8 @@ struct FloodRegion {
     const uint8_t* page = PageRow(y);
     const uint8_t* marks = MarkRow(y);
     for (; x - 16 >= bounds.x1; x -= 16) {
-      const Sixteen open = OpenSixteen(page, marks, x - 16);
-      if (~open.high != 0) return x - 8 + (63 - std::countl_zero(~open.high)) / 8 + 1;
-      if (~open.low != 0) return x - 16 + (63 - std::countl_zero(~open.low)) / 8 + 1;
+      const uint32_t closed = ~OpenSixteen(page, marks, x - 16) & 0xFFFFu;
+      if (closed != 0) return x - 16 + (31 - std::countl_zero(closed)) + 1;
     }
     while (x > bounds.x1 && Open(x - 1, y)) --x;
     return x;
@@ -88,10 +93,8 @@ struct FloodRegion {
     const uint8_t* page = PageRow(y);
     const uint8_t* marks = MarkRow(y);
     for (int64_t from = x + 1; from <= bounds.x2; from += 16) {
-      const Sixteen open = OpenSixteen(page, marks, from);
-      const Sixteen closed = Sixteen{~open.low, ~open.high}.First(bounds.x2 - from + 1);
-      if (closed.low != 0) return from + std::countr_zero(closed.low) / 8 - 1;
-      if (closed.high != 0) return from + 8 + std::countr_zero(closed.high) / 8 - 1;
+      const uint32_t closed = ~OpenSixteen(page, marks, from) & FirstPixels(bounds.x2 - from + 1);
+      if (closed != 0) return from + std::countr_zero(closed) - 1;
     }
     return bounds.x2;
   }
@@ -128,19 +131,14 @@ void PushRuns(const FloodRegion& region, std::vector<Seed>& stack, int64_t y, in
   const uint8_t* page = region.PageRow(y);
   const uint8_t* marks = region.MarkRow(y);
   const auto row = static_cast<int16_t>(y);
-  // A start is a byte of 0xFF; one bit of it is kept, so each start is pushed once.
-  auto push = [&](uint64_t starts, int64_t x) {
-    for (starts &= 0x0101010101010101ull; starts != 0; starts &= starts - 1) {
-      stack.push_back({static_cast<int16_t>(x + std::countr_zero(starts) / 8), row, fromRow,
-                       fromLeft, fromRight});
-    }
-  };
-  uint64_t before = 0;  // 0xFF when the pixel left of the window is open
+  uint32_t before = 0;  // 1 when the pixel left of the window is open
   for (int64_t x = x1; x <= x2; x += 16) {
-    const Sixteen open = region.OpenSixteen(page, marks, x).First(x2 - x + 1);
-    push(open.low & ~((open.low << 8) | before), x);
-    push(open.high & ~((open.high << 8) | (open.low >> 56)), x + 8);
-    before = open.high >> 56;
+    const uint32_t open = region.OpenSixteen(page, marks, x) & FirstPixels(x2 - x + 1);
+    for (uint32_t starts = open & ~((open << 1) | before); starts != 0; starts &= starts - 1) {
+      stack.push_back(
+          {static_cast<int16_t>(x + std::countr_zero(starts)), row, fromRow, fromLeft, fromRight});
+    }
+    before = open >> 15;
   }
 }
 
