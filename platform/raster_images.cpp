@@ -37,6 +37,10 @@ void CombineRow(uint8_t* out, const uint8_t* in, size_t count, Combine&& combine
     std::memcpy(out + i, &result, 16);
   };
   size_t i = 0;
+  for (; i + 32 <= count; i += 32) {
+    block(i);
+    block(i + 16);
+  }
   for (; i + 16 <= count; i += 16) block(i);
   if (kIgnoresPage && i < count && count >= 16) {
     block(count - 16);
