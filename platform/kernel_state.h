@@ -225,27 +225,49 @@ inline const FillPatternType& FillCells(const KernelState& s, uint16_t style) {
 // A row of `count` pixels from column x1 in the pattern row `cells`.
 void FillPatternRun(uint8_t* out, size_t count, int64_t x1, uint8_t cells, uint8_t colour);
 
-// A horizontal span of a fill in the current fill style, clipped to `bounds`. Patterns are
+// Horizontal spans of a fill in the current fill style, clipped to `bounds`. Patterns are
 // anchored to absolute screen coordinates; a set bit draws the fill colour, a clear bit colour 0.
-// Reports the span and its pixels as `what`. Fills are made of many short spans, so this is
-// inline.
+// Each span is reported, its pixels as `what`. The settings are read once for a whole fill: the
+// byte stores of a span could be taken for writes to the state, so spans that read the state
+// would read it again after every store. Fills are made of many short spans, so this is inline.
+class SpanFill {
+ public:
+  SpanFill(const KernelState& s, const ClipRect& bounds, Work what = Work::FillPixel)
+      : page_(s.page),
+        bounds_(bounds),
+        cells_(FillCells(s, s.fill.pattern)),
+        colour_(static_cast<uint8_t>(s.fill.color)),
+        what_(what) {}
+
+  void operator()(int64_t y, int64_t x1, int64_t x2) const {
+    if (y < bounds_.y1 || y > bounds_.y2) return;
+    if (x1 < bounds_.x1) x1 = bounds_.x1;
+    if (x2 > bounds_.x2) x2 = bounds_.x2;
+    if (x1 > x2) return;
+    const auto count = static_cast<size_t>(x2 - x1 + 1);
+    uint8_t* out = page_ + static_cast<size_t>(y) * kScreenWidth + static_cast<size_t>(x1);
+    const uint8_t cells = cells_[static_cast<size_t>(y) & 7u];
+    if (cells == 0xFF || cells == 0x00) {
+      FillBytes(out, count, cells == 0 ? 0 : colour_);
+    } else {
+      FillPatternRun(out, count, x1, cells, colour_);
+    }
+    Report(Work::FillSpan);
+    Report(what_, static_cast<uint32_t>(count));
+  }
+
+ private:
+  uint8_t* page_;
+  ClipRect bounds_;
+  FillPatternType cells_;
+  uint8_t colour_;
+  Work what_;
+};
+
+// One span of a fill.
 inline void FillSpanIn(KernelState& s, const ClipRect& bounds, int64_t y, int64_t x1, int64_t x2,
                        Work what = Work::FillPixel) {
-  if (y < bounds.y1 || y > bounds.y2) return;
-  if (x1 < bounds.x1) x1 = bounds.x1;
-  if (x2 > bounds.x2) x2 = bounds.x2;
-  if (x1 > x2) return;
-  const auto count = static_cast<size_t>(x2 - x1 + 1);
-  uint8_t* out = s.page + static_cast<size_t>(y) * kScreenWidth + static_cast<size_t>(x1);
-  const uint8_t cells = FillCells(s, s.fill.pattern)[static_cast<size_t>(y) & 7u];
-  const auto colour = static_cast<uint8_t>(s.fill.color);
-  if (cells == 0xFF || cells == 0x00) {
-    FillBytes(out, count, cells == 0 ? 0 : colour);
-  } else {
-    FillPatternRun(out, count, x1, cells, colour);
-  }
-  Report(Work::FillSpan);
-  Report(what, static_cast<uint32_t>(count));
+  SpanFill(s, bounds, what)(y, x1, x2);
 }
 inline void FillSpan(KernelState& s, int64_t y, int64_t x1, int64_t x2) {
   FillSpanIn(s, s.clip, y, x1, x2);

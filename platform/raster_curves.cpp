@@ -609,9 +609,10 @@ uint32_t DrawOutline(KernelState& s, int64_t cx, int64_t cy, const Region& regio
 template <typename Region>
 [[gnu::noinline]] void FillRows(KernelState& s, int64_t cx, int64_t cy, const Region& region,
                                 int64_t first, int64_t last) {
+  const SpanFill fill(s, s.clip);
   WalkQuadrant(region, first, last, [&](int64_t y, int64_t /*lo*/, int64_t hi) {
-    FillSpan(s, cy - y, cx - hi, cx + hi);
-    if (y != 0) FillSpan(s, cy + y, cx - hi, cx + hi);
+    fill(cy - y, cx - hi, cx + hi);
+    if (y != 0) fill(cy + y, cx - hi, cx + hi);
   });
 }
 
@@ -622,6 +623,7 @@ template <bool kClipColumns, typename Region>
 [[gnu::noinline]] uint32_t FillWedgeRows(KernelState& s, int64_t cx, int64_t cy,
                                          const Region& region, const Wedge& wedge, int64_t first,
                                          int64_t last, uint8_t colour) {
+  const SpanFill fill(s, s.clip);
   int64_t written = 0;
   auto run = [&](uint8_t* row, int64_t x1, int64_t x2) {
     if constexpr (kClipColumns) {
@@ -636,7 +638,7 @@ template <bool kClipColumns, typename Region>
                  int64_t leftEnd) {
     int64_t spans[2][2];
     const int count = rows.Spans(-hi, hi, spans);
-    for (int i = 0; i < count; ++i) FillSpan(s, screenRow, cx + spans[i][0], cx + spans[i][1]);
+    for (int i = 0; i < count; ++i) fill(screenRow, cx + spans[i][0], cx + spans[i][1]);
     if (screenRow < s.clip.y1 || screenRow > s.clip.y2) return;
     uint8_t* const out = s.page + screenRow * kScreenWidth;
     for (int i = 0; i < count; ++i) {

@@ -225,6 +225,7 @@ void FillPolygonRows(KernelState& s, const std::vector<int64_t>& xs, const std::
   // value, so a row's stepping and sorting read one small block of memory.
   std::vector<EdgeCrossing> active;
   active.reserve(edges.size());
+  const SpanFill fill(s, s.clip);
   size_t next = 0;
   for (int64_t y = firstRow; y <= lastRow; ++y) {
     while (next < edges.size() && edges[next].top <= y) {
@@ -241,7 +242,7 @@ void FillPolygonRows(KernelState& s, const std::vector<int64_t>& xs, const std::
     for (size_t k = 0; k + 1 < active.size(); k += 2) {
       const int64_t from = active[k].Ceil();
       const int64_t to = active[k + 1].Floor();
-      if (from <= to) FillSpan(s, y, from, to);
+      if (from <= to) fill(y, from, to);
     }
     for (EdgeCrossing& e : active) e.NextRow();
   }
@@ -261,7 +262,8 @@ void Bar(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
   int64_t top = kernel::AbsY(s, std::min(y1, y2)), bottom = kernel::AbsY(s, std::max(y1, y2));
   top = std::max<int64_t>(top, s.clip.y1);
   bottom = std::min<int64_t>(bottom, s.clip.y2);
-  for (int64_t y = top; y <= bottom; ++y) kernel::FillSpan(s, y, left, right);
+  const kernel::SpanFill fill(s, s.clip);
+  for (int64_t y = top; y <= bottom; ++y) fill(y, left, right);
 }
 
 void Bar3D(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint16_t depth, bool top) {
