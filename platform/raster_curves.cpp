@@ -250,7 +250,7 @@ class WedgeRows {
 
   // The x of [lo, hi] in the current row that the wedge holds, as up to two spans; returns how
   // many.
-  int Spans(int64_t lo, int64_t hi, int64_t spans[2][2]) const {
+  [[gnu::always_inline]] int Spans(int64_t lo, int64_t hi, int64_t spans[2][2]) const {
     int64_t first = lo, last = hi;
     switch (wedge_.kind) {
       case Wedge::Kind::Full:
@@ -624,11 +624,14 @@ template <bool kClipColumns, typename Region>
                                          const Region& region, const Wedge& wedge, int64_t first,
                                          int64_t last, uint8_t colour) {
   const SpanFill fill(s, s.clip);
+  // Copies, since the byte stores below may alias anything reached through `s`.
+  const ClipRect clip = s.clip;
+  uint8_t* const page = s.page;
   int64_t written = 0;
   auto run = [&](uint8_t* row, int64_t x1, int64_t x2) {
     if constexpr (kClipColumns) {
-      x1 = std::max<int64_t>(x1, s.clip.x1);
-      x2 = std::min<int64_t>(x2, s.clip.x2);
+      x1 = std::max<int64_t>(x1, clip.x1);
+      x2 = std::min<int64_t>(x2, clip.x2);
     }
     if (x1 > x2) return;
     FillBytes(row + x1, static_cast<size_t>(x2 - x1 + 1), colour);
@@ -639,8 +642,8 @@ template <bool kClipColumns, typename Region>
     int64_t spans[2][2];
     const int count = rows.Spans(-hi, hi, spans);
     for (int i = 0; i < count; ++i) fill(screenRow, cx + spans[i][0], cx + spans[i][1]);
-    if (screenRow < s.clip.y1 || screenRow > s.clip.y2) return;
-    uint8_t* const out = s.page + screenRow * kScreenWidth;
+    if (screenRow < clip.y1 || screenRow > clip.y2) return;
+    uint8_t* const out = page + screenRow * kScreenWidth;
     for (int i = 0; i < count; ++i) {
       run(out, cx + std::max(lo, spans[i][0]), cx + std::min(hi, spans[i][1]));
       run(out, cx + std::max(-hi, spans[i][0]), cx + std::min(leftEnd, spans[i][1]));
