@@ -527,6 +527,18 @@ struct FlatArc {
   }
 };
 
+// Outline runs are a pixel to three on all but the flattest stretches of an outline; those are
+// written without going through the sizes a fill span may take.
+inline void WriteOutlineRun(uint8_t* out, size_t count, uint8_t colour) {
+  if (count <= 3) {
+    out[0] = colour;
+    out[count / 2] = colour;
+    out[count - 1] = colour;
+    return;
+  }
+  FillBytes(out, count, colour);
+}
+
 // The outline pixels of the region inside the wedge, in rows [first, last], clipped to the clip
 // rectangle; the columns are clipped only when the outline crosses a side of it. Most runs are a
 // pixel or two, so the cost of a run is what counts. Returns the pixels written.
@@ -547,7 +559,7 @@ template <bool kClipColumns, bool kWhole, typename Region>
       x2 = std::min<int64_t>(x2, clip.x2);
     }
     if (x1 > x2) return;
-    FillBytes(row + x1, static_cast<size_t>(x2 - x1 + 1), colour);
+    WriteOutlineRun(row + x1, static_cast<size_t>(x2 - x1 + 1), colour);
     written += x2 - x1 + 1;
   };
   // The two runs of one row, [lo, hi] and [-hi, leftEnd] from the centre; an arc keeps the part
@@ -634,7 +646,7 @@ template <bool kClipColumns, typename Region>
       x2 = std::min<int64_t>(x2, clip.x2);
     }
     if (x1 > x2) return;
-    FillBytes(row + x1, static_cast<size_t>(x2 - x1 + 1), colour);
+    WriteOutlineRun(row + x1, static_cast<size_t>(x2 - x1 + 1), colour);
     written += x2 - x1 + 1;
   };
   auto row = [&](int64_t screenRow, const WedgeRows& rows, int64_t lo, int64_t hi,
