@@ -539,6 +539,35 @@ inline void WriteOutlineRun(uint8_t* out, size_t count, uint8_t colour) {
   FillBytes(out, count, colour);
 }
 
+// Writes an outline's runs in one colour and counts their pixels. Columns are clipped only when
+// the outline crosses a side of the clip rectangle.
+template <bool kClipColumns>
+struct OutlineRuns {
+  const ClipRect clip;  // a copy: the byte stores may alias anything reached through the state
+  const uint8_t colour;
+  int64_t written = 0;
+
+  void operator()(uint8_t* row, int64_t x1, int64_t x2) {
+    if constexpr (kClipColumns) {
+      x1 = std::max<int64_t>(x1, clip.x1);
+      x2 = std::min<int64_t>(x2, clip.x2);
+    }
+    if (x1 > x2) return;
+    WriteOutlineRun(row + x1, static_cast<size_t>(x2 - x1 + 1), colour);
+    written += x2 - x1 + 1;
+  }
+
+  // The two runs of a row, [lo, hi] and [-hi, leftEnd] from the centre, kept to the `count`
+  // spans of the row that a wedge holds.
+  void InSpans(uint8_t* row, int64_t cx, const int64_t (&spans)[2][2], int count, int64_t lo,
+               int64_t hi, int64_t leftEnd) {
+    for (int i = 0; i < count; ++i) {
+      (*this)(row, cx + std::max(lo, spans[i][0]), cx + std::min(hi, spans[i][1]));
+      (*this)(row, cx + std::max(-hi, spans[i][0]), cx + std::min(leftEnd, spans[i][1]));
+    }
+  }
+};
+
 // The outline pixels of the region inside the wedge, in rows [first, last], clipped to the clip
 // rectangle; the columns are clipped only when the outline crosses a side of it. Most runs are a
 // pixel or two, so the cost of a run is what counts. Returns the pixels written.
@@ -549,18 +578,9 @@ template <bool kClipColumns, bool kWhole, typename Region>
   // Copies, since the byte stores below may alias anything reached through `s`.
   const ClipRect clip = s.clip;
   uint8_t* const page = s.page;
-  int64_t written = 0;
+  OutlineRuns<kClipColumns> run{clip, colour};
   auto rowAt = [&](int64_t row) -> uint8_t* {
     return row < clip.y1 || row > clip.y2 ? nullptr : page + row * kScreenWidth;
-  };
-  auto run = [&](uint8_t* row, int64_t x1, int64_t x2) {
-    if constexpr (kClipColumns) {
-      x1 = std::max<int64_t>(x1, clip.x1);
-      x2 = std::min<int64_t>(x2, clip.x2);
-    }
-    if (x1 > x2) return;
-    WriteOutlineRun(row + x1, static_cast<size_t>(x2 - x1 + 1), colour);
-    written += x2 - x1 + 1;
   };
   // The two runs of one row, [lo, hi] and [-hi, leftEnd] from the centre; an arc keeps the part
   // of each inside the wedge, whose spans on the row are worked out once for both.
@@ -574,10 +594,7 @@ template <bool kClipColumns, bool kWhole, typename Region>
       if (out != nullptr) {
         int64_t spans[2][2];
         const int count = rows.Spans(-hi, hi, spans);
-        for (int i = 0; i < count; ++i) {
-          run(out, cx + std::max(lo, spans[i][0]), cx + std::min(hi, spans[i][1]));
-          run(out, cx + std::max(-hi, spans[i][0]), cx + std::min(leftEnd, spans[i][1]));
-        }
+        run.InSpans(out, cx, spans, count, lo, hi, leftEnd);
       }
       rows.Step();
     }
@@ -591,7 +608,7 @@ template <bool kClipColumns, bool kWhole, typename Region>
       up[cx - hi] = colour;
       down[cx + hi] = colour;
       down[cx - hi] = colour;
-      written += 4;
+      run.written += 4;
       return;
     }
     // The left run stops short of the centre column, which the right run holds.
@@ -599,7 +616,7 @@ template <bool kClipColumns, bool kWhole, typename Region>
     row(up, upper, lo, hi, leftEnd);
     row(down, lower, lo, hi, leftEnd);
   });
-  return static_cast<uint32_t>(written);
+  return static_cast<uint32_t>(run.written);
 }
 
 // Draws the outline pixels of the region inside the wedge; returns the pixels written.
@@ -639,27 +656,14 @@ template <bool kClipColumns, typename Region>
   // Copies, since the byte stores below may alias anything reached through `s`.
   const ClipRect clip = s.clip;
   uint8_t* const page = s.page;
-  int64_t written = 0;
-  auto run = [&](uint8_t* row, int64_t x1, int64_t x2) {
-    if constexpr (kClipColumns) {
-      x1 = std::max<int64_t>(x1, clip.x1);
-      x2 = std::min<int64_t>(x2, clip.x2);
-    }
-    if (x1 > x2) return;
-    WriteOutlineRun(row + x1, static_cast<size_t>(x2 - x1 + 1), colour);
-    written += x2 - x1 + 1;
-  };
+  OutlineRuns<kClipColumns> run{clip, colour};
   auto row = [&](int64_t screenRow, const WedgeRows& rows, int64_t lo, int64_t hi,
                  int64_t leftEnd) {
     int64_t spans[2][2];
     const int count = rows.Spans(-hi, hi, spans);
     for (int i = 0; i < count; ++i) fill(screenRow, cx + spans[i][0], cx + spans[i][1]);
     if (screenRow < clip.y1 || screenRow > clip.y2) return;
-    uint8_t* const out = page + screenRow * kScreenWidth;
-    for (int i = 0; i < count; ++i) {
-      run(out, cx + std::max(lo, spans[i][0]), cx + std::min(hi, spans[i][1]));
-      run(out, cx + std::max(-hi, spans[i][0]), cx + std::min(leftEnd, spans[i][1]));
-    }
+    run.InSpans(page + screenRow * kScreenWidth, cx, spans, count, lo, hi, leftEnd);
   };
   WedgeRows upper(wedge, first, 1), lower(wedge, -first, -1);
   WalkQuadrant(region, first, last, [&](int64_t y, int64_t lo, int64_t hi) {
@@ -670,7 +674,7 @@ template <bool kClipColumns, typename Region>
     upper.Step();
     lower.Step();
   });
-  return static_cast<uint32_t>(written);
+  return static_cast<uint32_t>(run.written);
 }
 
 // Fills the region inside the wedge with the current fill and draws its outline pixels on top;
