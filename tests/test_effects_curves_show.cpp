@@ -22,15 +22,13 @@ namespace lumo {
 namespace {
 
 using testing::HarnessOptions;
+using testing::kAreaX;
+using testing::kAreaY;
 using testing::KeysAt;
+using testing::kSecond;
 using testing::RunResult;
 using testing::ShowHarness;
 using testing::Snapshot;
-
-constexpr uint64_t kSecond = 1'000'000;
-// The drawing area's origin on the screen: one pixel inside the frame below the caption band.
-constexpr int kAreaX = 1;
-constexpr int kAreaY = 14;
 
 HarnessOptions WithKeys(const std::string& keys, uint64_t firstUs = kSecond,
                         uint64_t gapUs = kSecond) {

@@ -24,15 +24,15 @@ namespace lumo {
 namespace {
 
 using testing::HarnessOptions;
+using testing::ItemEnding;
+using testing::kAreaX;
+using testing::kAreaY;
 using testing::KeysAt;
+using testing::kSecond;
+using testing::RunItem;
 using testing::RunResult;
 using testing::ShowHarness;
 using testing::Snapshot;
-
-constexpr uint64_t kSecond = 1'000'000;
-// The drawing area's origin on the screen: one pixel inside the frame below the caption band.
-constexpr int kAreaX = 1;
-constexpr int kAreaY = 14;
 
 HarnessOptions WithKeys(const std::string& keys, uint64_t firstUs = 2 * kSecond,
                         uint64_t gapUs = kSecond) {
@@ -109,20 +109,13 @@ TEST(EllipseEndings, EachItemEndsOnItsKeysAsItsRulesSay) {
   };
   for (const EndingCase& c : cases) {
     SCOPED_TRACE(c.name);
-    bool returned = false;
-    bool keyLeft = true;
-    ShowHarness harness(WithKeys(c.keys));
-    const RunResult result = harness.Run([&] {
-      c.item();
-      returned = true;
-      keyLeft = KeyPressed();
-    });
-    EXPECT_FALSE(result.stopped);
-    EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(returned, c.returns);
-    EXPECT_EQ(result.Count(EventKind::KeyRead), c.keyReads);
+    const ItemEnding ending = RunItem(WithKeys(c.keys), c.item);
+    EXPECT_FALSE(ending.result.stopped);
+    EXPECT_EQ(ending.result.exitCode, 0);
+    EXPECT_EQ(ending.returned, c.returns);
+    EXPECT_EQ(ending.result.Count(EventKind::KeyRead), c.keyReads);
     if (c.returns) {
-      EXPECT_FALSE(keyLeft) << "the ending key is consumed";
+      EXPECT_FALSE(ending.keyLeft) << "the ending key is consumed";
     }
   }
 }

@@ -21,12 +21,14 @@ namespace lumo {
 namespace {
 
 using testing::HarnessOptions;
+using testing::ItemEnding;
 using testing::KeyAt;
+using testing::kSecond;
+using testing::RunItem;
 using testing::RunResult;
 using testing::ShowHarness;
 using testing::Snapshot;
 
-constexpr uint64_t kSecond = 1'000'000;
 constexpr char kFantasyCaption[] =
     "A TRIFFLE OF LASER LINE FANTASY FROM THE OTHER SIDE OF INFINITY";
 
@@ -75,20 +77,13 @@ TEST(LaserEndings, EachItemEndsOnItsKeyAsItsRulesSay) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    bool returned = false;
-    bool keyLeft = true;
-    ShowHarness harness(OptionsWithKey(c.key));
-    const RunResult result = harness.Run([&] {
-      c.item();
-      returned = true;
-      keyLeft = KeyPressed();
-    });
-    EXPECT_FALSE(result.stopped);
-    EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(returned, c.returns);
-    EXPECT_EQ(result.Count(EventKind::KeyRead), c.keyReads);
+    const ItemEnding ending = RunItem(OptionsWithKey(c.key), c.item);
+    EXPECT_FALSE(ending.result.stopped);
+    EXPECT_EQ(ending.result.exitCode, 0);
+    EXPECT_EQ(ending.returned, c.returns);
+    EXPECT_EQ(ending.result.Count(EventKind::KeyRead), c.keyReads);
     if (c.returns) {
-      EXPECT_FALSE(keyLeft) << "the ending key is consumed or flushed";
+      EXPECT_FALSE(ending.keyLeft) << "the ending key is consumed or flushed";
     }
   }
 }

@@ -24,11 +24,10 @@ namespace {
 
 using testing::HarnessOptions;
 using testing::KeyAt;
+using testing::kSecond;
 using testing::RunResult;
 using testing::ShowHarness;
 using testing::Snapshot;
-
-constexpr uint64_t kSecond = 1000000;
 
 FrameView ViewOf(const Snapshot& frame) {
   return {frame.pixels.data(), frame.width, frame.height, frame.palette};

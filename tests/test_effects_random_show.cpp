@@ -22,12 +22,12 @@ namespace {
 
 using testing::HarnessOptions;
 using testing::KeyAt;
+using testing::kSecond;
 using testing::RunResult;
 using testing::ShowHarness;
 using testing::Snapshot;
 
 constexpr uint64_t kMs = 1000;
-constexpr uint64_t kSecond = 1000 * kMs;
 constexpr int32_t kSeed = 20240601;
 constexpr uint8_t kSpace = ' ';
 

@@ -20,12 +20,12 @@ namespace {
 using testing::HarnessOptions;
 using testing::KeyAt;
 using testing::KeysAt;
+using testing::kSecond;
 using testing::RunResult;
 using testing::ShowHarness;
 using testing::Snapshot;
 
 constexpr uint64_t kMs = 1'000;
-constexpr uint64_t kSecond = 1'000'000;
 
 HarnessOptions Options(std::vector<ScriptedKey> keys, uint64_t holdUs = 0) {
   HarnessOptions options;

@@ -20,10 +20,9 @@ namespace {
 
 using testing::HarnessOptions;
 using testing::KeyAt;
+using testing::kSecond;
 using testing::RunResult;
 using testing::ShowHarness;
-
-constexpr uint64_t kSecond = 1'000'000;
 
 HarnessOptions WithKeys(std::vector<ScriptedKey> keys, std::string machine = "vga") {
   HarnessOptions options;

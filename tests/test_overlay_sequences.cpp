@@ -14,10 +14,9 @@ namespace {
 
 using testing::HarnessOptions;
 using testing::KeyAt;
+using testing::kSecond;
 using testing::RunResult;
 using testing::ShowHarness;
-
-constexpr uint64_t kSecond = 1'000'000;
 
 class OverlaySequences : public ::testing::Test {
  protected:

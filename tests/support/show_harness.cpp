@@ -136,4 +136,15 @@ Snapshot ShowHarness::Screen() {
   return shot;
 }
 
+ItemEnding RunItem(const HarnessOptions& options, const std::function<void()>& item) {
+  ItemEnding ending;
+  ShowHarness harness(options);
+  ending.result = harness.Run([&] {
+    item();
+    ending.returned = true;
+    ending.keyLeft = KeyPressed();
+  });
+  return ending;
+}
+
 }  // namespace lumo::testing

@@ -18,6 +18,11 @@
 
 namespace lumo::testing {
 
+inline constexpr uint64_t kSecond = 1'000'000;  // of emulated time, in microseconds
+// The drawing area's origin on the screen: one pixel inside the frame below the caption band.
+inline constexpr int kAreaX = 1;
+inline constexpr int kAreaY = 14;
+
 struct HarnessOptions {
   std::string machine = "vga";
   uint32_t startTimeOfDayCs = 0;  // what Randomize reads at the start
@@ -49,6 +54,15 @@ struct RunResult {
 // Keys pressed one after another, `gapUs` apart, starting at `firstUs`.
 std::vector<ScriptedKey> KeysAt(uint64_t firstUs, uint64_t gapUs, const std::string& keys);
 ScriptedKey KeyAt(uint64_t atUs, uint8_t ascii, uint8_t scan = 0);
+
+// How a show item ended: its run, whether it came back to its caller, and whether it left a key
+// waiting in the buffer when it did.
+struct ItemEnding {
+  RunResult result;
+  bool returned = false;
+  bool keyLeft = false;
+};
+ItemEnding RunItem(const HarnessOptions& options, const std::function<void()>& item);
 
 class ShowHarness {
  public:
