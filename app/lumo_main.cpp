@@ -3,12 +3,12 @@
 #include <ctime>
 #include <iostream>
 
-#include "framework/show.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/display.h"
-#include "platform/machine.h"
-#include "platform/sdl_display.h"
+#include "host/sdl/sdl_display.h"
+#include "pc/clock.h"
+#include "pc/console.h"
+#include "pc/display.h"
+#include "pc/machine.h"
+#include "show/show.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "app/capture/capture_run.h"
 #include "app/capture/options.h"
-#include "platform/clock.h"
+#include "pc/clock.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include <random>
 #include <vector>
 
-#include "platform/cost.h"
-#include "platform/graphics.h"
-#include "platform/machine.h"
+#include "kernel/cost.h"
+#include "kernel/graphics.h"
+#include "pc/machine.h"
 
 namespace lumo {
 namespace {

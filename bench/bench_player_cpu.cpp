@@ -10,12 +10,12 @@
 #include <functional>
 #include <string>
 
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/display.h"
-#include "platform/graphics.h"
-#include "platform/machine.h"
-#include "platform/sdl_display.h"
+#include "host/sdl/sdl_display.h"
+#include "kernel/graphics.h"
+#include "pc/clock.h"
+#include "pc/console.h"
+#include "pc/display.h"
+#include "pc/machine.h"
 
 namespace {
 

@@ -10,13 +10,16 @@
 #include <vector>
 
 #include "effects/random/random_effects.h"
-#include "framework/show.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/display.h"
-#include "platform/graphics.h"
-#include "platform/headless_display.h"
-#include "platform/machine.h"
+#include "framework/globals.h"
+#include "framework/overlay_data.h"
+#include "framework/startup.h"
+#include "host/headless_display.h"
+#include "kernel/graphics.h"
+#include "pc/clock.h"
+#include "pc/console.h"
+#include "pc/display.h"
+#include "pc/machine.h"
+#include "show/show.h"
 
 namespace lumo {
 namespace {

@@ -1,6 +1,6 @@
 // The framework globals: the few values the whole run shares. They are written only by start-up,
 // the plot title cards, the processor probe and the hummingbird step.
-#include "framework/show.h"
+#include "framework/globals.h"
 
 namespace lumo {
 

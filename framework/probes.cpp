@@ -4,9 +4,9 @@
 // answers exactly as the processor family it stands for would.
 #include "framework/probes.h"
 
-#include "framework/show.h"
-#include "platform/console.h"
-#include "platform/machine.h"
+#include "framework/globals.h"
+#include "pc/console.h"
+#include "pc/machine.h"
 
 namespace lumo {
 

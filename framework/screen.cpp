@@ -7,10 +7,10 @@
 // answer.
 #include "framework/screen.h"
 
-#include "framework/show.h"
-#include "platform/console.h"
-#include "platform/events.h"
-#include "platform/graphics.h"
+#include "framework/globals.h"
+#include "kernel/graphics.h"
+#include "pc/console.h"
+#include "pc/events.h"
 
 namespace lumo {
 

@@ -6,12 +6,13 @@
 // ends the run with exit code 1; every other way out passes through Halt and the exit procedure.
 #include <string>
 
+#include "framework/globals.h"
 #include "framework/screen.h"
-#include "framework/show.h"
-#include "platform/console.h"
-#include "platform/events.h"
-#include "platform/graphics.h"
-#include "platform/overlay.h"
+#include "framework/startup.h"
+#include "kernel/graphics.h"
+#include "pc/console.h"
+#include "pc/events.h"
+#include "pc/overlay.h"
 
 namespace lumo {
 

@@ -9,12 +9,12 @@
 #include <complex>
 #include <string>
 
+#include "framework/globals.h"
 #include "framework/screen.h"
-#include "framework/show.h"
+#include "kernel/graphics.h"
 #include "overlay/sequences.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/graphics.h"
+#include "pc/clock.h"
+#include "pc/console.h"
 
 namespace lumo::overlay {
 

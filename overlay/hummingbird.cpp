@@ -9,11 +9,12 @@
 #include <cmath>
 #include <vector>
 
+#include "framework/globals.h"
+#include "framework/overlay_data.h"
 #include "framework/screen.h"
-#include "framework/show.h"
+#include "kernel/graphics.h"
 #include "overlay/sequences.h"
-#include "platform/console.h"
-#include "platform/graphics.h"
+#include "pc/console.h"
 
 namespace lumo::overlay {
 

@@ -6,9 +6,9 @@
 #include <array>
 
 #include "framework/screen.h"
+#include "kernel/graphics.h"
 #include "overlay/sequences.h"
-#include "platform/console.h"
-#include "platform/graphics.h"
+#include "pc/console.h"
 
 namespace lumo::overlay {
 

@@ -1,5 +1,6 @@
 // What LUMO87.OVR exports: the build identifier the program checks before it trusts the module,
 // and the five sequences under plain C names so the overlay manager can find them.
+#include "build_id.h"
 #include "overlay/sequences.h"
 
 extern "C" {

@@ -7,12 +7,13 @@
 // full-screen viewport, where the opening picture draws next.
 #include <string>
 
+#include "framework/globals.h"
+#include "framework/overlay_data.h"
 #include "framework/probes.h"
 #include "framework/screen.h"
-#include "framework/show.h"
+#include "kernel/graphics.h"
 #include "overlay/sequences.h"
-#include "platform/console.h"
-#include "platform/graphics.h"
+#include "pc/console.h"
 
 namespace lumo::overlay {
 

@@ -1,6 +1,6 @@
 // The size of the area a plot fills, shared by the sequences that scale their pictures to it.
+#include "kernel/graphics.h"
 #include "overlay/sequences.h"
-#include "platform/graphics.h"
 
 namespace lumo::overlay {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/capture/gif_recorder.h"
-#include "platform/png_image.h"
+#include "host/png_image.h"
 
 namespace lumo::capture {
 namespace {

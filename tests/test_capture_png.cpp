@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/png_image.h"
+#include "host/png_image.h"
 
 namespace lumo {
 namespace {

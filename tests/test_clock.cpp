@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/display.h"
-#include "platform/graphics.h"
-#include "platform/headless_display.h"
-#include "platform/machine.h"
+#include "host/headless_display.h"
+#include "kernel/graphics.h"
+#include "pc/clock.h"
+#include "pc/console.h"
+#include "pc/display.h"
+#include "pc/machine.h"
 
 namespace lumo {
 namespace {

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/png_image.h"
+#include "host/png_image.h"
 
 extern char** environ;
 

@@ -10,7 +10,7 @@
 #include "effects/curves/fractal_web.h"
 #include "effects/curves/recursive_pattern.h"
 #include "effects/curves/worm.h"
-#include "platform/console.h"
+#include "pc/console.h"
 
 namespace lumo {
 namespace {

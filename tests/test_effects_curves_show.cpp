@@ -11,11 +11,14 @@
 #include "effects/curves/curve_effects.h"
 #include "effects/curves/wave_forms.h"
 #include "effects/curves/worm.h"
+#include "framework/globals.h"
+#include "framework/overlay_data.h"
 #include "framework/screen.h"
-#include "framework/show.h"
-#include "platform/console.h"
-#include "platform/events.h"
-#include "platform/graphics.h"
+#include "framework/startup.h"
+#include "kernel/graphics.h"
+#include "pc/console.h"
+#include "pc/events.h"
+#include "show/show.h"
 #include "support/show_harness.h"
 
 namespace lumo {

@@ -13,10 +13,13 @@
 #include <vector>
 
 #include "effects/ellipses/ellipse_parts.h"
+#include "framework/globals.h"
+#include "framework/overlay_data.h"
 #include "framework/screen.h"
-#include "framework/show.h"
-#include "platform/console.h"
-#include "platform/graphics.h"
+#include "framework/startup.h"
+#include "kernel/graphics.h"
+#include "pc/console.h"
+#include "show/show.h"
 #include "support/show_harness.h"
 
 namespace lumo {

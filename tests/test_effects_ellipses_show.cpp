@@ -12,12 +12,15 @@
 
 #include "effects/ellipses/ellipse_effects.h"
 #include "effects/ellipses/ellipse_parts.h"
+#include "framework/globals.h"
+#include "framework/overlay_data.h"
 #include "framework/screen.h"
-#include "framework/show.h"
-#include "platform/console.h"
-#include "platform/events.h"
-#include "platform/graphics.h"
-#include "platform/png_image.h"
+#include "framework/startup.h"
+#include "host/png_image.h"
+#include "kernel/graphics.h"
+#include "pc/console.h"
+#include "pc/events.h"
+#include "show/show.h"
 #include "support/show_harness.h"
 
 namespace lumo {

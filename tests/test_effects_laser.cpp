@@ -13,8 +13,8 @@
 #include "effects/laser/laser_effects.h"
 #include "effects/laser/laser_engines.h"
 #include "framework/screen.h"
-#include "platform/console.h"
-#include "platform/graphics.h"
+#include "kernel/graphics.h"
+#include "pc/console.h"
 #include "support/show_harness.h"
 
 namespace lumo {

@@ -10,8 +10,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "framework/show.h"
-#include "platform/events.h"
+#include "framework/globals.h"
+#include "framework/overlay_data.h"
+#include "framework/startup.h"
+#include "pc/events.h"
+#include "show/show.h"
 #include "tests/support/show_harness.h"
 
 namespace lumo {

@@ -14,9 +14,9 @@
 
 #include "effects/random/random_effects.h"
 #include "framework/screen.h"
-#include "platform/display.h"
-#include "platform/graphics.h"
-#include "platform/png_image.h"
+#include "host/png_image.h"
+#include "kernel/graphics.h"
+#include "pc/display.h"
 #include "tests/support/show_harness.h"
 
 namespace lumo {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "effects/random/random_effects.h"
-#include "platform/graphics.h"
+#include "kernel/graphics.h"
 #include "tests/support/show_harness.h"
 
 namespace lumo {

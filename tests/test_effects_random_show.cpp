@@ -11,10 +11,13 @@
 #include <vector>
 
 #include "effects/random/random_effects.h"
-#include "framework/show.h"
-#include "platform/console.h"
-#include "platform/events.h"
-#include "platform/graphics.h"
+#include "framework/globals.h"
+#include "framework/overlay_data.h"
+#include "framework/startup.h"
+#include "kernel/graphics.h"
+#include "pc/console.h"
+#include "pc/events.h"
+#include "show/show.h"
 #include "tests/support/show_harness.h"
 
 namespace lumo {

@@ -13,7 +13,7 @@
 
 #include "effects/rectangles/bar_patterns.h"
 #include "effects/rectangles/rotating_rectangles.h"
-#include "platform/graphics.h"
+#include "kernel/graphics.h"
 #include "tests/support/show_harness.h"
 
 namespace lumo {

@@ -9,9 +9,12 @@
 #include "effects/rectangles/bar_patterns.h"
 #include "effects/rectangles/rectangle_effects.h"
 #include "effects/rectangles/rotating_rectangles.h"
-#include "framework/show.h"
-#include "platform/console.h"
-#include "platform/graphics.h"
+#include "framework/globals.h"
+#include "framework/overlay_data.h"
+#include "framework/startup.h"
+#include "kernel/graphics.h"
+#include "pc/console.h"
+#include "show/show.h"
 #include "tests/support/show_harness.h"
 
 namespace lumo {

@@ -7,12 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "framework/globals.h"
+#include "framework/overlay_data.h"
 #include "framework/screen.h"
-#include "framework/show.h"
-#include "platform/console.h"
-#include "platform/fonts.h"
-#include "platform/graphics.h"
-#include "platform/overlay.h"
+#include "framework/startup.h"
+#include "kernel/graphics.h"
+#include "kernel/internal/fonts.h"
+#include "pc/console.h"
+#include "pc/overlay.h"
+#include "show/show.h"
 #include "tests/support/show_harness.h"
 
 namespace lumo {

@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/cost.h"
-#include "platform/graphics.h"
-#include "platform/machine.h"
+#include "kernel/cost.h"
+#include "kernel/graphics.h"
+#include "pc/machine.h"
 
 namespace lumo::testing {
 

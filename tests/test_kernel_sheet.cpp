@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/graphics.h"
-#include "platform/machine.h"
-#include "platform/png_image.h"
+#include "host/png_image.h"
+#include "kernel/graphics.h"
+#include "pc/machine.h"
 
 namespace lumo {
 namespace {

@@ -6,9 +6,9 @@
 #include <set>
 #include <string>
 
-#include "platform/console.h"
-#include "platform/graphics.h"
-#include "platform/machine.h"
+#include "kernel/graphics.h"
+#include "pc/console.h"
+#include "pc/machine.h"
 
 namespace lumo {
 namespace {

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/overlay.h"
+#include "pc/overlay.h"
 
 namespace lumo {
 namespace {

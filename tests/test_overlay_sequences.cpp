@@ -2,11 +2,14 @@
 // machine: what they leave for the rest of the show, their two resolutions, and Esc.
 #include <gtest/gtest.h>
 
-#include "framework/show.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/graphics.h"
-#include "platform/overlay.h"
+#include "framework/globals.h"
+#include "framework/overlay_data.h"
+#include "framework/startup.h"
+#include "kernel/graphics.h"
+#include "pc/clock.h"
+#include "pc/console.h"
+#include "pc/overlay.h"
+#include "show/show.h"
 #include "tests/support/show_harness.h"
 
 namespace lumo {

@@ -15,12 +15,12 @@
 #include <thread>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/display.h"
-#include "platform/graphics.h"
-#include "platform/machine.h"
-#include "platform/sdl_display.h"
+#include "host/sdl/sdl_display.h"
+#include "kernel/graphics.h"
+#include "pc/clock.h"
+#include "pc/console.h"
+#include "pc/display.h"
+#include "pc/machine.h"
 // Last: Xlib's macros must not meet the headers above. Only its types are used; the functions
 // come through dlopen, so the test links nothing of X.
 #include <X11/Xlib.h>

@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "platform/graphics.h"
-#include "platform/sdl_display.h"
+#include "host/sdl/sdl_display.h"
+#include "kernel/graphics.h"
 
 namespace lumo {
 namespace {

@@ -5,10 +5,13 @@
 
 #include <string>
 
+#include "framework/globals.h"
+#include "framework/overlay_data.h"
 #include "framework/probes.h"
-#include "framework/show.h"
-#include "platform/console.h"
-#include "platform/machine.h"
+#include "framework/startup.h"
+#include "pc/console.h"
+#include "pc/machine.h"
+#include "show/show.h"
 
 namespace lumo {
 namespace {

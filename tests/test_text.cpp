@@ -1,7 +1,7 @@
 // Stroked text: metrics, the fit of the show's longest texts, justification and the font tables.
 #include <string>
 
-#include "platform/fonts.h"
+#include "kernel/internal/fonts.h"
 #include "tests/test_graphics_fixture.h"
 
 namespace lumo::testing {

@@ -16,7 +16,7 @@ extern "C" {
 #include <string>
 #include <vector>
 
-#include "platform/fonts.h"
+#include "kernel/internal/fonts.h"
 
 namespace {
 
@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
         << "// The Hershey Fonts were originally created by Dr. A. V. Hershey while working at\n"
         << "// the U. S. National Bureau of Standards. The format of the font data this table\n"
         << "// was converted from was originally created by James Hurt, Cognition, Inc.\n"
-        << "#include \"platform/fonts.h\"\n#include \"platform/graphics.h\"\n\n"
+        << "#include \"kernel/internal/fonts.h\"\n#include \"kernel/graphics.h\"\n\n"
         << "namespace lumo {\nnamespace {\n\n";
     for (const Table& table : tables) WriteFont(out, table);
     out << "}  // namespace\n\n";

@@ -7,7 +7,7 @@ find_library(HERSHEY_LIBRARY hersheyfont REQUIRED)
 
 add_executable(font_embed ${CMAKE_SOURCE_DIR}/tools/font_embed.cpp)
 target_include_directories(font_embed PRIVATE ${CMAKE_SOURCE_DIR} ${HERSHEY_INCLUDE_DIR})
-target_compile_options(font_embed PRIVATE ${LUMO_WARNINGS})
+target_link_libraries(font_embed PRIVATE lumo_flags)
 target_link_libraries(font_embed PRIVATE ${HERSHEY_LIBRARY})
 
 set(LUMO_FONT_OUTPUT ${CMAKE_BINARY_DIR}/generated/stroke_fonts.cpp)

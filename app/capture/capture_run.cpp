@@ -14,15 +14,16 @@
 
 #include "app/capture/event_log.h"
 #include "app/capture/gif_recorder.h"
-#include "framework/show.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/display.h"
-#include "platform/events.h"
-#include "platform/headless_display.h"
-#include "platform/machine.h"
-#include "platform/overlay.h"
-#include "platform/png_image.h"
+#include "framework/globals.h"
+#include "host/headless_display.h"
+#include "host/png_image.h"
+#include "pc/clock.h"
+#include "pc/console.h"
+#include "pc/display.h"
+#include "pc/events.h"
+#include "pc/machine.h"
+#include "pc/overlay.h"
+#include "show/show.h"
 
 namespace lumo::capture {
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/events.h"
+#include "pc/events.h"
 
 namespace lumo::capture {
 

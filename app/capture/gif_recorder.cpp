@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/png_image.h"
+#include "host/png_image.h"
 
 namespace lumo::capture {
 

@@ -13,7 +13,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/graphics.h"
+#include "kernel/graphics.h"
 
 typedef struct GifFileType GifFileType;
 

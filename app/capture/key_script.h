@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless_display.h"
+#include "host/headless_display.h"
 
 namespace lumo::capture {
 

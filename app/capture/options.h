@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless_display.h"
-#include "platform/machine.h"
+#include "host/headless_display.h"
+#include "pc/machine.h"
 
 namespace lumo::capture {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/graphics.h"
+#include "kernel/graphics.h"
 
 namespace lumo {
 

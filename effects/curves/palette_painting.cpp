@@ -3,10 +3,10 @@
 // pixel being redrawn. The tile loops run far past the drawing area on purpose: only the first
 // seven columns and five rows show, and each row of ten advances the colour by ten.
 #include "effects/curves/curve_effects.h"
+#include "framework/globals.h"
 #include "framework/screen.h"
-#include "framework/show.h"
-#include "platform/console.h"
-#include "platform/graphics.h"
+#include "kernel/graphics.h"
+#include "pc/console.h"
 
 namespace lumo {
 

@@ -8,10 +8,10 @@
 
 #include "effects/curves/curve_effects.h"
 #include "effects/curves/worm.h"
+#include "framework/globals.h"
 #include "framework/screen.h"
-#include "framework/show.h"
-#include "platform/console.h"
-#include "platform/graphics.h"
+#include "kernel/graphics.h"
+#include "pc/console.h"
 
 namespace lumo {
 

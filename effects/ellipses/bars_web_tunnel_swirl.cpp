@@ -10,10 +10,10 @@
 
 #include "effects/ellipses/ellipse_effects.h"
 #include "effects/ellipses/ellipse_parts.h"
+#include "framework/globals.h"
 #include "framework/screen.h"
-#include "framework/show.h"
-#include "platform/console.h"
-#include "platform/graphics.h"
+#include "kernel/graphics.h"
+#include "pc/console.h"
 
 namespace lumo {
 

@@ -9,8 +9,8 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/console.h"
-#include "platform/graphics.h"
+#include "kernel/graphics.h"
+#include "pc/console.h"
 
 namespace lumo {
 

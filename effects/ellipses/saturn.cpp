@@ -8,8 +8,8 @@
 #include "effects/ellipses/ellipse_effects.h"
 #include "effects/ellipses/ellipse_parts.h"
 #include "framework/screen.h"
-#include "platform/console.h"
-#include "platform/graphics.h"
+#include "kernel/graphics.h"
+#include "pc/console.h"
 
 namespace lumo {
 

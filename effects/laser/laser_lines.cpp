@@ -11,8 +11,8 @@
 #include "effects/laser/laser_effects.h"
 #include "effects/laser/laser_engines.h"
 #include "framework/screen.h"
-#include "platform/console.h"
-#include "platform/graphics.h"
+#include "kernel/graphics.h"
+#include "pc/console.h"
 
 namespace lumo {
 

@@ -9,8 +9,8 @@
 #include "effects/random/random_draws.h"
 #include "effects/random/random_effects.h"
 #include "framework/screen.h"
-#include "platform/console.h"
-#include "platform/graphics.h"
+#include "kernel/graphics.h"
+#include "pc/console.h"
 
 namespace lumo {
 

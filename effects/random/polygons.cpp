@@ -14,10 +14,10 @@
 
 #include "effects/random/random_draws.h"
 #include "effects/random/random_effects.h"
+#include "framework/globals.h"
 #include "framework/screen.h"
-#include "framework/show.h"
-#include "platform/console.h"
-#include "platform/graphics.h"
+#include "kernel/graphics.h"
+#include "pc/console.h"
 
 namespace lumo {
 

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "platform/console.h"
-#include "platform/graphics.h"
+#include "kernel/graphics.h"
+#include "pc/console.h"
 
 namespace lumo {
 

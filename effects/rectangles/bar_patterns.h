@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/graphics.h"
+#include "kernel/graphics.h"
 
 namespace lumo {
 

@@ -7,8 +7,8 @@
 #include "effects/rectangles/bar_patterns.h"
 #include "effects/rectangles/rectangle_effects.h"
 #include "framework/screen.h"
-#include "platform/console.h"
-#include "platform/graphics.h"
+#include "kernel/graphics.h"
+#include "pc/console.h"
 
 namespace lumo {
 

@@ -11,10 +11,10 @@
 #include <cstdlib>
 
 #include "effects/rectangles/rectangle_effects.h"
+#include "framework/globals.h"
 #include "framework/screen.h"
-#include "framework/show.h"
-#include "platform/console.h"
-#include "platform/graphics.h"
+#include "kernel/graphics.h"
+#include "pc/console.h"
 
 namespace lumo {
 

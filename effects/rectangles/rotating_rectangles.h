@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "platform/graphics.h"
+#include "kernel/graphics.h"
 
 namespace lumo {
 

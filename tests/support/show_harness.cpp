@@ -6,10 +6,12 @@
 
 #include <cstring>
 
-#include "framework/show.h"
-#include "platform/clock.h"
-#include "platform/display.h"
-#include "platform/machine.h"
+#include "framework/globals.h"
+#include "framework/startup.h"
+#include "pc/clock.h"
+#include "pc/display.h"
+#include "pc/machine.h"
+#include "show/show.h"
 
 namespace lumo::testing {
 

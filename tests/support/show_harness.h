@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/events.h"
-#include "platform/graphics.h"
-#include "platform/headless_display.h"
+#include "host/headless_display.h"
+#include "kernel/graphics.h"
+#include "pc/console.h"
+#include "pc/events.h"
 
 namespace lumo::testing {
 

@@ -1,6 +1,6 @@
 // The display back end the emulated clock hands its frames to. The program installs one at start
 // (the player's window or the headless back end); with none, frames go nowhere and no keys arrive.
-#include "platform/display.h"
+#include "pc/display.h"
 
 namespace lumo {
 

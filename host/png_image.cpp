@@ -2,7 +2,7 @@
 // palette and each pixel is stored as its 4-bit index, so a file is a faithful and small copy of
 // what the emulated monitor showed. Everything is encoded to memory first; the file writer only
 // copies the bytes out, so tests compare encodings without touching the disk.
-#include "platform/png_image.h"
+#include "host/png_image.h"
 
 #include <png.h>
 

@@ -15,7 +15,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "platform/kernel_state.h"
+#include "kernel/internal/kernel_state.h"
 
 namespace lumo {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/display.h"
+#include "pc/console.h"
+#include "pc/display.h"
 
 namespace lumo {
 

@@ -4,7 +4,7 @@
 // The only branch is the hummingbird step, which runs the four-page animation only where the
 // adapter has the memory for it. Every item returns once the viewer has pressed a key; Esc
 // anywhere leaves through QuitToDos and never comes back here.
-#include "framework/show.h"
+#include "framework/globals.h"
 
 #include "effects/curves/curve_effects.h"
 #include "effects/ellipses/ellipse_effects.h"
@@ -12,9 +12,11 @@
 #include "effects/random/random_effects.h"
 #include "effects/rectangles/rectangle_effects.h"
 #include "framework/screen.h"
-#include "platform/console.h"
-#include "platform/graphics.h"
-#include "platform/overlay.h"
+#include "framework/startup.h"
+#include "kernel/graphics.h"
+#include "pc/console.h"
+#include "pc/overlay.h"
+#include "show/show.h"
 
 namespace lumo {
 

@@ -4,7 +4,7 @@
 // stay sharp, rows even, and the renderer only copies the texture without scaling it. An unchanged
 // frame is not drawn again, and the back end sleeps until the host clock reaches the emulated time,
 // so a show waiting for a key costs almost no CPU.
-#include "platform/sdl_display.h"
+#include "host/sdl/sdl_display.h"
 
 #include <SDL.h>
 
@@ -21,11 +21,11 @@
 #include <thread>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/graphics.h"
-#include "platform/machine.h"
-#include "platform/png_image.h"
+#include "host/png_image.h"
+#include "kernel/graphics.h"
+#include "pc/clock.h"
+#include "pc/console.h"
+#include "pc/machine.h"
 
 namespace lumo {
 

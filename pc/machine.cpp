@@ -2,7 +2,7 @@
 // nearest equivalent of a modern PC (a VGA with 256 KB, an 80386 with an 80387, no expanded
 // memory). The processor and coprocessor kinds are stored as the behaviours the show's own probe
 // tests for, so choosing a profile steers the probe down each of its branches.
-#include "platform/machine.h"
+#include "pc/machine.h"
 
 #include <array>
 

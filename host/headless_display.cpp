@@ -2,7 +2,7 @@
 // and from the auto-advance rule, and nothing sleeps, so a run takes only as long as the host needs
 // to compute it. A scripted key that finds the type-ahead buffer full is lost, as a keystroke on a
 // busy PC would be.
-#include "platform/headless_display.h"
+#include "host/headless_display.h"
 
 #include <algorithm>
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/graphics.h"
+#include "kernel/graphics.h"
 
 namespace lumo {
 

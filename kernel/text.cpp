@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/fonts.h"
-#include "platform/kernel_state.h"
+#include "kernel/internal/fonts.h"
+#include "kernel/internal/kernel_state.h"
 
 namespace lumo {
 

@@ -13,8 +13,8 @@
 #include <span>
 #include <vector>
 
-#include "platform/cost.h"
-#include "platform/graphics.h"
+#include "kernel/cost.h"
+#include "kernel/graphics.h"
 
 // Nothing of the kernel's insides is seen outside the library, so calls between its files are
 // direct and may be inlined.

@@ -4,7 +4,7 @@
 // tip at (377, 180) and back, the crown, the raised wing (points 87 to 171), the back, the forked
 // tail that reaches below the screen, and the belly up to the throat; the last point returns to the
 // forehead.
-#include "framework/show.h"
+#include "framework/overlay_data.h"
 
 namespace lumo {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/graphics.h"
+#include "kernel/graphics.h"
 
 namespace lumo {
 

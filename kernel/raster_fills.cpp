@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/kernel_state.h"
+#include "kernel/internal/kernel_state.h"
 
 namespace lumo {
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/kernel_state.h"
+#include "kernel/internal/kernel_state.h"
 
 namespace lumo {
 

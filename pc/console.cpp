@@ -2,7 +2,7 @@
 // buffer filled by the display back end at each retrace; ReadKey waits by letting the emulated
 // clock run to the next retrace. Halt runs the exit-procedure chain and then unwinds by exception
 // to RunProgram, so a whole program can run inside a test and every buffer is freed by its owner.
-#include "platform/console.h"
+#include "pc/console.h"
 
 #include <unistd.h>
 
@@ -13,11 +13,11 @@
 #include <limits>
 #include <optional>
 
-#include "platform/clock.h"
-#include "platform/cost.h"
-#include "platform/display.h"
-#include "platform/events.h"
-#include "platform/machine.h"
+#include "kernel/cost.h"
+#include "pc/clock.h"
+#include "pc/display.h"
+#include "pc/events.h"
+#include "pc/machine.h"
 
 namespace lumo {
 

@@ -7,8 +7,8 @@
 #include <functional>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/display.h"
+#include "pc/console.h"
+#include "pc/display.h"
 
 namespace lumo {
 

@@ -4,7 +4,7 @@
 // on a search path, so what runs is what was installed with the program. Before the dynamic loader
 // sees the file it is checked as a file: present, readable, and as long as its own ELF headers say
 // it is; only then is it loaded and asked for its build identifier and its five entry points.
-#include "platform/overlay.h"
+#include "pc/overlay.h"
 
 #include <dlfcn.h>
 #include <elf.h>
@@ -17,8 +17,8 @@
 #include <fstream>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/machine.h"
+#include "pc/console.h"
+#include "pc/machine.h"
 
 namespace lumo {
 
@@ -115,10 +115,6 @@ void CallEntry(size_t index) {
 }
 
 }  // namespace
-
-const char* ProgramBuildId() {
-  return LUMO_BUILD_ID;
-}
 
 void SetOverlayDirectory(const std::string& directory) {
   State().directoryOverride = directory;

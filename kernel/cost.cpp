@@ -2,8 +2,8 @@
 //
 // Reports are made per span inside long fills, so the no-hook path must stay a single test; the
 // kernel reads the pointer itself (kernel_state.h) rather than calling through ReportWork.
-#include "platform/cost.h"
-#include "platform/kernel_state.h"
+#include "kernel/cost.h"
+#include "kernel/internal/kernel_state.h"
 
 namespace lumo {
 

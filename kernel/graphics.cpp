@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/fonts.h"
-#include "platform/kernel_state.h"
-#include "platform/machine.h"
+#include "kernel/internal/fonts.h"
+#include "kernel/internal/kernel_state.h"
+#include "pc/machine.h"
 
 namespace lumo {
 

@@ -3,13 +3,13 @@
 // passes hands the visible frame to the display back end and collects the keys that arrived. The
 // retrace times are computed from their index, never by adding a rounded period, so a long run
 // keeps the monitor's rate to the nanosecond.
-#include "platform/clock.h"
+#include "pc/clock.h"
 
 #include <array>
 
-#include "platform/console.h"
-#include "platform/display.h"
-#include "platform/graphics.h"
+#include "kernel/graphics.h"
+#include "pc/console.h"
+#include "pc/display.h"
 
 namespace lumo {
 

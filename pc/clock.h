@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "platform/cost.h"
-#include "platform/machine.h"
+#include "kernel/cost.h"
+#include "pc/machine.h"
 
 namespace lumo {
 

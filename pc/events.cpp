@@ -1,6 +1,6 @@
 // The one observer of show events. The show emits whether or not anyone listens; with no sink an
 // event costs a pointer test.
-#include "platform/events.h"
+#include "pc/events.h"
 
 namespace lumo {
 
