@@ -8,7 +8,6 @@
 
 #include "kernel/internal/fonts.h"
 #include "kernel/internal/kernel_state.h"
-#include "pc/machine.h"
 
 namespace lumo {
 
@@ -24,6 +23,11 @@ constexpr uint16_t kLineMasks[4] = {0xFFFF, 0xCCCC, 0xFE38, 0xFFF0};
 
 constexpr uint32_t kDriverSignature = 0x45474156u;  // "EGAV"
 constexpr DriverImage kEgaVgaDriver{"EGAVGA", kScreenWidth, kTallestScreen, kDriverSignature};
+
+EmulatedAdapter& Adapter() {
+  static EmulatedAdapter adapter;
+  return adapter;
+}
 
 bool ScreenHasRoomFor(const KernelState& s, int x1, int y1, int x2, int y2) {
   return x1 >= 0 && y1 >= 0 && x2 < s.width && y2 < s.height && x1 <= x2 && y1 <= y2;
@@ -162,14 +166,13 @@ int16_t RegisterFont(const StrokeFont& font) {
   return static_cast<int16_t>(font.fontNumber);
 }
 
+void SetEmulatedAdapter(const EmulatedAdapter& adapter) {
+  kernel::Adapter() = adapter;
+}
+
 void DetectGraph(int16_t& driver, int16_t& mode) {
-  if (!DisplayAvailable()) {
-    driver = kNoGraphicsHardware;
-    mode = 0;
-  } else {
-    driver = CurrentMachine().detectedDriver;
-    mode = CurrentMachine().detectedMode;
-  }
+  driver = kernel::Adapter().driver;
+  mode = driver < 0 ? int16_t{0} : kernel::Adapter().mode;
   if (driver < 0) State().result = kGraphNotDetected;
 }
 

@@ -160,6 +160,14 @@ const StrokeFont& SmallStrokes();
 const StrokeFont& TriplexStrokes();
 const StrokeFont& GothicStrokes();
 
+// The adapter the kernel emulates: what DetectGraph answers. The emulated PC sets it from its
+// machine profile when a run starts, and to kNoGraphicsHardware when no display can be opened.
+struct EmulatedAdapter {
+  int16_t driver = kDriverVga;
+  int16_t mode = 2;
+};
+void SetEmulatedAdapter(const EmulatedAdapter& adapter);
+
 int16_t RegisterDriver(const DriverImage& driver);  // negative on failure
 int16_t RegisterFont(const StrokeFont& font);       // the font number, or negative on failure
 void DetectGraph(int16_t& driver, int16_t& mode);

@@ -6,6 +6,8 @@
 
 #include <array>
 
+#include "kernel/graphics.h"
+
 namespace lumo {
 
 namespace {
@@ -125,6 +127,14 @@ MachineState& Machine() {
   return state;
 }
 
+// The kernel answers DetectGraph from what the emulated PC tells it.
+void PublishAdapter(const MachineState& state) {
+  const MachineProfile& machine = state.current != nullptr ? *state.current : DefaultMachine();
+  SetEmulatedAdapter(state.displayAvailable
+                         ? EmulatedAdapter{machine.detectedDriver, machine.detectedMode}
+                         : EmulatedAdapter{kNoGraphicsHardware, 0});
+}
+
 constexpr std::array<const char*, 4> kSpeedNames = {"8088", "286", "386", "486"};
 
 }  // namespace
@@ -150,6 +160,7 @@ void SelectMachine(const MachineProfile& machine) {
   // A copy, so a caller may select a profile it built on the stack.
   state.selected = machine;
   state.current = &state.selected;
+  PublishAdapter(state);
 }
 
 const MachineProfile& CurrentMachine() {
@@ -159,6 +170,7 @@ const MachineProfile& CurrentMachine() {
 
 void SetDisplayAvailable(bool available) {
   Machine().displayAvailable = available;
+  PublishAdapter(Machine());
 }
 
 bool DisplayAvailable() {
