@@ -3,11 +3,8 @@
 #include <ctime>
 #include <iostream>
 
+#include "framework/run_session.h"
 #include "host/sdl/sdl_display.h"
-#include "pc/clock.h"
-#include "pc/console.h"
-#include "pc/display.h"
-#include "pc/machine.h"
 #include "show/show.h"
 
 namespace {
@@ -28,13 +25,17 @@ uint32_t HostTimeOfDayCs() {
 
 int main() {
   using namespace lumo;
-  SelectMachine(DefaultMachine());
   SdlDisplay display;
-  const bool opened = display.Open();
-  SetDisplayAvailable(opened);
-  SetDisplayBackend(opened ? &display : nullptr);
-  ResetClock(HostTimeOfDayCs(), DefaultMachine().speed);
-  const int code = RunProgram(ShowSequence);
+  RunSettings settings;
+  settings.startTimeOfDayCs = HostTimeOfDayCs();
+  settings.display = &display;
+  int code = 0;
+  bool opened = false;
+  {
+    RunSession session(settings);
+    opened = session.DisplayOpened();
+    code = session.Run(ShowSequence).exitCode;
+  }
   display.Close();
   if (!opened && code == 1) {
     std::cerr << "lumo: no display could be opened; lumo-capture renders the show to PNG or GIF "

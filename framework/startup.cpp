@@ -89,11 +89,14 @@ void GraphicsExitProc() {
 }
 
 void StartGraphics() {
-  SavedTextMode = LastMode();
   SetDirectVideo(false);
   SavedExitProc = GetExitProc();
   SetExitProc(GraphicsExitProc);
+  EnterGraphics();
+}
 
+void EnterGraphics() {
+  SavedTextMode = LastMode();
   RegisterOrFail(RegisterDriver(EgaVgaDriver()), "EGA/VGA");
   RegisterOrFail(RegisterFont(SmallStrokes()), "SMALL");
   RegisterOrFail(RegisterFont(TriplexStrokes()), "TRIPLEX");

@@ -13,6 +13,10 @@ namespace lumo {
 void StartOverlays();
 void OverlayMessage(int16_t code);
 void StartGraphics();
+// The part of StartGraphics after its exit procedure is installed: the driver and fonts
+// registered, the adapter checked, 640x350 entered, the palette saved and the generator seeded.
+// The tests bring graphics up with it before they run a piece of the show.
+void EnterGraphics();
 [[noreturn]] void GraphicsFailure(const std::string& name);
 [[noreturn]] void RefuseHardware();
 void GraphicsExitProc();

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "pc/clock.h"
+
 namespace lumo {
 
 namespace {

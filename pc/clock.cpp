@@ -8,7 +8,6 @@
 #include <array>
 
 #include "kernel/graphics.h"
-#include "pc/console.h"
 #include "pc/display.h"
 
 namespace lumo {
@@ -69,6 +68,7 @@ struct ClockState {
   uint64_t retraceIndex = 1;  // the next retrace to happen
   uint64_t nextRetraceNs = 0;
   uint64_t stopUs = 0;
+  uint64_t lastKeyActivityUs = 0;
   bool inRetrace = false;
 };
 
@@ -110,8 +110,8 @@ void Retrace(ClockState& c, uint64_t atUs) {
     throw;
   }
   c.inRetrace = false;
-  if (c.stopUs == 0 && !backend->KeysCanArrive() && atUs > LastKeyActivityMicros() &&
-      atUs - LastKeyActivityMicros() > kNoKeyLimitUs) {
+  if (c.stopUs == 0 && !backend->KeysCanArrive() && atUs > c.lastKeyActivityUs &&
+      atUs - c.lastKeyActivityUs > kNoKeyLimitUs) {
     throw StopRequest{};
   }
 }
@@ -151,6 +151,7 @@ void ResetClock(uint32_t startTimeOfDayCs, SpeedClass speed) {
   c.retraceIndex = 1;
   c.nextRetraceNs = RetraceTimeNs(c, c.retraceIndex);
   c.inRetrace = false;
+  c.lastKeyActivityUs = 0;
   ApplySpeed(c, speed);
   SetWorkHook(ChargeWork);
 }
@@ -177,6 +178,19 @@ void ChargeMicros(uint64_t us) {
 void WaitForNextRetrace() {
   ClockState& c = Clock();
   AdvanceTo(c, c.nextRetraceNs);
+}
+
+void NoteKeyActivity() {
+  Clock().lastKeyActivityUs = EmulatedMicros();
+}
+
+uint64_t LastKeyActivityMicros() {
+  return Clock().lastKeyActivityUs;
+}
+
+bool KeysCanArrive() {
+  const DisplayBackend* backend = CurrentDisplayBackend();
+  return backend != nullptr && backend->KeysCanArrive();
 }
 
 uint64_t WorkCostNs(Work what) {

@@ -23,6 +23,13 @@ uint32_t TimeOfDayCs();
 void ChargeMicros(uint64_t us);
 // Lets the time run on to the next vertical retrace (how a read of the keyboard waits for a key).
 void WaitForNextRetrace();
+// The console notes every key read or pressed; the auto-advance rule and the no-key limit count
+// from the last one.
+void NoteKeyActivity();
+uint64_t LastKeyActivityMicros();
+// False once the display back end can deliver no more keys, or there is none: a wait for a key
+// would never end.
+bool KeysCanArrive();
 // The emulated cost of one unit of that work at the current speed class, in nanoseconds.
 uint64_t WorkCostNs(Work what);
 void SetSpeedClass(SpeedClass speed);

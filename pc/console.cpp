@@ -15,7 +15,6 @@
 
 #include "kernel/cost.h"
 #include "pc/clock.h"
-#include "pc/display.h"
 #include "pc/events.h"
 #include "pc/machine.h"
 
@@ -32,7 +31,6 @@ struct Keyboard {
   size_t head = 0;
   size_t count = 0;
   std::optional<uint8_t> heldScan;  // the second byte of an extended key already half read
-  uint64_t lastActivityUs = 0;
 
   PcKey Pop() {
     const PcKey key = ring[head];
@@ -84,7 +82,6 @@ int32_t SaturateToInt32(double x) {
 
 struct TextScreen {
   uint16_t mode = kColourText80;
-  bool directVideo = true;
   std::vector<std::string>* capture = nullptr;
   bool captureLineOpen = false;
 };
@@ -169,16 +166,14 @@ uint8_t ReadKey() {
     k.heldScan.reset();
   } else {
     while (k.count == 0) {
-      DisplayBackend* backend = CurrentDisplayBackend();
-      // No key can ever come: waiting would never end.
-      if (backend == nullptr || !backend->KeysCanArrive()) throw StopRequest{};
+      if (!KeysCanArrive()) throw StopRequest{};
       WaitForNextRetrace();
     }
     const PcKey key = k.Pop();
     if (key.ascii == 0) k.heldScan = key.scan;
     byte = key.ascii;
   }
-  k.lastActivityUs = EmulatedMicros();
+  NoteKeyActivity();
   EmitKey(EventKind::KeyRead, byte);
   return byte;
 }
@@ -188,7 +183,7 @@ bool PushKey(PcKey key) {
   if (k.count == kTypeAhead) return false;
   k.ring[(k.head + k.count) % kTypeAhead] = key;
   ++k.count;
-  k.lastActivityUs = EmulatedMicros();
+  NoteKeyActivity();
   EmitKey(EventKind::KeyPressed, key.ascii);
   return true;
 }
@@ -197,10 +192,6 @@ void ClearKeyBuffer() {
   Keyboard& k = Keys();
   k.head = 0;
   k.count = 0;
-}
-
-uint64_t LastKeyActivityMicros() {
-  return Keys().lastActivityUs;
 }
 
 void ResetKeyboard() {
@@ -325,8 +316,8 @@ void WriteLine(const std::string& text) {
   std::cout << text << '\n' << std::flush;
 }
 
-void SetDirectVideo(bool on) {
-  Text().directVideo = on;
+void SetDirectVideo(bool /*on*/) {
+  // Lines reach the terminal the same way whichever path the PC would have written them by.
 }
 
 void SetConsoleCapture(std::vector<std::string>* lines) {

@@ -33,8 +33,6 @@ uint8_t ReadKey();
 bool PushKey(PcKey key);
 // Empties the type-ahead buffer, but not the scan code ReadKey holds back.
 void ClearKeyBuffer();
-// Emulated time of the last key read or pressed (the auto-advance rule counts from it).
-uint64_t LastKeyActivityMicros();
 // Empties the buffer and the held-back scan code, for the start of a run.
 void ResetKeyboard();
 
@@ -92,6 +90,7 @@ uint16_t LastMode();  // the text mode in force
 void ClrScr();
 void WriteText(const std::string& text);  // at the cursor, no line break
 void WriteLine(const std::string& text = "");
+// Chose between writing the screen memory and going through the BIOS; the terminal has one way.
 void SetDirectVideo(bool on);
 // Sends console lines into `lines` (one entry per line, text written without a line break joins
 // the next entry) instead of standard output; nullptr restores standard output. For the tests.

@@ -1,7 +1,7 @@
-// The run driver of lumo-capture. It sets up the emulated machine, clock and headless display,
-// listens to the show's events (log lines, and a PNG of the visible frame at every key read),
-// feeds the retraces to the GIF recorder and runs ShowSequence until it halts or the clock stops
-// it. Everything the show needs is global to the core library, so it is all put back at the end.
+// The run driver of lumo-capture. It opens the outputs, listens to the show's events (log lines,
+// and a PNG of the visible frame at every key read), feeds the retraces to the GIF recorder and
+// runs ShowSequence in a run session on the headless display until it halts or the clock stops
+// it.
 #include "app/capture/capture_run.h"
 
 #include <cctype>
@@ -14,12 +14,10 @@
 
 #include "app/capture/event_log.h"
 #include "app/capture/gif_recorder.h"
-#include "framework/globals.h"
+#include "framework/run_session.h"
 #include "host/headless_display.h"
 #include "host/png_image.h"
 #include "pc/clock.h"
-#include "pc/console.h"
-#include "pc/display.h"
 #include "pc/events.h"
 #include "pc/machine.h"
 #include "pc/overlay.h"
@@ -129,16 +127,6 @@ class CaptureObserver : public EventSink {
   std::string failedPicture_;
 };
 
-// Puts the core library's hooks back however the run ends.
-struct HookReset {
-  ~HookReset() {
-    SetEventSink(nullptr);
-    SetDisplayBackend(nullptr);
-    SetStopTime(0);
-    OvrClose();
-  }
-};
-
 }  // namespace
 
 std::string PictureName(int number, const std::string& caption, const std::string& suffix) {
@@ -204,26 +192,21 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
     });
   }
 
-  HookReset resetHooks;
-  SelectMachine(*machine);
-  ResetFrameworkGlobals();
-  ResetKeyboard();
-  ResetClock(options.seed, options.speed.value_or(machine->speed));
-  SetDisplayBackend(&display);
-  SetDisplayAvailable(display.Open());
-  SetEventSink(&observer);
-  SetStopTime(options.stopAfterUs);
-
+  RunSettings settings;
+  settings.machine = *machine;
+  settings.speed = options.speed;
+  settings.startTimeOfDayCs = options.seed;
+  settings.display = &display;
+  settings.events = &observer;
+  settings.stopAfterUs = options.stopAfterUs;
   int exitCode = 0;
-  try {
-    exitCode = RunProgram(ShowSequence);
-  } catch (const StopRequest&) {
-    SetStopTime(0);
-    observer.OnStopped();
-    exitCode = 0;
+  {
+    RunSession session(settings);
+    const RunOutcome outcome = session.Run(ShowSequence);
+    if (outcome.stopped) observer.OnStopped();
+    exitCode = outcome.exitCode;
   }
-  SetStopTime(0);
-  SetEventSink(nullptr);
+  OvrClose();
 
   bool outputsGood = true;
   if (gif) {

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "framework/globals.h"
+#include "framework/run_session.h"
 #include "framework/startup.h"
 #include "pc/clock.h"
 #include "pc/display.h"
@@ -33,26 +33,6 @@ class Recorder : public EventSink {
  private:
   RunResult& result_;
 };
-
-// Puts the hooks back however the run ends, so a failing test cannot leave them to the next one.
-struct HookReset {
-  ~HookReset() {
-    SetEventSink(nullptr);
-    SetDisplayBackend(nullptr);
-    SetStopTime(0);
-    SetConsoleCapture(nullptr);
-  }
-};
-
-void StartGraphicsLikeStartUp() {
-  GraphDriver = kDriverEga;
-  GraphMode = kEgaHighMode;
-  SavedTextMode = LastMode();
-  InitGraph(GraphDriver, GraphMode, "");
-  GetPalette(SavedPalette);
-  WatchForSavedPalette();
-  Randomize();
-}
 
 }  // namespace
 
@@ -91,36 +71,29 @@ ShowHarness::ShowHarness(HarnessOptions options) : options_(std::move(options)) 
   SelectMachine(MachineNamed(options_.machine));
 }
 
-ShowHarness::~ShowHarness() {
-  SetDisplayAvailable(true);
-}
+ShowHarness::~ShowHarness() = default;
 
 RunResult ShowHarness::Run(const std::function<void()>& body) {
   RunResult result;
-  HookReset resetHooks;
   HeadlessDisplay display;
   display.SetKeyScript(options_.keys);
   display.SetHoldMicros(options_.holdUs);
   Recorder recorder(result);
 
-  const MachineProfile& machine = MachineNamed(options_.machine);
-  SelectMachine(machine);
-  ResetFrameworkGlobals();
-  ResetKeyboard();
-  TextMode(kColourText80);
-  ResetClock(options_.startTimeOfDayCs, machine.speed);
-  SetDisplayBackend(&display);
-  SetDisplayAvailable(display.Open());
-  SetConsoleCapture(&result.consoleLines);
-  if (options_.startGraphics) StartGraphicsLikeStartUp();
-  SetEventSink(&recorder);
-  SetStopTime(options_.stopAfterUs);
-
-  try {
-    result.exitCode = RunProgram(body);
-  } catch (const StopRequest&) {
-    result.stopped = true;
-  }
+  RunSettings settings;
+  settings.machine = MachineNamed(options_.machine);
+  settings.startTimeOfDayCs = options_.startTimeOfDayCs;
+  settings.display = &display;
+  settings.events = &recorder;
+  settings.stopAfterUs = options_.stopAfterUs;
+  settings.consoleLines = &result.consoleLines;
+  RunSession session(settings);
+  const RunOutcome outcome = session.Run([&] {
+    if (options_.startGraphics) EnterGraphics();
+    body();
+  });
+  result.exitCode = outcome.exitCode;
+  result.stopped = outcome.stopped;
   result.endUs = EmulatedMicros();
   return result;
 }
