@@ -7,12 +7,9 @@
 #include <algorithm>
 
 #include "pc/clock.h"
+#include "pc/keys.h"
 
 namespace lumo {
-
-namespace {
-constexpr PcKey kSpace{' ', 0x39};
-}  // namespace
 
 void HeadlessDisplay::SetKeyScript(std::vector<ScriptedKey> keys) {
   std::stable_sort(keys.begin(), keys.end(),
@@ -42,7 +39,7 @@ void HeadlessDisplay::CollectKeys(uint64_t emulatedUs) {
     PushKey(script_[nextScripted_].key);
     ++nextScripted_;
   }
-  if (holdUs_ != 0 && emulatedUs >= LastKeyActivityMicros() + holdUs_) PushKey(kSpace);
+  if (holdUs_ != 0 && emulatedUs >= LastKeyActivityMicros() + holdUs_) PushKey(keys::kSpace);
 }
 
 void HeadlessDisplay::WaitFor(uint64_t /*emulatedUs*/) {}

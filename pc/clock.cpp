@@ -16,7 +16,6 @@ namespace {
 
 constexpr uint64_t kNsPerUs = 1000;
 constexpr uint64_t kNsPerSecond = 1'000'000'000;
-constexpr uint32_t kCsPerDay = 24u * 60u * 60u * 100u;
 // A run in which no key can ever arrive ends after this long without key activity rather than
 // spinning for ever (only when no stop time is set).
 constexpr uint64_t kNoKeyLimitUs = 600ull * 1'000'000;
@@ -146,7 +145,7 @@ void ChargeWork(Work what, uint32_t count) {
 void ResetClock(uint32_t startTimeOfDayCs, SpeedClass speed) {
   ClockState& c = Clock();
   c.nowNs = 0;
-  c.startCs = startTimeOfDayCs % kCsPerDay;
+  c.startCs = startTimeOfDayCs % kCentisecondsPerDay;
   c.refreshHz = CurrentMachine().refreshHz != 0 ? CurrentMachine().refreshHz : 70;
   c.retraceIndex = 1;
   c.nextRetraceNs = RetraceTimeNs(c, c.retraceIndex);
@@ -167,7 +166,7 @@ double EmulatedSeconds() {
 uint32_t TimeOfDayCs() {
   const ClockState& c = Clock();
   const uint64_t elapsedCs = c.nowNs / (kNsPerSecond / 100);
-  return static_cast<uint32_t>((c.startCs + elapsedCs) % kCsPerDay);
+  return static_cast<uint32_t>((c.startCs + elapsedCs) % kCentisecondsPerDay);
 }
 
 void ChargeMicros(uint64_t us) {

@@ -13,6 +13,8 @@
 
 namespace lumo {
 
+inline constexpr uint32_t kCentisecondsPerDay = 24u * 60u * 60u * 100u;
+
 // Starts a run: time 0, the emulated time of day that Randomize will read, the cost table of the
 // speed class, and the refresh rate of the current machine. Installs the cost hook.
 void ResetClock(uint32_t startTimeOfDayCs, SpeedClass speed);

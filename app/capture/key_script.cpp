@@ -7,6 +7,8 @@
 #include <cctype>
 #include <limits>
 
+#include "pc/keys.h"
+
 namespace lumo::capture {
 
 namespace {
@@ -16,13 +18,14 @@ struct NamedKey {
   PcKey key;
 };
 
-// Extended keys are delivered as 0 followed by their scan code.
 constexpr NamedKey kNamedKeys[] = {
-    {"space", {' ', 0x39}}, {"esc", {27, 0x01}}, {"escape", {27, 0x01}},   {"enter", {13, 0x1C}},
-    {"return", {13, 0x1C}}, {"tab", {9, 0x0F}},  {"backspace", {8, 0x0E}}, {"comma", {',', 0x33}},
-    {"up", {0, 72}},        {"down", {0, 80}},   {"left", {0, 75}},        {"right", {0, 77}},
-    {"home", {0, 71}},      {"end", {0, 79}},    {"pgup", {0, 73}},        {"pgdn", {0, 81}},
-    {"ins", {0, 82}},       {"insert", {0, 82}}, {"del", {0, 83}},         {"delete", {0, 83}},
+    {"space", keys::kSpace},         {"esc", keys::kEsc},       {"escape", keys::kEsc},
+    {"enter", keys::kEnter},         {"return", keys::kEnter},  {"tab", keys::kTab},
+    {"backspace", keys::kBackspace}, {"comma", keys::kComma},   {"up", keys::kUp},
+    {"down", keys::kDown},           {"left", keys::kLeft},     {"right", keys::kRight},
+    {"home", keys::kHome},           {"end", keys::kEnd},       {"pgup", keys::kPageUp},
+    {"pgdn", keys::kPageDown},       {"ins", keys::kInsert},    {"insert", keys::kInsert},
+    {"del", keys::kDelete},          {"delete", keys::kDelete},
 };
 
 std::string Lower(std::string text) {
@@ -107,15 +110,14 @@ std::optional<PcKey> ParseKeyName(const std::string& name) {
     if (lower == named.name) return named.key;
   }
   if (lower.size() == 6 && lower.rfind("ctrl+", 0) == 0 && lower[5] >= 'a' && lower[5] <= 'z') {
-    return PcKey{static_cast<uint8_t>(lower[5] - 'a' + 1), 0};
+    return keys::ControlKey(lower[5]);
   }
   if (lower.size() >= 2 && lower[0] == 'f') {
     const std::string number = lower.substr(1);
     if (std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
         number.size() <= 2) {
       const int n = std::stoi(number);
-      // F1..F10 have the scan codes 59..68.
-      if (n >= 1 && n <= 10) return PcKey{0, static_cast<uint8_t>(58 + n)};
+      if (n >= 1 && n <= 10) return keys::FunctionKey(n);
     }
   }
   return std::nullopt;

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "host/headless_display.h"
+#include "pc/clock.h"
 #include "pc/machine.h"
 
 namespace lumo::capture {
 
 // The emulated time of day runs from midnight to 23:59:59.99 in hundredths of a second.
-inline constexpr uint32_t kCentisecondsPerDay = 8640000;
 inline constexpr int kDefaultFps = 10;
 // Auto-advance used when neither a key script nor --hold is given, so a bare run ends.
 inline constexpr uint64_t kDefaultHoldUs = 2000000;

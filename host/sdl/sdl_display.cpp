@@ -25,6 +25,7 @@
 #include "kernel/graphics.h"
 #include "pc/clock.h"
 #include "pc/console.h"
+#include "pc/keys.h"
 #include "pc/machine.h"
 
 namespace lumo {
@@ -45,17 +46,32 @@ void OnQuitSignal(int /*signal*/) {
   quitSignal = 1;
 }
 
-// Extended keys: the BIOS delivers them as 0 followed by these scan codes.
+// Extended keys: the BIOS delivers them as 0 followed by their scan code.
 struct ExtendedKey {
   SDL_Keycode keycode;
-  uint8_t scan;
+  PcKey key;
 };
 constexpr std::array<ExtendedKey, 20> kExtendedKeys = {{
-    {SDLK_UP, 0x48},     {SDLK_DOWN, 0x50},   {SDLK_LEFT, 0x4B},   {SDLK_RIGHT, 0x4D},
-    {SDLK_HOME, 0x47},   {SDLK_END, 0x4F},    {SDLK_PAGEUP, 0x49}, {SDLK_PAGEDOWN, 0x51},
-    {SDLK_INSERT, 0x52}, {SDLK_DELETE, 0x53}, {SDLK_F1, 0x3B},     {SDLK_F2, 0x3C},
-    {SDLK_F3, 0x3D},     {SDLK_F4, 0x3E},     {SDLK_F5, 0x3F},     {SDLK_F6, 0x40},
-    {SDLK_F7, 0x41},     {SDLK_F8, 0x42},     {SDLK_F9, 0x43},     {SDLK_F10, 0x44},
+    {SDLK_UP, keys::kUp},
+    {SDLK_DOWN, keys::kDown},
+    {SDLK_LEFT, keys::kLeft},
+    {SDLK_RIGHT, keys::kRight},
+    {SDLK_HOME, keys::kHome},
+    {SDLK_END, keys::kEnd},
+    {SDLK_PAGEUP, keys::kPageUp},
+    {SDLK_PAGEDOWN, keys::kPageDown},
+    {SDLK_INSERT, keys::kInsert},
+    {SDLK_DELETE, keys::kDelete},
+    {SDLK_F1, keys::FunctionKey(1)},
+    {SDLK_F2, keys::FunctionKey(2)},
+    {SDLK_F3, keys::FunctionKey(3)},
+    {SDLK_F4, keys::FunctionKey(4)},
+    {SDLK_F5, keys::FunctionKey(5)},
+    {SDLK_F6, keys::FunctionKey(6)},
+    {SDLK_F7, keys::FunctionKey(7)},
+    {SDLK_F8, keys::FunctionKey(8)},
+    {SDLK_F9, keys::FunctionKey(9)},
+    {SDLK_F10, keys::FunctionKey(10)},
 }};
 
 SpeedClass Slower(SpeedClass speed) {
@@ -73,7 +89,7 @@ bool HostKeyToPcKey(int32_t keycode, uint16_t modifiers, PcKey& key) {
   const bool alt = (modifiers & KMOD_ALT) != 0;
   for (const ExtendedKey& extended : kExtendedKeys) {
     if (extended.keycode == keycode) {
-      key = PcKey{0, extended.scan};
+      key = extended.key;
       return true;
     }
   }
@@ -81,22 +97,22 @@ bool HostKeyToPcKey(int32_t keycode, uint16_t modifiers, PcKey& key) {
   switch (keycode) {
     case SDLK_RETURN:
     case SDLK_KP_ENTER:
-      key = PcKey{kEnterKey, 0x1C};
+      key = keys::kEnter;
       return true;
     case SDLK_ESCAPE:
-      key = PcKey{kEscKey, 0x01};
+      key = keys::kEsc;
       return true;
     case SDLK_BACKSPACE:
-      key = PcKey{8, 0x0E};
+      key = keys::kBackspace;
       return true;
     case SDLK_TAB:
-      key = PcKey{9, 0x0F};
+      key = keys::kTab;
       return true;
     default:
       break;
   }
   if (ctrl && keycode >= SDLK_a && keycode <= SDLK_z) {
-    key = PcKey{static_cast<uint8_t>(keycode - SDLK_a + 1), 0};
+    key = keys::ControlKey(static_cast<char>('a' + (keycode - SDLK_a)));
     return true;
   }
   // Printable characters come as text input, which knows the keyboard layout.
