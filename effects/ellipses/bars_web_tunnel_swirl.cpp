@@ -10,6 +10,7 @@
 
 #include "effects/ellipses/ellipse_effects.h"
 #include "effects/ellipses/ellipse_parts.h"
+#include "effects/random_draws.h"
 #include "framework/globals.h"
 #include "framework/screen.h"
 #include "kernel/graphics.h"
@@ -22,11 +23,11 @@ namespace lumo {
 void BarsInSlowMotion() {
   ShowCaption("3-D BARS IN SLOW MOTION");
   do {
-    const int16_t y1 = RandomUnder(300);
-    const int16_t y2 = RandomUnder(300);
-    const int16_t x1 = RandomUnder(600);
-    const int16_t x2 = RandomUnder(600);
-    SetColor(RandomNonBlackColour());
+    const int16_t y1 = RandomBelow(300);
+    const int16_t y2 = RandomBelow(300);
+    const int16_t x1 = RandomBelow(600);
+    const int16_t x2 = RandomBelow(600);
+    SetColor(RandomColour());
     // The face is always painted in the background colour, so each bar hides what lay beneath.
     SetFillStyle(static_cast<uint16_t>(Random(11) + 1), 0);
     Bar3D(x1, y1, x2, y2, 10, true);
@@ -77,7 +78,7 @@ void EllipticalWeb() {
   // Every pair is joined once, and each point with itself, which plots it.
   for (size_t i = 0; i < points.size(); ++i) {
     for (size_t j = i; j < points.size(); ++j) {
-      SetColor(RandomNonBlackColour());
+      SetColor(RandomColour());
       MoveTo(points[i].x, points[i].y);
       LineTo(points[j].x, points[j].y);
     }
@@ -110,7 +111,7 @@ struct Tunnel {
 
   // A solid ring in a fresh colour; the flood stays inside the outline it has just drawn.
   void DrawRing() const {
-    const uint16_t c = RandomNonBlackColour();
+    const uint16_t c = RandomColour();
     SetColor(c);
     Ellipse(320, ringY, 0, 360, static_cast<uint16_t>(ringXRadius), 5);
     SetFillStyle(kSolidFill, c);
@@ -125,7 +126,7 @@ struct Tunnel {
   }
 
   void DrawPillar(int16_t x, const TunnelPillar& pillar) const {
-    const uint16_t c = RandomNonBlackColour();
+    const uint16_t c = RandomColour();
     SetColor(c);
     SetFillStyle(kSolidFill, c);
     const auto y = static_cast<int16_t>(cy + 3);
@@ -203,7 +204,7 @@ struct Swirl {
     q = Wrap16(q + 1);
     if (p >= 500) {
       p = 0;
-      const int index = RandomNonBlackColour();
+      const int index = RandomColour();
       const int colour = Random(127) + 1;
       SetPalette(index, colour);
       // Never wrapped: past 15 the kernel's four bits make the lines black for a while.

@@ -10,6 +10,7 @@
 
 #include "effects/ellipses/ellipse_effects.h"
 #include "effects/ellipses/ellipse_parts.h"
+#include "effects/random_draws.h"
 #include "framework/globals.h"
 #include "framework/screen.h"
 #include "kernel/graphics.h"
@@ -86,7 +87,7 @@ int16_t CentreY() {
 }
 
 void ChangePalette(int lowestColour) {
-  const int index = RandomNonBlackColour();
+  const int index = RandomColour();
   const int colour = Random(65) + lowestColour;
   SetPalette(index, colour);
 }

@@ -14,18 +14,6 @@
 
 namespace lumo {
 
-// ---- Random draws in the shapes this group takes them ----
-
-// Random(n) as the 16-bit signed value the kernel calls take.
-inline int16_t RandomUnder(int n) {
-  return static_cast<int16_t>(Random(static_cast<uint16_t>(n)));
-}
-
-// Random(GetMaxColor) + 1: a colour from 1 to 15, never the background.
-inline uint16_t RandomNonBlackColour() {
-  return static_cast<uint16_t>(Random(GetMaxColor()) + 1);
-}
-
 // ---- The elliptical web ----
 
 inline constexpr int kWebPoints = 15;

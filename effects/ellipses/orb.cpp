@@ -7,6 +7,7 @@
 // its colour until the step wraps round.
 #include "effects/ellipses/ellipse_effects.h"
 #include "effects/ellipses/ellipse_parts.h"
+#include "effects/random_draws.h"
 #include "framework/globals.h"
 #include "framework/screen.h"
 #include "kernel/graphics.h"
@@ -29,8 +30,8 @@ int16_t CentreY() {
 
 // x is drawn before y; pixels beyond the viewport's extent are clipped.
 void RandomPixel(uint16_t colour) {
-  const int16_t x = RandomUnder(GetMaxX());
-  const int16_t y = RandomUnder(GetMaxY());
+  const int16_t x = RandomBelow(GetMaxX());
+  const int16_t y = RandomBelow(GetMaxY());
   PutPixel(x, y, colour);
 }
 

@@ -7,6 +7,7 @@
 // speckles differ from one showing to the next.
 #include "effects/ellipses/ellipse_effects.h"
 #include "effects/ellipses/ellipse_parts.h"
+#include "effects/random_draws.h"
 #include "framework/screen.h"
 #include "kernel/graphics.h"
 #include "pc/console.h"
@@ -57,8 +58,8 @@ struct SaturnPicture {
   static void Stars() {
     // Colours 0 to 14: some stars are invisible and none is white.
     for (int n = 0; n < 500; ++n) {
-      const int16_t x = RandomUnder(639);
-      const int16_t y = RandomUnder(349);
+      const int16_t x = RandomBelow(639);
+      const int16_t y = RandomBelow(349);
       const auto c = static_cast<uint16_t>(Random(GetMaxColor()));
       PutPixel(x, y, c);
     }

@@ -7,6 +7,7 @@
 // 300-entry trail cannot hold is refused, and the call returns without drawing or reading a key.
 #include "effects/laser/laser_effects.h"
 #include "effects/laser/laser_engines.h"
+#include "effects/random_draws.h"
 #include "framework/screen.h"
 #include "kernel/graphics.h"
 #include "pc/console.h"
@@ -14,10 +15,6 @@
 namespace lumo {
 
 namespace {
-
-uint16_t RandomColour() {
-  return static_cast<uint16_t>(Random(GetMaxColor()) + 1);
-}
 
 int16_t RandomSpeed() {
   return static_cast<int16_t>(Random(36) - 18);

@@ -8,8 +8,8 @@
 // "WHOOPS !!" is written across it. Nothing here looks at the keyboard before the final wait.
 #include <cstdint>
 
-#include "effects/random/random_draws.h"
 #include "effects/random/random_effects.h"
+#include "effects/random_draws.h"
 #include "framework/screen.h"
 #include "kernel/graphics.h"
 #include "pc/console.h"

@@ -7,8 +7,8 @@
 // drawn into a local first, because the order of the draws is part of the picture.
 #include <cstdint>
 
-#include "effects/random/random_draws.h"
 #include "effects/random/random_effects.h"
+#include "effects/random_draws.h"
 #include "framework/globals.h"
 #include "framework/screen.h"
 #include "kernel/graphics.h"

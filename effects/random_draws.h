@@ -1,5 +1,5 @@
-// Random draws in the shapes this group uses them: a value below a bound as a coordinate, and a
-// colour from 1 to GetMaxColor. C++ leaves the order of a call's arguments open, so the effects
+// The random draws every effect group takes: a value below a bound as a coordinate, a colour from
+// 1 to GetMaxColor, and a point. C++ leaves the order of a call's arguments open, so the effects
 // take every draw into a local of its own, in the order the generator must be read, before they
 // pass the values on.
 #pragma once
