@@ -11,6 +11,7 @@
 #include <string>
 
 #include "effects/curves/curve_effects.h"
+#include "effects/random_draws.h"
 #include "framework/screen.h"
 #include "kernel/graphics.h"
 #include "pc/console.h"
@@ -174,7 +175,7 @@ void FractalWebState::PlotWebPoint(double x, double y, double z) {
 
 void FractalWebState::DrawWeb() {
   for (const WebPolyline& polyline : WebPolylines(n)) {
-    SetColor(static_cast<uint16_t>(Random(GetMaxColor()) + 1));
+    SetColor(RandomColour());
     previousX = kNoPreviousPoint;
     for (const WebGridPoint point : polyline) {
       const double y = 10000.0 * point.j / n;

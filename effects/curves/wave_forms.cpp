@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "effects/curves/curve_effects.h"
+#include "effects/random_draws.h"
 #include "framework/screen.h"
 #include "kernel/graphics.h"
 #include "pc/console.h"
@@ -72,8 +73,8 @@ void RunStage(const WaveStage& stage, WaveColours& colours) {
 
 void WaveColours::PickWaveColours() {
   do {
-    colourA = static_cast<int16_t>(Random(GetMaxColor()) + 1);
-    colourB = static_cast<int16_t>(Random(GetMaxColor()) + 1);
+    colourA = static_cast<int16_t>(RandomColour());
+    colourB = static_cast<int16_t>(RandomColour());
   } while (colourA == previousA || colourA == colourB);
 }
 

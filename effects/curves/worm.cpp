@@ -8,6 +8,7 @@
 
 #include "effects/curves/curve_effects.h"
 #include "effects/curves/worm.h"
+#include "effects/random_draws.h"
 #include "framework/globals.h"
 #include "framework/screen.h"
 #include "kernel/graphics.h"
@@ -63,7 +64,7 @@ const WormRun& ChooseWormRun(int16_t x, int16_t y, int16_t d) {
 void WormCrawl::PickNewColor() {
   uint16_t c = 0;
   do {
-    c = static_cast<uint16_t>(Random(GetMaxColor()) + 1);
+    c = RandomColour();
   } while (c == previousColour);
   colour = c;
   previousColour = c;
@@ -196,7 +197,7 @@ void WrigglingMassState::SetUp() {
 
 void WrigglingMassState::WriggleStep(int16_t a) {
   const uint16_t v = Random(4);
-  const auto c = static_cast<uint16_t>(Random(GetMaxColor()) + 1);
+  const uint16_t c = RandomColour();
   paletteTick = Wrap8(paletteTick + 1);
   pointCount = Wrap32(int64_t{pointCount} + 1);
   if (paletteTick > kMassPaletteTicks) {

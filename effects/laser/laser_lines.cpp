@@ -10,6 +10,7 @@
 
 #include "effects/laser/laser_effects.h"
 #include "effects/laser/laser_engines.h"
+#include "effects/random_draws.h"
 #include "framework/screen.h"
 #include "kernel/graphics.h"
 #include "pc/console.h"
@@ -76,7 +77,7 @@ void LaserLineEngine::NewSweep() {
   dX2 = RandomSpeed();
   dY2 = RandomSpeed();
   stepsLeft = static_cast<uint16_t>(Random(120) + 5);
-  SetColor(static_cast<uint16_t>(Random(GetMaxColor()) + 1));
+  SetColor(RandomColour());
 }
 
 void LaserLineEngine::Step() {
