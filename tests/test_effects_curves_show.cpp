@@ -162,7 +162,7 @@ TEST(WormShowTest, NeverRepeatsAColourAndNeverUsesTheBackground) {
     EXPECT_NE(worm.colour, 1);
     for (int k = 0; k < 5000; ++k) {
       const uint16_t before = worm.colour;
-      worm.PickNewColor();
+      worm.PickNewColour();
       ASSERT_NE(worm.colour, before);
       ASSERT_GE(worm.colour, 1);
       ASSERT_LE(worm.colour, 15);

@@ -61,7 +61,7 @@ const WormRun& ChooseWormRun(int16_t x, int16_t y, int16_t d) {
   return kDownLeft;
 }
 
-void WormCrawl::PickNewColor() {
+void WormCrawl::PickNewColour() {
   uint16_t c = 0;
   do {
     c = RandomColour();
@@ -83,7 +83,7 @@ void WormCrawl::SetUp() {
   maxY = GetMaxY();
   ShowCaption(kWormCaption);
   previousColour = 1;
-  PickNewColor();
+  PickNewColour();
   const auto midX = static_cast<int16_t>(maxX / 2);
   const auto midY = static_cast<int16_t>(maxY / 2);
   Circle(midX, midY, 8);
@@ -95,7 +95,7 @@ void WormCrawl::SetUp() {
 
 void WormCrawl::Step(const WormRun& run) {
   circleCount = Wrap16(circleCount + 1);
-  PickNewColor();
+  PickNewColour();
   const WormCircle* circle = &run.first;
   if (run.twoVariants) {
     e = static_cast<int16_t>(Random(3) + 1);
@@ -120,7 +120,7 @@ void WormCrawl::Pass() {
     ClearDevice();
     ShowCaption(kWormCaption);
   }
-  PickNewColor();
+  PickNewColour();
   ReadHead();
   d = static_cast<int16_t>(Random(3) + 1);
   const WormRun& run = ChooseWormRun(x, y, d);

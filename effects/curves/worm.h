@@ -45,7 +45,7 @@ struct WormCrawl {
   int16_t e = 0;
 
   void SetUp();
-  void PickNewColor();
+  void PickNewColour();
   // One pass: a palette flicker, a possible screen restart, then one whole run of circles.
   void Pass();
 
