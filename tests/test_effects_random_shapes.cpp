@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "effects/common/rounded_rectangle.h"
 #include "effects/random/random_effects.h"
 #include "kernel/graphics.h"
 #include "tests/support/show_harness.h"

@@ -10,8 +10,8 @@
 #include <numbers>
 #include <string>
 
+#include "effects/common/random_draws.h"
 #include "effects/curves/curve_effects.h"
-#include "effects/random_draws.h"
 #include "framework/screen.h"
 #include "kernel/graphics.h"
 #include "pc/console.h"

@@ -7,8 +7,8 @@
 
 #include <cmath>
 
+#include "effects/common/random_draws.h"
 #include "effects/curves/curve_effects.h"
-#include "effects/random_draws.h"
 #include "framework/screen.h"
 #include "kernel/graphics.h"
 #include "pc/console.h"

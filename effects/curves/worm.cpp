@@ -6,9 +6,9 @@
 // screen afresh after a fixed count, without leaving the loop.
 #include <cmath>
 
+#include "effects/common/random_draws.h"
 #include "effects/curves/curve_effects.h"
 #include "effects/curves/worm.h"
-#include "effects/random_draws.h"
 #include "framework/globals.h"
 #include "framework/screen.h"
 #include "kernel/graphics.h"

@@ -8,9 +8,9 @@
 #include <cmath>
 #include <numbers>
 
+#include "effects/common/random_draws.h"
 #include "effects/ellipses/ellipse_effects.h"
 #include "effects/ellipses/ellipse_parts.h"
-#include "effects/random_draws.h"
 #include "framework/globals.h"
 #include "framework/screen.h"
 #include "kernel/graphics.h"

@@ -5,9 +5,9 @@
 // flooded from seeds on the planet's centre line, each fill bounded by the ring colour alone.
 // Seven moons follow, shaded with arcs or speckled with random pits, so only the stars and the
 // speckles differ from one showing to the next.
+#include "effects/common/random_draws.h"
 #include "effects/ellipses/ellipse_effects.h"
 #include "effects/ellipses/ellipse_parts.h"
-#include "effects/random_draws.h"
 #include "framework/screen.h"
 #include "kernel/graphics.h"
 #include "pc/console.h"

@@ -8,9 +8,9 @@
 // the screen centre in a viewport with clipping off, and only the screen edge cuts its lines.
 #include <string>
 
+#include "effects/common/random_draws.h"
 #include "effects/laser/laser_effects.h"
 #include "effects/laser/laser_engines.h"
-#include "effects/random_draws.h"
 #include "framework/screen.h"
 #include "kernel/graphics.h"
 #include "pc/console.h"

@@ -6,8 +6,8 @@
 // what keeps the figure taller than it is wide. Encased cuspids close every arc with its chord.
 #include <cstdint>
 
+#include "effects/common/random_draws.h"
 #include "effects/random/random_effects.h"
-#include "effects/random_draws.h"
 #include "framework/screen.h"
 #include "kernel/graphics.h"
 #include "pc/console.h"

@@ -6,8 +6,8 @@
 // ArraysOfLines is the one paced drawing here: its fans grow with a 10 ms delay a line.
 #include <cstdint>
 
+#include "effects/common/random_draws.h"
 #include "effects/random/random_effects.h"
-#include "effects/random_draws.h"
 #include "framework/screen.h"
 #include "kernel/graphics.h"
 #include "pc/console.h"

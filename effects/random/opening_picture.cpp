@@ -8,8 +8,9 @@
 // "WHOOPS !!" is written across it. Nothing here looks at the keyboard before the final wait.
 #include <cstdint>
 
+#include "effects/common/random_draws.h"
+#include "effects/common/rounded_rectangle.h"
 #include "effects/random/random_effects.h"
-#include "effects/random_draws.h"
 #include "framework/screen.h"
 #include "kernel/graphics.h"
 #include "pc/console.h"

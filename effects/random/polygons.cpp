@@ -12,8 +12,8 @@
 #include <functional>
 #include <numbers>
 
+#include "effects/common/random_draws.h"
 #include "effects/random/random_effects.h"
-#include "effects/random_draws.h"
 #include "framework/globals.h"
 #include "framework/screen.h"
 #include "kernel/graphics.h"

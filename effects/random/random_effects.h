@@ -11,9 +11,6 @@
 namespace lumo {
 
 // Random objects.
-// A rectangle with quarter-arc corners, top-left (x, y), width w and height h; either may be zero
-// or negative, and a radius beyond the half sides folds the outline.
-void RoundedRectangle(int16_t x, int16_t y, int16_t w, int16_t h, int16_t r);
 // 35 rounded rectangles, each 10 pixels further in, then a wait for a key.
 void NestedRoundedRectangles(int16_t r);
 // A random colour from 1 to GetMaxColor that is not `previous`.

@@ -1,4 +1,4 @@
-// Random objects: the first effect group of the show and the rounded rectangle it is built on.
+// Random objects: the first effect group of the show.
 //
 // Each effect scatters one kind of kernel primitive (lines, bars, sectors, arcs, partial and
 // filled ellipses, rounded rectangles) at random places, sizes, colours and styles, one per frame,
@@ -7,8 +7,9 @@
 // drawn into a local first, because the order of the draws is part of the picture.
 #include <cstdint>
 
+#include "effects/common/random_draws.h"
+#include "effects/common/rounded_rectangle.h"
 #include "effects/random/random_effects.h"
-#include "effects/random_draws.h"
 #include "framework/globals.h"
 #include "framework/screen.h"
 #include "kernel/graphics.h"
@@ -30,40 +31,7 @@ struct ScreenBounds {
   }
 };
 
-struct ArcEnds {
-  PointType start;
-  PointType end;
-};
-
-ArcEnds CornerArc(int16_t x, int16_t y, int16_t startAngle, int16_t endAngle, int16_t r) {
-  Arc(x, y, startAngle, endAngle, static_cast<uint16_t>(r));
-  ArcCoordsType coords;
-  GetArcCoords(coords);
-  return {{coords.xStart, coords.yStart}, {coords.xEnd, coords.yEnd}};
-}
-
-void JoinArcs(const PointType& from, const PointType& to) {
-  Line(from.x, from.y, to.x, to.y);
-}
-
 }  // namespace
-
-void RoundedRectangle(int16_t x, int16_t y, int16_t w, int16_t h, int16_t r) {
-  const int16_t left = Wrap16(x + r);
-  const int16_t top = Wrap16(y + r);
-  const int16_t right = Wrap16(x + w - r);
-  const int16_t bottom = Wrap16(y + h - r);
-  const ArcEnds topLeft = CornerArc(left, top, 90, 180, r);
-  const ArcEnds bottomLeft = CornerArc(left, bottom, 180, 270, r);
-  const ArcEnds bottomRight = CornerArc(right, bottom, 270, 360, r);
-  const ArcEnds topRight = CornerArc(right, top, 0, 90, r);
-  // The kernel shortens each arc's vertical radius by the aspect ratio, so the sides join the
-  // end points it reports rather than ones computed from r.
-  JoinArcs(topLeft.end, bottomLeft.start);
-  JoinArcs(bottomLeft.end, bottomRight.start);
-  JoinArcs(bottomRight.end, topRight.start);
-  JoinArcs(topRight.end, topLeft.start);
-}
 
 uint16_t PickFreshColour(uint16_t previous) {
   uint16_t c = 0;
