@@ -1,5 +1,5 @@
-// The random-object and line group: shapes placed, sized and coloured at random, the opening
-// picture, line, arc and polygon figures, and cuspids.
+// The random-object and line group: shapes placed, sized and coloured at random, line, arc and
+// polygon figures, and cuspids.
 #pragma once
 
 #include <array>
@@ -25,12 +25,6 @@ void FloodedEllipses();
 void RoundedOddities();
 void NormalRoundedRectangles();
 void DistortedRoundedRectangles();
-
-// The opening picture.
-void OpeningPicture();
-// The airliner alone, as OpeningPicture draws it before the rocket.
-void DrawAirliner();
-void RocketWhoops();
 
 // Lines, arcs and scribbles.
 void DrawDiamond(int16_t x, int16_t y, int16_t s, uint16_t colour);

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "effects/random/random_effects.h"
+#include "effects/opening/opening.h"
 #include "framework/screen.h"
 #include "host/png_image.h"
 #include "kernel/graphics.h"

@@ -10,7 +10,7 @@
 
 #include "effects/common/random_draws.h"
 #include "effects/common/rounded_rectangle.h"
-#include "effects/random/random_effects.h"
+#include "effects/opening/opening.h"
 #include "framework/screen.h"
 #include "kernel/graphics.h"
 #include "pc/console.h"
