@@ -6,6 +6,7 @@
 // anywhere leaves through QuitToDos and never comes back here.
 #include "framework/globals.h"
 
+#include "effects/crystalline/crystalline.h"
 #include "effects/curves/curve_effects.h"
 #include "effects/ellipses/ellipse_effects.h"
 #include "effects/laser/laser_effects.h"

@@ -7,8 +7,8 @@
 #include <set>
 #include <vector>
 
+#include "effects/crystalline/recursive_pattern.h"
 #include "effects/curves/fractal_web.h"
-#include "effects/curves/recursive_pattern.h"
 #include "effects/curves/worm.h"
 #include "pc/console.h"
 

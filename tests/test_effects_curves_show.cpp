@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "effects/crystalline/crystalline.h"
 #include "effects/curves/curve_effects.h"
 #include "effects/curves/wave_forms.h"
 #include "effects/curves/worm.h"

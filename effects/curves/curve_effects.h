@@ -1,4 +1,4 @@
-// The curve, fractal and palette group.
+// The curve, fractal web and palette effects.
 #pragma once
 
 #include <cstdint>
@@ -6,8 +6,6 @@
 namespace lumo {
 
 void FractalWeb(int16_t level);
-// The recursive square and circle fractal with argument row `call` (1..13) of its table.
-void RecursiveFractal(int call);
 void Worm();
 void WrigglingMass();
 void WaveForms();

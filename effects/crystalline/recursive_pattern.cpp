@@ -3,9 +3,9 @@
 // or leaves the screen. The size of the central shapes swings up and down frame after frame and
 // nothing is ever cleared, so the frames pile up. All the arithmetic is 16-bit and wraps, which is
 // what lets a size that overshoots its turning value come round again much later.
-#include "effects/curves/recursive_pattern.h"
+#include "effects/crystalline/recursive_pattern.h"
 
-#include "effects/curves/curve_effects.h"
+#include "effects/crystalline/crystalline.h"
 #include "framework/screen.h"
 #include "kernel/graphics.h"
 #include "pc/console.h"
