@@ -9,6 +9,7 @@
 #include "effects/crystalline/crystalline.h"
 #include "effects/curves/curve_effects.h"
 #include "effects/ellipses/ellipse_effects.h"
+#include "effects/fractals/fractals.h"
 #include "effects/laser/laser_effects.h"
 #include "effects/opening/opening.h"
 #include "effects/random/random_effects.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "effects/crystalline/recursive_pattern.h"
-#include "effects/curves/fractal_web.h"
 #include "effects/curves/worm.h"
+#include "effects/fractals/fractal_web.h"
 #include "pc/console.h"
 
 namespace lumo {

@@ -12,6 +12,7 @@
 #include "effects/curves/curve_effects.h"
 #include "effects/curves/wave_forms.h"
 #include "effects/curves/worm.h"
+#include "effects/fractals/fractals.h"
 #include "framework/globals.h"
 #include "framework/overlay_data.h"
 #include "framework/screen.h"

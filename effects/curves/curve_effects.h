@@ -1,14 +1,12 @@
-// The curve, fractal web and palette effects.
+// The worm, the wriggling mass and the wave forms.
 #pragma once
 
 #include <cstdint>
 
 namespace lumo {
 
-void FractalWeb(int16_t level);
 void Worm();
 void WrigglingMass();
 void WaveForms();
-void PalettePainting();
 
 }  // namespace lumo

@@ -4,14 +4,14 @@
 // table half its width: points beyond the middle column are stored upside down in the cells above
 // the diagonal, which the other half never uses. One call draws one picture and returns without
 // looking at the keyboard.
-#include "effects/curves/fractal_web.h"
+#include "effects/fractals/fractal_web.h"
 
 #include <cmath>
 #include <numbers>
 #include <string>
 
 #include "effects/common/random_draws.h"
-#include "effects/curves/curve_effects.h"
+#include "effects/fractals/fractals.h"
 #include "framework/screen.h"
 #include "kernel/graphics.h"
 #include "pc/console.h"

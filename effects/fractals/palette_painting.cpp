@@ -2,7 +2,7 @@
 // palette changes that makes every pixel on screen flicker, background included, without a single
 // pixel being redrawn. The tile loops run far past the drawing area on purpose: only the first
 // seven columns and five rows show, and each row of ten advances the colour by ten.
-#include "effects/curves/curve_effects.h"
+#include "effects/fractals/fractals.h"
 #include "framework/globals.h"
 #include "framework/screen.h"
 #include "kernel/graphics.h"
