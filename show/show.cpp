@@ -7,9 +7,9 @@
 #include "framework/globals.h"
 
 #include "effects/crystalline/crystalline.h"
-#include "effects/curves/curve_effects.h"
 #include "effects/ellipses/ellipse_effects.h"
 #include "effects/fractals/fractals.h"
+#include "effects/graphic_manipulation/graphic_manipulation.h"
 #include "effects/laser/laser_effects.h"
 #include "effects/opening/opening.h"
 #include "effects/random/random_effects.h"

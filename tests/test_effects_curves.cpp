@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "effects/crystalline/recursive_pattern.h"
-#include "effects/curves/worm.h"
 #include "effects/fractals/fractal_web.h"
+#include "effects/graphic_manipulation/worm.h"
 #include "pc/console.h"
 
 namespace lumo {

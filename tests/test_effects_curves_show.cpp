@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "effects/crystalline/crystalline.h"
-#include "effects/curves/curve_effects.h"
-#include "effects/curves/wave_forms.h"
-#include "effects/curves/worm.h"
 #include "effects/fractals/fractals.h"
+#include "effects/graphic_manipulation/graphic_manipulation.h"
+#include "effects/graphic_manipulation/wave_forms.h"
+#include "effects/graphic_manipulation/worm.h"
 #include "framework/globals.h"
 #include "framework/overlay_data.h"
 #include "framework/screen.h"

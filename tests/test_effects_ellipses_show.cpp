@@ -12,6 +12,7 @@
 
 #include "effects/ellipses/ellipse_effects.h"
 #include "effects/ellipses/ellipse_parts.h"
+#include "effects/graphic_manipulation/graphic_manipulation.h"
 #include "framework/globals.h"
 #include "framework/overlay_data.h"
 #include "framework/screen.h"

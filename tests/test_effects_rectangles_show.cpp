@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "effects/rectangles/bar_patterns.h"
+#include "effects/graphic_manipulation/bar_patterns.h"
+#include "effects/graphic_manipulation/graphic_manipulation.h"
 #include "effects/rectangles/rectangle_effects.h"
 #include "effects/rectangles/rotating_rectangles.h"
 #include "framework/globals.h"

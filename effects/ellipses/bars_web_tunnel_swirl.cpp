@@ -1,10 +1,10 @@
-// Four effects of the ellipse group: 3-D bars dropped one by one, the elliptical web of vectors,
-// the pulsating tunnel and the swirling fan of lines.
+// Three effects: 3-D bars dropped one by one, the elliptical web of vectors and the pulsating
+// tunnel.
 //
-// The bars and the web leave the palette alone; the tunnel and the swirl flash palette entries
-// with values the adapter only partly honours (index 16, colours up to 127) and put the saved
-// palette back after their key. The tunnel looks at the keyboard once per whole cycle of rings and
-// pillars, so a key waits for the running cycle to finish.
+// The bars and the web leave the palette alone; the tunnel flashes palette entries with values the
+// adapter only partly honours (index 16, colours up to 127) and puts the saved palette back after
+// its key. The tunnel looks at the keyboard once per whole cycle of rings and pillars, so a key
+// waits for the running cycle to finish.
 #include <cmath>
 #include <numbers>
 
@@ -173,68 +173,6 @@ void TunnelPulsations() {
   Tunnel tunnel;
   do {
     tunnel.Cycle();
-  } while (!KeyPressed());
-  CheckQuitKey();
-  SetAllPalette(SavedPalette);
-}
-
-// ---- The swirl ----
-
-namespace {
-
-// The locals of the swirl: a hub, a tip that jumps |R| pixels in a direction turned by 2 radians
-// each frame, and the counters that pace the colour changes and the restarts.
-struct Swirl {
-  void PlaceFigure(int16_t lengthAdjust) {
-    hx = static_cast<int16_t>(GetMaxX() / 2);
-    hy = static_cast<int16_t>(GetMaxY() / 2);
-    x = static_cast<int16_t>(hx + 360);
-    y = static_cast<int16_t>(hy / 2);
-    stepLength = Wrap16(y - x + lengthAdjust);
-    theta = 721;
-  }
-
-  void Frame() {
-    theta = Wrap16(theta - 2);
-    Line(hx, hy, x, y);
-    // x is chopped and y rounded; the difference is what makes the figure drift.
-    x = Wrap16(x + Trunc(std::sin(static_cast<double>(theta)) * stepLength));
-    y = Wrap16(y + Round(std::cos(static_cast<double>(theta)) * stepLength));
-    p = Wrap16(p + 1);
-    q = Wrap16(q + 1);
-    if (p >= 500) {
-      p = 0;
-      const int index = RandomColour();
-      const int colour = Random(127) + 1;
-      SetPalette(index, colour);
-      // Never wrapped: past 15 the kernel's four bits make the lines black for a while.
-      k = Wrap16(k + 1);
-      SetColor(static_cast<uint16_t>(k));
-    }
-    if (q >= 14500) {
-      PlaceFigure(-20);
-      q = 0;
-    }
-  }
-
-  int16_t hx = 0, hy = 0;
-  int16_t x = 0, y = 0;
-  int16_t stepLength = 0;
-  int16_t theta = 0;
-  int16_t k = 1;
-  int16_t p = 1;
-  int16_t q = 1;
-};
-
-}  // namespace
-
-void SwirlingMenagerie() {
-  ShowCaption("A SWIRLING MENAGERIE OF COLOR AND ILLUSION");
-  Swirl swirl;
-  swirl.PlaceFigure(0);
-  SetColor(1);
-  do {
-    swirl.Frame();
   } while (!KeyPressed());
   CheckQuitKey();
   SetAllPalette(SavedPalette);

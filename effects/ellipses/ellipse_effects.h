@@ -1,4 +1,4 @@
-// The ellipse, circle and orbit group.
+// The ellipse and circle group, and the 3-D bars.
 #pragma once
 
 namespace lumo {
@@ -6,10 +6,6 @@ namespace lumo {
 void BarsInSlowMotion();
 void EllipticalWeb();
 void TunnelPulsations();
-void SwirlingMenagerie();
-void OrbOfRandomness();
-void CircularMotionTitle();
-void CircularMotion();
 void SaturnAndMoons();
 void PulsatingObject();
 void EllipticalFlower();

@@ -9,8 +9,8 @@
 #include <cmath>
 
 #include "effects/common/random_draws.h"
-#include "effects/ellipses/ellipse_effects.h"
-#include "effects/ellipses/ellipse_parts.h"
+#include "effects/graphic_manipulation/circular_motion.h"
+#include "effects/graphic_manipulation/graphic_manipulation.h"
 #include "framework/globals.h"
 #include "framework/screen.h"
 #include "kernel/graphics.h"

@@ -7,8 +7,8 @@
 #include <cmath>
 
 #include "effects/common/random_draws.h"
-#include "effects/curves/curve_effects.h"
-#include "effects/curves/worm.h"
+#include "effects/graphic_manipulation/graphic_manipulation.h"
+#include "effects/graphic_manipulation/worm.h"
 #include "framework/globals.h"
 #include "framework/screen.h"
 #include "kernel/graphics.h"

@@ -3,12 +3,12 @@
 // is a zero-length line in the thick style, so the curves are three pixels wide. Near the poles
 // of the tangent, cotangent, secant and cosecant the samples land far outside the drawing area and
 // are clipped away; nothing is clamped.
-#include "effects/curves/wave_forms.h"
+#include "effects/graphic_manipulation/wave_forms.h"
 
 #include <cmath>
 
 #include "effects/common/random_draws.h"
-#include "effects/curves/curve_effects.h"
+#include "effects/graphic_manipulation/graphic_manipulation.h"
 #include "framework/screen.h"
 #include "kernel/graphics.h"
 #include "pc/console.h"

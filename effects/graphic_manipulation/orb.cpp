@@ -5,9 +5,9 @@
 // not of colour 4, so red circles left by earlier stages bound it. The palette step goes to the
 // kernel as a signed byte: steps of 128 or more arrive negative, are ignored, and entry 4 keeps
 // its colour until the step wraps round.
+#include "effects/graphic_manipulation/orb.h"
 #include "effects/common/random_draws.h"
-#include "effects/ellipses/ellipse_effects.h"
-#include "effects/ellipses/ellipse_parts.h"
+#include "effects/graphic_manipulation/graphic_manipulation.h"
 #include "framework/globals.h"
 #include "framework/screen.h"
 #include "kernel/graphics.h"

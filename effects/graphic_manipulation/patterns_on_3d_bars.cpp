@@ -4,8 +4,8 @@
 // second draws flat bars in the effect's own nine patterns, so every row becomes a shading ramp.
 // Each stage draws its grid twice, first with every row clearing the area before it (a single row
 // walks down the frame), then with the rows piling up, and only then waits for a key.
-#include "effects/rectangles/bar_patterns.h"
-#include "effects/rectangles/rectangle_effects.h"
+#include "effects/graphic_manipulation/bar_patterns.h"
+#include "effects/graphic_manipulation/graphic_manipulation.h"
 #include "framework/screen.h"
 #include "kernel/graphics.h"
 #include "pc/console.h"
