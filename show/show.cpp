@@ -10,7 +10,7 @@
 #include "effects/ellipses/ellipse_effects.h"
 #include "effects/fractals/fractals.h"
 #include "effects/graphic_manipulation/graphic_manipulation.h"
-#include "effects/laser/laser_effects.h"
+#include "effects/laser_line/laser_line.h"
 #include "effects/opening/opening.h"
 #include "effects/random/random_effects.h"
 #include "effects/rectangles/rectangle_effects.h"

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "effects/laser_line/laser_line.h"
 #include "effects/opening/opening.h"
 #include "effects/random/random_effects.h"
 #include "framework/globals.h"

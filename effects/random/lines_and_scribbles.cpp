@@ -1,9 +1,8 @@
-// Lines, arcs and scribbles: two random loops and three fixed pictures.
+// Circles, arcs and scribbles: two random loops and two fixed pictures.
 //
-// Diamonds and Scribbles draw one random figure a frame until a key is waiting. TotallyTubular,
-// ArcsAndPartialEllipses and ArraysOfLines draw a fixed picture step by step without looking at
-// the keyboard and then wait for a key, whose flush discards whatever was typed while they drew.
-// ArraysOfLines is the one paced drawing here: its fans grow with a 10 ms delay a line.
+// Diamonds and Scribbles draw one random figure a frame until a key is waiting. TotallyTubular and
+// ArcsAndPartialEllipses draw a fixed picture step by step without looking at the keyboard and
+// then wait for a key, whose flush discards whatever was typed while they drew.
 #include <cstdint>
 
 #include "effects/common/random_draws.h"
@@ -84,55 +83,6 @@ void ArcsAndPartialEllipses() {
     ArcCoordsType ends;
     GetArcCoords(ends);
     Line(ends.xStart, ends.yStart, ends.xEnd, ends.yEnd);
-  }
-  WaitKeyOrQuit();
-}
-
-namespace {
-
-// One fan from a point on the bottom edge to points beyond the right edge, a line every 10 ms.
-void Fan(uint16_t colour, int16_t fromX, int rise) {
-  const int16_t maxX = GetMaxX();
-  const int16_t maxY = GetMaxY();
-  for (int i = 1; i <= 51; ++i) {
-    SetColor(colour);
-    Line(fromX, maxY, Wrap16(maxX + i), Wrap16(rise * i));
-    Delay(10);
-  }
-}
-
-}  // namespace
-
-void ArraysOfLines() {
-  ShowCaption("ARRAYS OF LINES AND THAT SORT OF THING");
-  const int16_t maxX = GetMaxX();
-  const int16_t maxY = GetMaxY();
-  // The right and bottom sides fall outside the drawing viewport and are clipped away.
-  SetColor(6);
-  Line(0, 0, maxX, 0);
-  Line(maxX, 0, maxX, maxY);
-  Line(maxX, maxY, 0, maxY);
-  Line(0, maxY, 0, 0);
-  for (int i = 1; i <= 34; ++i) {
-    SetColor(1);
-    Line(Wrap16(19 * i), 0, Wrap16(maxX - 20 * i), Wrap16(10 * i));
-  }
-  for (int i = 1; i <= 34; ++i) {
-    SetColor(4);
-    Line(0, Wrap16(19 * i), Wrap16(10 * i), Wrap16(maxX - 26 * i));
-  }
-  const auto fanX = static_cast<int16_t>(maxX / 2 + 43);
-  Fan(14, fanX, 13);
-  Fan(5, static_cast<int16_t>(maxX / 2 + 50), 12);
-  Fan(2, fanX, 11);
-  Fan(4, fanX, 10);
-  // The last fan draws only its odd lines but keeps the pace of every step.
-  for (int i = 1; i <= 51; ++i) {
-    if (i % 2 == 1) {
-      SetColor(12);
-      Line(fanX, maxY, Wrap16(maxX + i), Wrap16(19 * i));
-    }
-    Delay(10);
   }
   WaitKeyOrQuit();
 }

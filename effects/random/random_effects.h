@@ -33,7 +33,6 @@ void Diamonds();
 void Scribbles();
 void TotallyTubular();
 void ArcsAndPartialEllipses();
-void ArraysOfLines();
 
 // Polygons.
 inline constexpr int kMaxRegularPolygonPoints = 11;

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "effects/common/random_draws.h"
-#include "effects/laser/laser_effects.h"
-#include "effects/laser/laser_engines.h"
+#include "effects/laser_line/laser_engines.h"
+#include "effects/laser_line/laser_line.h"
 #include "framework/screen.h"
 #include "kernel/graphics.h"
 #include "pc/console.h"

@@ -1,4 +1,5 @@
-// The laser-line and kaleidoscope group: bouncing mirrored lines with trails.
+// The laser-line group, behind the "Of The Laser Line" card, in show order: bouncing mirrored
+// lines with trails and a fixed picture of line arrays.
 #pragma once
 
 #include <cstdint>
@@ -6,6 +7,7 @@
 namespace lumo {
 
 void LaserLineFantasy();
+void ArraysOfLines();
 void KaleidoscopeTitle();
 void Kaleidoscope();
 void MyKaleidoscopeTitle();

@@ -6,8 +6,8 @@
 // only glides and bounces: it never jumps between its move and its draw. A trail length the fixed
 // 300-entry trail cannot hold is refused, and the call returns without drawing or reading a key.
 #include "effects/common/random_draws.h"
-#include "effects/laser/laser_effects.h"
-#include "effects/laser/laser_engines.h"
+#include "effects/laser_line/laser_engines.h"
+#include "effects/laser_line/laser_line.h"
 #include "framework/screen.h"
 #include "kernel/graphics.h"
 #include "pc/console.h"

@@ -1,8 +1,8 @@
 // The state and steps behind the laser-line effects, open to the tests.
 //
-// Each entry point of laser_effects.h builds one of these structs as its locals and runs it; the
-// tests build them too, to drive single sweeps and steps and to read the trail. Coordinates and
-// counters are 16-bit, as the effects were written for a 16-bit machine.
+// The fantasy, the kaleidoscope and the laser kaleidoscope each build one of these structs as
+// their locals and run it; the tests build them too, to drive single sweeps and steps and to read
+// the trail. Coordinates and counters are 16-bit, as the effects were written for a 16-bit machine.
 #pragma once
 
 #include <array>
