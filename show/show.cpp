@@ -7,7 +7,7 @@
 #include "framework/globals.h"
 
 #include "effects/crystalline/crystalline.h"
-#include "effects/ellipses/ellipse_effects.h"
+#include "effects/ellipse_and_circle/ellipse_and_circle.h"
 #include "effects/fractals/fractals.h"
 #include "effects/graphic_manipulation/graphic_manipulation.h"
 #include "effects/laser_line/laser_line.h"

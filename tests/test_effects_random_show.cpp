@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "effects/ellipse_and_circle/ellipse_and_circle.h"
 #include "effects/laser_line/laser_line.h"
 #include "effects/opening/opening.h"
 #include "effects/random/random_effects.h"

@@ -25,14 +25,13 @@ void FloodedEllipses();
 void RoundedOddities();
 void NormalRoundedRectangles();
 void DistortedRoundedRectangles();
+void BarsInSlowMotion();
 
-// Lines, arcs and scribbles.
+// Diamonds and scribbles.
 void DrawDiamond(int16_t x, int16_t y, int16_t s, uint16_t colour);
 void DrawScribble(int16_t x, int16_t y, int16_t s, uint16_t colour);
 void Diamonds();
 void Scribbles();
-void TotallyTubular();
-void ArcsAndPartialEllipses();
 
 // Polygons.
 inline constexpr int kMaxRegularPolygonPoints = 11;

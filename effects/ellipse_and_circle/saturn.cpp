@@ -6,8 +6,7 @@
 // Seven moons follow, shaded with arcs or speckled with random pits, so only the stars and the
 // speckles differ from one showing to the next.
 #include "effects/common/random_draws.h"
-#include "effects/ellipses/ellipse_effects.h"
-#include "effects/ellipses/ellipse_parts.h"
+#include "effects/ellipse_and_circle/ellipse_and_circle.h"
 #include "framework/screen.h"
 #include "kernel/graphics.h"
 #include "pc/console.h"

@@ -1,6 +1,6 @@
 // The arithmetic behind the ellipse and circle effects, open to the tests.
 //
-// The entry points of ellipse_effects.h build their locals from these pieces: the web's aspect
+// The web, the tunnel and the flower build their locals from these pieces: the web's aspect
 // scaling and its fifteen points, the tunnel's pillar table and one pass of the flower's palette
 // cycling. Integers are 16-bit where the effects were written for a 16-bit machine, and wrap the
 // way that machine wrapped them.

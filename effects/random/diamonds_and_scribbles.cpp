@@ -1,8 +1,7 @@
-// Circles, arcs and scribbles: two random loops and two fixed pictures.
-//
-// Diamonds and Scribbles draw one random figure a frame until a key is waiting. TotallyTubular and
-// ArcsAndPartialEllipses draw a fixed picture step by step without looking at the keyboard and
-// then wait for a key, whose flush discards whatever was typed while they drew.
+// Diamonds and scribbles: one random figure a frame at a random place, size and colour, until a
+// key is waiting. The diamond is drawn with MoveTo and LineTo, so it leaves the current position
+// at its first corner; the scribble is five separate lines whose corners take values worked out
+// from x as y values too.
 #include <cstdint>
 
 #include "effects/common/random_draws.h"
@@ -54,37 +53,6 @@ void Scribbles() {
     DrawScribble(anchor.x, anchor.y, s, RandomColour());
   } while (!KeyPressed());
   CheckQuitKey();
-}
-
-void TotallyTubular() {
-  ShowCaption("JUST....TOTALLY TUBULAR");
-  for (int16_t i = 1; i <= 180; ++i) {
-    SetColor(RandomColour());
-    Circle(i, i, static_cast<uint16_t>(i));
-  }
-  for (int16_t i = 1; i <= 180; ++i) {
-    SetColor(RandomColour());
-    Circle(static_cast<int16_t>(640 - i), i, static_cast<uint16_t>(i));
-  }
-  WaitKeyOrQuit();
-}
-
-void ArcsAndPartialEllipses() {
-  ShowCaption("ARCS AND PARTIAL ELLIPSES WITH CONNECTING LINE OR TWO");
-  constexpr int16_t cx = 290;
-  constexpr int16_t cy = 260;
-  for (int16_t k = 1; k <= 100; ++k) {
-    SetColor(static_cast<uint16_t>(Random(14) + 1));
-    const auto arcReach = static_cast<int16_t>(2 * k - 1);
-    Arc(cx, cy, 0, arcReach, static_cast<uint16_t>(arcReach));
-    const auto ellipseRadius = static_cast<uint16_t>(2 * k);
-    Ellipse(cx, cy, 0, k, ellipseRadius, ellipseRadius);
-    // The chord joins the ends of the ellipse just drawn, not those of the arc.
-    ArcCoordsType ends;
-    GetArcCoords(ends);
-    Line(ends.xStart, ends.yStart, ends.xEnd, ends.yEnd);
-  }
-  WaitKeyOrQuit();
 }
 
 }  // namespace lumo

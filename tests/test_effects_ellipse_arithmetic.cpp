@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "effects/ellipses/ellipse_parts.h"
+#include "effects/ellipse_and_circle/ellipse_arithmetic.h"
 #include "framework/globals.h"
 #include "framework/overlay_data.h"
 #include "framework/screen.h"

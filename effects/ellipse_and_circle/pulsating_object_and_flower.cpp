@@ -5,8 +5,8 @@
 // loop compares as 16-bit signed numbers, so after a couple of thousand passes the cycling stalls
 // for long stretches. A key ends that cycling with a flush rather than a key check, so Esc there
 // only moves on to the second stage.
-#include "effects/ellipses/ellipse_effects.h"
-#include "effects/ellipses/ellipse_parts.h"
+#include "effects/ellipse_and_circle/ellipse_and_circle.h"
+#include "effects/ellipse_and_circle/ellipse_arithmetic.h"
 #include "framework/globals.h"
 #include "framework/screen.h"
 #include "kernel/graphics.h"
