@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "effects/graphic_manipulation/bar_patterns.h"
-#include "effects/rectangles/rotating_rectangles.h"
+#include "effects/random_objects/rotating_rectangles.h"
 #include "kernel/graphics.h"
 #include "tests/support/show_harness.h"
 

@@ -1,7 +1,7 @@
-// The random draws every effect group takes: a value below a bound as a coordinate, a colour from
-// 1 to GetMaxColor, and a point. C++ leaves the order of a call's arguments open, so the effects
-// take every draw into a local of its own, in the order the generator must be read, before they
-// pass the values on.
+// The random draws the effect groups share: a value below a bound as a coordinate, a colour from
+// 1 to GetMaxColor, one that differs from the last, and a point. C++ leaves the order of a call's
+// arguments open, so the effects take every draw into a local of its own, in the order the
+// generator must be read, before they pass the values on.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +19,15 @@ inline int16_t RandomBelow(int n) {
 // Random(GetMaxColor) + 1: never the background colour 0.
 inline uint16_t RandomColour() {
   return static_cast<uint16_t>(Random(GetMaxColor()) + 1);
+}
+
+// A random colour from 1 to GetMaxColor that is not `previous`.
+inline uint16_t PickFreshColour(uint16_t previous) {
+  uint16_t c = 0;
+  do {
+    c = RandomColour();
+  } while (c == previous || c == 0);
+  return c;
 }
 
 // A point with x drawn before y.

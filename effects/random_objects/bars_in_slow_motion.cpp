@@ -2,7 +2,7 @@
 // fill pattern, until a key is waiting. Both rows are drawn before both columns, and that order of
 // the draws is part of the picture.
 #include "effects/common/random_draws.h"
-#include "effects/random/random_effects.h"
+#include "effects/random_objects/random_objects.h"
 #include "framework/screen.h"
 #include "kernel/graphics.h"
 #include "pc/console.h"

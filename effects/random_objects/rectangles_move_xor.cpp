@@ -8,7 +8,7 @@
 // its rectangle anew.
 #include <cstdint>
 
-#include "effects/rectangles/rectangle_effects.h"
+#include "effects/random_objects/random_objects.h"
 #include "framework/globals.h"
 #include "framework/screen.h"
 #include "kernel/graphics.h"

@@ -1,5 +1,6 @@
-// The random-object and line group: shapes placed, sized and coloured at random, line, arc and
-// polygon figures, and cuspids.
+// The figures the random objects are built from, open to the tests: nested rounded rectangles,
+// diamonds, scribbles, polygons and cuspids. Coordinates are 16-bit and wrap, as the effects were
+// written for a 16-bit machine.
 #pragma once
 
 #include <array>
@@ -10,30 +11,18 @@
 
 namespace lumo {
 
-// Random objects.
+// ---- Rounded rectangles ----
+
 // 35 rounded rectangles, each 10 pixels further in, then a wait for a key.
 void NestedRoundedRectangles(int16_t r);
-// A random colour from 1 to GetMaxColor that is not `previous`.
-uint16_t PickFreshColour(uint16_t previous);
-void SelfDestructingLines();
-void AssortedLines();
-void FloodedBars();
-void RandomSectors();
-void LostArcs();
-void LostEllipses();
-void FloodedEllipses();
-void RoundedOddities();
-void NormalRoundedRectangles();
-void DistortedRoundedRectangles();
-void BarsInSlowMotion();
 
-// Diamonds and scribbles.
+// ---- Diamonds and scribbles ----
+
 void DrawDiamond(int16_t x, int16_t y, int16_t s, uint16_t colour);
 void DrawScribble(int16_t x, int16_t y, int16_t s, uint16_t colour);
-void Diamonds();
-void Scribbles();
 
-// Polygons.
+// ---- Polygons ----
+
 inline constexpr int kMaxRegularPolygonPoints = 11;
 inline constexpr int kMaxTwistedPolygonPoints = 8;
 
@@ -57,14 +46,9 @@ void RegularPolygon(int16_t cx, int16_t cy, int16_t radius, int16_t n, int16_t c
                     int16_t pattern);
 void TwistedPolygon(int16_t form, int16_t cx, int16_t cy, int16_t radius, int16_t n, int16_t colour,
                     int16_t pattern);
-void MultiSidedObjects();
-void TwistedPolygons();
-void ComplexFilledPolygons();
-void SimplePolygons();
 
-// Cuspids.
+// ---- Cuspids ----
+
 void DrawCuspid(int16_t x, int16_t y, int16_t r, uint16_t colour, bool encased);
-void EncasedCuspids();
-void PlainCuspids();
 
 }  // namespace lumo

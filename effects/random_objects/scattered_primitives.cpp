@@ -1,63 +1,20 @@
-// Random objects: the first effect group of the show.
+// The random objects that open the group: self-destructing and assorted lines, flooded bars,
+// sectors, lost arcs and lost and flooded ellipses.
 //
-// Each effect scatters one kind of kernel primitive (lines, bars, sectors, arcs, partial and
-// filled ellipses, rounded rectangles) at random places, sizes, colours and styles, one per frame,
-// until a key is waiting. Positions range over the full 640x350 screen while the drawing viewport
-// is smaller, so the kernel's clipping trims shapes at the right and bottom. Every random value is
-// drawn into a local first, because the order of the draws is part of the picture.
+// Each effect scatters one kind of kernel primitive at random places, sizes, colours and styles,
+// one per frame, until a key is waiting. Positions range over the full 640x350 screen while the
+// drawing viewport is smaller, so the kernel's clipping trims shapes at the right and bottom.
 #include <cstdint>
 
 #include "effects/common/random_draws.h"
-#include "effects/common/rounded_rectangle.h"
-#include "effects/random/random_effects.h"
+#include "effects/random_objects/random_objects.h"
+#include "effects/random_objects/screen_bounds.h"
 #include "framework/globals.h"
 #include "framework/screen.h"
 #include "kernel/graphics.h"
 #include "pc/console.h"
 
 namespace lumo {
-
-namespace {
-
-// The common bounds of a random position: the whole screen, one past GetMaxX and GetMaxY.
-struct ScreenBounds {
-  int mx = GetMaxX() + 1;
-  int my = GetMaxY() + 1;
-
-  void RandomLine() const {
-    const PointType from = RandomPoint(mx, my);
-    const PointType to = RandomPoint(mx, my);
-    Line(from.x, from.y, to.x, to.y);
-  }
-};
-
-}  // namespace
-
-uint16_t PickFreshColour(uint16_t previous) {
-  uint16_t c = 0;
-  do {
-    c = RandomColour();
-  } while (c == previous || c == 0);
-  return c;
-}
-
-void NestedRoundedRectangles(int16_t r) {
-  int16_t x = 10;
-  int16_t y = 10;
-  int16_t w = 610;
-  int16_t h = 300;
-  // Past the sixteenth the heights go negative, and past the thirty-first the widths too: the
-  // later outlines turn inside out, which is the point of the picture.
-  for (int k = 1; k <= 35; ++k) {
-    SetColor(RandomColour());
-    RoundedRectangle(x, y, w, h, r);
-    x = Wrap16(x + 10);
-    y = Wrap16(y + 10);
-    w = Wrap16(w - 20);
-    h = Wrap16(h - 20);
-  }
-  WaitKeyOrQuit();
-}
 
 void SelfDestructingLines() {
   ShowCaption("COMMON ASSORTED, SELF DESTRUCTING LINES IN A BIT OF SPACE");
@@ -189,47 +146,6 @@ void FloodedEllipses() {
   } while (!KeyPressed());
   CheckQuitKey();
   SetAllPalette(SavedPalette);
-}
-
-void RoundedOddities() {
-  ShowCaption("A UNIQUE COLLECTION OF ODDITIES CREATED WITH THE ROUNDED RECTANGLE");
-  const ScreenBounds bounds;
-  do {
-    SetColor(RandomColour());
-    const PointType corner = RandomPoint(bounds.mx, bounds.my);
-    const int16_t w = RandomBelow(65);
-    const int16_t h = RandomBelow(65);
-    const int16_t r = RandomBelow(65);
-    RoundedRectangle(corner.x, corner.y, w, h, r);
-  } while (!KeyPressed());
-  CheckQuitKey();
-}
-
-void NormalRoundedRectangles() {
-  ShowCaption("ALAS, AN ASSORTMENT OF NORMAL ROUNDED RECTANGLES");
-  const ScreenBounds bounds;
-  do {
-    const int s = Random(60) + 20;
-    const uint16_t colour = RandomColour();
-    SetColor(colour);
-    const PointType corner = RandomPoint(bounds.mx, bounds.my);
-    const auto w = static_cast<int16_t>(RandomBelow(s) + 20);
-    const auto h = static_cast<int16_t>(RandomBelow(s) + 20);
-    RoundedRectangle(corner.x, corner.y, w, h, 8);
-    // The fill stops at any outline of this colour, earlier shapes' included, and runs out through
-    // gaps that clipping opened.
-    const auto pattern = static_cast<uint16_t>(Random(11) + 1);
-    SetFillStyle(pattern, colour);
-    FloodFill(Wrap16(corner.x + 5), Wrap16(corner.y + 5), colour);
-  } while (!KeyPressed());
-  CheckQuitKey();
-}
-
-void DistortedRoundedRectangles() {
-  ShowCaption("ROUNDED RECTANGLES WITH A TOUCH OF DISTORTION");
-  NestedRoundedRectangles(53);
-  ShowCaption("MORE ROUNDED RECTANGLES AND MORE DISTORTION");
-  NestedRoundedRectangles(193);
 }
 
 }  // namespace lumo

@@ -5,12 +5,12 @@
 // hand two opposite turned corners to the kernel's Rectangle, which draws the upright box between
 // them, so the box changes shape and turns inside out as the corners revolve. The last stage
 // leaves its key unread: the next item's flush discards it, so Esc there only moves the show on.
-#include "effects/rectangles/rotating_rectangles.h"
+#include "effects/random_objects/rotating_rectangles.h"
 
 #include <cmath>
 #include <cstdlib>
 
-#include "effects/rectangles/rectangle_effects.h"
+#include "effects/random_objects/random_objects.h"
 #include "framework/globals.h"
 #include "framework/screen.h"
 #include "kernel/graphics.h"

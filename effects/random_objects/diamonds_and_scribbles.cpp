@@ -5,7 +5,8 @@
 #include <cstdint>
 
 #include "effects/common/random_draws.h"
-#include "effects/random/random_effects.h"
+#include "effects/random_objects/figures.h"
+#include "effects/random_objects/random_objects.h"
 #include "framework/screen.h"
 #include "kernel/graphics.h"
 #include "pc/console.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "effects/common/rounded_rectangle.h"
-#include "effects/random/random_effects.h"
+#include "effects/random_objects/figures.h"
 #include "kernel/graphics.h"
 #include "tests/support/show_harness.h"
 

@@ -13,7 +13,8 @@
 #include <numbers>
 
 #include "effects/common/random_draws.h"
-#include "effects/random/random_effects.h"
+#include "effects/random_objects/figures.h"
+#include "effects/random_objects/random_objects.h"
 #include "framework/globals.h"
 #include "framework/screen.h"
 #include "kernel/graphics.h"
