@@ -9,7 +9,7 @@
 
 #include "effects/crystalline/recursive_pattern.h"
 #include "effects/fractals/fractal_web.h"
-#include "effects/graphic_manipulation/worm.h"
+#include "effects/graphic_manipulation/worm_and_wriggling_mass.h"
 #include "pc/console.h"
 
 namespace lumo {

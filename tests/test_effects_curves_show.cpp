@@ -12,7 +12,7 @@
 #include "effects/fractals/fractals.h"
 #include "effects/graphic_manipulation/graphic_manipulation.h"
 #include "effects/graphic_manipulation/wave_forms.h"
-#include "effects/graphic_manipulation/worm.h"
+#include "effects/graphic_manipulation/worm_and_wriggling_mass.h"
 #include "framework/globals.h"
 #include "framework/overlay_data.h"
 #include "framework/screen.h"

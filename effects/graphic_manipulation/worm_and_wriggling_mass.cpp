@@ -8,7 +8,7 @@
 
 #include "effects/common/random_draws.h"
 #include "effects/graphic_manipulation/graphic_manipulation.h"
-#include "effects/graphic_manipulation/worm.h"
+#include "effects/graphic_manipulation/worm_and_wriggling_mass.h"
 #include "framework/globals.h"
 #include "framework/screen.h"
 #include "kernel/graphics.h"
