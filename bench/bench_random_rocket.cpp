@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "effects/random/random_effects.h"
+#include "effects/opening/opening.h"
 #include "framework/globals.h"
 #include "framework/overlay_data.h"
 #include "framework/startup.h"

@@ -6,11 +6,13 @@
 // anywhere leaves through QuitToDos and never comes back here.
 #include "framework/globals.h"
 
-#include "effects/curves/curve_effects.h"
-#include "effects/ellipses/ellipse_effects.h"
-#include "effects/laser/laser_effects.h"
-#include "effects/random/random_effects.h"
-#include "effects/rectangles/rectangle_effects.h"
+#include "effects/crystalline/crystalline.h"
+#include "effects/ellipse_and_circle/ellipse_and_circle.h"
+#include "effects/fractals/fractals.h"
+#include "effects/graphic_manipulation/graphic_manipulation.h"
+#include "effects/laser_line/laser_line.h"
+#include "effects/opening/opening.h"
+#include "effects/random_objects/random_objects.h"
 #include "framework/screen.h"
 #include "framework/startup.h"
 #include "kernel/graphics.h"

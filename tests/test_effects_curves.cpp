@@ -7,9 +7,9 @@
 #include <set>
 #include <vector>
 
-#include "effects/curves/fractal_web.h"
-#include "effects/curves/recursive_pattern.h"
-#include "effects/curves/worm.h"
+#include "effects/crystalline/recursive_pattern.h"
+#include "effects/fractals/fractal_web.h"
+#include "effects/graphic_manipulation/worm_and_wriggling_mass.h"
 #include "pc/console.h"
 
 namespace lumo {

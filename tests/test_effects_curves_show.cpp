@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "effects/curves/curve_effects.h"
-#include "effects/curves/wave_forms.h"
-#include "effects/curves/worm.h"
+#include "effects/crystalline/crystalline.h"
+#include "effects/fractals/fractals.h"
+#include "effects/graphic_manipulation/graphic_manipulation.h"
+#include "effects/graphic_manipulation/wave_forms.h"
+#include "effects/graphic_manipulation/worm_and_wriggling_mass.h"
 #include "framework/globals.h"
 #include "framework/overlay_data.h"
 #include "framework/screen.h"
@@ -162,7 +164,7 @@ TEST(WormShowTest, NeverRepeatsAColourAndNeverUsesTheBackground) {
     EXPECT_NE(worm.colour, 1);
     for (int k = 0; k < 5000; ++k) {
       const uint16_t before = worm.colour;
-      worm.PickNewColor();
+      worm.PickNewColour();
       ASSERT_NE(worm.colour, before);
       ASSERT_GE(worm.colour, 1);
       ASSERT_LE(worm.colour, 15);

@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "effects/ellipses/ellipse_effects.h"
-#include "effects/ellipses/ellipse_parts.h"
+#include "effects/ellipse_and_circle/ellipse_and_circle.h"
+#include "effects/ellipse_and_circle/ellipse_arithmetic.h"
+#include "effects/graphic_manipulation/graphic_manipulation.h"
+#include "effects/random_objects/random_objects.h"
 #include "framework/globals.h"
 #include "framework/overlay_data.h"
 #include "framework/screen.h"

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "effects/rectangles/bar_patterns.h"
-#include "effects/rectangles/rotating_rectangles.h"
+#include "effects/graphic_manipulation/bar_patterns.h"
+#include "effects/random_objects/rotating_rectangles.h"
 #include "kernel/graphics.h"
 #include "tests/support/show_harness.h"
 

@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "effects/rectangles/bar_patterns.h"
-#include "effects/rectangles/rectangle_effects.h"
-#include "effects/rectangles/rotating_rectangles.h"
+#include "effects/graphic_manipulation/bar_patterns.h"
+#include "effects/graphic_manipulation/graphic_manipulation.h"
+#include "effects/random_objects/random_objects.h"
+#include "effects/random_objects/rotating_rectangles.h"
 #include "framework/globals.h"
 #include "framework/overlay_data.h"
 #include "framework/startup.h"
