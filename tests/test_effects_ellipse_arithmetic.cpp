@@ -28,18 +28,6 @@ using testing::ShowHarness;
 constexpr uint16_t kXAsp = 7750;
 constexpr uint16_t kYAsp = 10000;
 
-// Runs a body with graphics up and the drawing area of a caption frame in force.
-void InCaptionFrame(const std::function<void()>& body) {
-  HarnessOptions options;
-  options.startTimeOfDayCs = 1234;
-  ShowHarness harness(options);
-  const auto result = harness.Run([&] {
-    ShowCaption("TEST");
-    body();
-  });
-  EXPECT_EQ(result.exitCode, 0);
-}
-
 // ---- The web ----
 
 TEST(AspectScale, ThirtyTwoBitProductTruncatedAndCutToSixteenBits) {
@@ -130,7 +118,7 @@ TEST(TunnelPillars, NinePairsSpreadingOutFromTheCentre) {
 // ---- The flower's palette cycling ----
 
 TEST(FlowerPaletteCycle, PassesShiftTheColoursByEight) {
-  InCaptionFrame([] {
+  testing::InCaptionFrame([] {
     PaletteType before;
     GetPalette(before);
     FlowerPaletteCycle cycle;
@@ -159,7 +147,7 @@ TEST(FlowerPaletteCycle, PassesShiftTheColoursByEight) {
 }
 
 TEST(FlowerPaletteCycle, SignedBoundsStallThePassesFrom2047) {
-  InCaptionFrame([] {
+  testing::InCaptionFrame([] {
     FlowerPaletteCycle cycle;
     // Pass 2047 would run from 16377 to 32768, which as a 16-bit bound is -32768.
     cycle.l1 = 1 + 8 * 2047;

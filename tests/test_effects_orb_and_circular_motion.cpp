@@ -26,18 +26,6 @@ namespace {
 using testing::HarnessOptions;
 using testing::ShowHarness;
 
-// Runs a body with graphics up and the drawing area of a caption frame in force.
-void InCaptionFrame(const std::function<void()>& body) {
-  HarnessOptions options;
-  options.startTimeOfDayCs = 1234;
-  ShowHarness harness(options);
-  const auto result = harness.Run([&] {
-    ShowCaption("TEST");
-    body();
-  });
-  EXPECT_EQ(result.exitCode, 0);
-}
-
 // ---- The orb ----
 
 TEST(OrbPaletteStep, CyclesThroughEightsAndEntryFourPausesFrom128) {
@@ -53,7 +41,7 @@ TEST(OrbPaletteStep, CyclesThroughEightsAndEntryFourPausesFrom128) {
                                            36, 44, 52, 60, 60, 60, 60, 60, 60, 60, 60};
   const std::vector<uint8_t> laterCycle = {8,  16, 24, 32, 40, 48, 56, 0,  8,  16, 24, 32,
                                            40, 48, 56, 56, 56, 56, 56, 56, 56, 56, 56};
-  InCaptionFrame([&] {
+  testing::InCaptionFrame([&] {
     Orb orb;
     std::vector<uint8_t> shown;
     for (size_t n = 0; n < firstCycle.size() + laterCycle.size(); ++n) {
@@ -76,7 +64,7 @@ TEST(OrbPaletteStep, StepsOf128OrMoreArriveNegative) {
 }
 
 TEST(Orb, StageOpensABlackDiscInARedField) {
-  InCaptionFrame([] {
+  testing::InCaptionFrame([] {
     Orb orb;
     orb.StartStage();
     const int16_t cx = static_cast<int16_t>(GetMaxX() / 2);
@@ -93,7 +81,7 @@ TEST(Orb, StageOpensABlackDiscInARedField) {
 // ---- The circular motion ----
 
 TEST(CircularMotionPoint, VariantFiveComesBackToItsStartXAfterEveryStep) {
-  InCaptionFrame([] {
+  testing::InCaptionFrame([] {
     FullScreenViewport();
     CircularMotionPoint point(5);
     point.Start();
@@ -116,7 +104,7 @@ TEST(CircularMotionPoint, SmallRadiiLeaveThePointOnItsMarker) {
   };
   for (const Case& c : {Case{1, 46}, Case{9, 6}}) {
     SCOPED_TRACE(::testing::Message() << "variant " << c.variant);
-    InCaptionFrame([&] {
+    testing::InCaptionFrame([&] {
       FullScreenViewport();
       CircularMotionPoint point(c.variant);
       point.Start();
@@ -154,7 +142,7 @@ TEST(CircularMotionPoint, EachVariantsStepRuleMovesAndPlotsThePoint) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "variant " << c.variant);
-    InCaptionFrame([&] {
+    testing::InCaptionFrame([&] {
       FullScreenViewport();
       CircularMotionPoint point(c.variant);
       point.Start();
@@ -173,7 +161,7 @@ TEST(CircularMotionPoint, EachVariantsStepRuleMovesAndPlotsThePoint) {
 }
 
 TEST(CircularMotionPoint, CoordinatesWrapAtTheEndsOfTheSixteenBitRange) {
-  InCaptionFrame([] {
+  testing::InCaptionFrame([] {
     FullScreenViewport();
     CircularMotionPoint point(1);
     point.Start();
@@ -193,7 +181,7 @@ TEST(CircularMotionPoint, ColoursStayInEachVariantsRange) {
   };
   const Case cases[] = {{1, 1, 7},  {2, 1, 4},  {3, 1, 15}, {5, 1, 5},
                         {6, 8, 22}, {8, 3, 17}, {9, 1, 15}};
-  InCaptionFrame([&] {
+  testing::InCaptionFrame([&] {
     for (const Case& c : cases) {
       SCOPED_TRACE(::testing::Message() << "variant " << c.variant);
       const CircularMotionPoint point(c.variant);
@@ -211,7 +199,7 @@ TEST(CircularMotionPoint, ColoursStayInEachVariantsRange) {
 }
 
 TEST(CircularMotionPoint, RepositionMovesTheNextBlockByTheRadius) {
-  InCaptionFrame([] {
+  testing::InCaptionFrame([] {
     CircularMotionPoint point(3);
     point.Start();
     point.r = -10.5;  // variant 3's radius falls below zero and keeps falling

@@ -4,9 +4,12 @@
 // when it ends, so tests can follow one another in one program.
 #include "tests/support/show_harness.h"
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 
 #include "framework/run_session.h"
+#include "framework/screen.h"
 #include "framework/startup.h"
 #include "pc/clock.h"
 #include "pc/display.h"
@@ -120,6 +123,17 @@ ItemEnding RunItem(const HarnessOptions& options, const std::function<void()>& i
     ending.keyLeft = KeyPressed();
   });
   return ending;
+}
+
+void InCaptionFrame(const std::function<void()>& body) {
+  HarnessOptions options;
+  options.startTimeOfDayCs = 1234;
+  ShowHarness harness(options);
+  const RunResult result = harness.Run([&] {
+    ShowCaption("TEST");
+    body();
+  });
+  EXPECT_EQ(result.exitCode, 0);
 }
 
 }  // namespace lumo::testing

@@ -64,6 +64,10 @@ struct ItemEnding {
 };
 ItemEnding RunItem(const HarnessOptions& options, const std::function<void()>& item);
 
+// Runs a body with graphics up and the drawing area of a caption frame in force, from the time of
+// day 12.34 s, and expects it to end with exit code 0.
+void InCaptionFrame(const std::function<void()>& body);
+
 class ShowHarness {
  public:
   explicit ShowHarness(HarnessOptions options = {});
