@@ -262,6 +262,7 @@ bool VideoRecorder::Open(const VideoSettings& settings, std::string& error) {
     error = settings.path + ": the name must end in .mp4, .webm or .mkv";
     return false;
   }
+  av_log_set_level(AV_LOG_ERROR);
   settings_ = settings;
   auto encoder = std::make_unique<Encoder>();
   if (!encoder->Open(settings)) {
