@@ -1,7 +1,9 @@
 // Indexed PNG images of a frame through libpng. The frame's 16 palette entries become the PNG's
 // palette and each pixel is stored as its 4-bit index, so a file is a faithful and small copy of
 // what the emulated monitor showed. Everything is encoded to memory first; the file writer only
-// copies the bytes out, so tests compare encodings without touching the disk.
+// copies the bytes out, so tests compare encodings without touching the disk. Pictures at the
+// screen's own size carry the pixel's shape (pHYs), so viewers that honour it show 4:3; 4:3
+// pictures go through the player's sharp scaler and are stored as RGB.
 #include "host/png_image.h"
 
 #include <png.h>
@@ -11,6 +13,9 @@
 #include <csetjmp>
 #include <cstdio>
 #include <memory>
+#include <numeric>
+
+#include "host/scaler.h"
 
 namespace lumo {
 
@@ -31,14 +36,19 @@ void FlushNothing(png_structp) {}
 
 void IgnorePngWarning(png_structp, png_const_charp) {}
 
-// Rows of the picture as stored: each source row, or with `aspect` the nearest source row of
-// every output row so the frame fills a 4:3 picture.
-int OutputHeight(const FrameView& frame, bool aspect) {
-  return aspect ? frame.width * 3 / 4 : frame.height;
+// The 4:3 picture is as wide as the screen; its height follows.
+int AspectHeight(const FrameView& frame) {
+  return frame.width * 3 / 4;
 }
 
-int SourceRow(int outputRow, int outputHeight, int sourceHeight) {
-  return static_cast<int>(static_cast<int64_t>(outputRow) * sourceHeight / outputHeight);
+// The screen filled a 4:3 monitor, so a pixel is (4 / width) wide and (3 / height) tall: the
+// horizontal density is 3 x width to a vertical 4 x height (48:35 at 640x350).
+void SetPixelShape(png_structp png, png_infop info, const FrameView& frame) {
+  const int across = 3 * frame.width;
+  const int down = 4 * frame.height;
+  const int common = std::gcd(across, down);
+  png_set_pHYs(png, info, static_cast<png_uint_32>(across / common),
+               static_cast<png_uint_32>(down / common), PNG_RESOLUTION_UNKNOWN);
 }
 
 // Two pixels a byte, the left one in the high nibble; only the low four bits of a pixel count.
@@ -50,29 +60,55 @@ void PackRow(const uint8_t* source, size_t width, std::vector<uint8_t>& packed) 
   }
 }
 
-// Runs libpng's writer. libpng reports fatal errors by longjmp back here; every C++ object the
-// writer touches belongs to the caller, so the jump skips no destructor.
-bool WriteImage(png_structp png, png_infop info, const FrameView& frame, bool aspect,
-                std::vector<uint8_t>& out, std::vector<uint8_t>& packed) {
-  if (setjmp(png_jmpbuf(png))) return false;
-  const int height = OutputHeight(frame, aspect);
-  const auto width = static_cast<size_t>(frame.width);
-  png_set_write_fn(png, &out, AppendToVector, FlushNothing);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(frame.width), static_cast<png_uint_32>(height),
-               4, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
+void SetPalette(png_structp png, png_infop info, const FrameView& frame) {
   png_color colours[16];
   for (int i = 0; i < 16; ++i) {
     const Rgb rgb = EgaColourToRgb(frame.palette.colors[static_cast<size_t>(i)]);
     colours[i] = png_color{rgb.r, rgb.g, rgb.b};
   }
   png_set_PLTE(png, info, colours, 16);
+}
+
+// Runs libpng's writer. libpng reports fatal errors by longjmp back here; every C++ object the
+// writer touches belongs to the caller, so the jump skips no destructor.
+bool WriteIndexed(png_structp png, png_infop info, const FrameView& frame,
+                  std::vector<uint8_t>& out, std::vector<uint8_t>& packed) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  const auto width = static_cast<size_t>(frame.width);
+  png_set_write_fn(png, &out, AppendToVector, FlushNothing);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(frame.width),
+               static_cast<png_uint_32>(frame.height), 4, PNG_COLOR_TYPE_PALETTE,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  SetPalette(png, info, frame);
+  SetPixelShape(png, info, frame);
   png_write_info(png, info);
-  for (int row = 0; row < height; ++row) {
-    const uint8_t* source =
-        frame.pixels + static_cast<size_t>(SourceRow(row, height, frame.height)) * width;
-    PackRow(source, width, packed);
+  for (int row = 0; row < frame.height; ++row) {
+    PackRow(frame.pixels + static_cast<size_t>(row) * width, width, packed);
     png_write_row(png, packed.data());
+  }
+  png_write_end(png, nullptr);
+  return true;
+}
+
+// `argb` holds the scaled picture; each row is turned into RGB bytes in `row` as it is written.
+bool WriteRgb(png_structp png, png_infop info, int width, int height,
+              const std::vector<uint32_t>& argb, std::vector<uint8_t>& out,
+              std::vector<uint8_t>& row) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_set_write_fn(png, &out, AppendToVector, FlushNothing);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  const auto w = static_cast<size_t>(width);
+  for (size_t y = 0; y < static_cast<size_t>(height); ++y) {
+    for (size_t x = 0; x < w; ++x) {
+      const uint32_t pixel = argb[y * w + x];
+      row[x * 3] = static_cast<uint8_t>(pixel >> 16);
+      row[x * 3 + 1] = static_cast<uint8_t>(pixel >> 8);
+      row[x * 3 + 2] = static_cast<uint8_t>(pixel);
+    }
+    png_write_row(png, row.data());
   }
   png_write_end(png, nullptr);
   return true;
@@ -98,8 +134,20 @@ std::vector<uint8_t> EncodePng(const FrameView& frame, bool aspect) {
   } cleanup{&png, &info};
   if (info == nullptr) return out;
 
-  std::vector<uint8_t> packed((static_cast<size_t>(frame.width) + 1) / 2);
-  if (!WriteImage(png, info, frame, aspect, out, packed)) out.clear();
+  bool written = false;
+  if (aspect) {
+    const int height = AspectHeight(frame);
+    std::vector<uint32_t> argb(static_cast<size_t>(frame.width) * static_cast<size_t>(height));
+    SharpBilinearScaler scaler;
+    scaler.Resize(frame.width, frame.height, frame.width, height);
+    scaler.Scale(frame, argb.data(), static_cast<size_t>(frame.width));
+    std::vector<uint8_t> row(static_cast<size_t>(frame.width) * 3);
+    written = WriteRgb(png, info, frame.width, height, argb, out, row);
+  } else {
+    std::vector<uint8_t> packed((static_cast<size_t>(frame.width) + 1) / 2);
+    written = WriteIndexed(png, info, frame, out, packed);
+  }
+  if (!written) out.clear();
   return out;
 }
 

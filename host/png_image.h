@@ -16,8 +16,9 @@ struct Rgb {
 };
 Rgb EgaColourToRgb(uint8_t egaColour);
 
-// Encodes the frame as an indexed PNG with its 16-entry palette. With `aspect` the picture is
-// stretched to 4:3 (each row repeated so 350 rows become 480, by nearest row).
+// Encodes the frame as an indexed PNG with its 16-entry palette and the pixel's 4:3 shape in a
+// pHYs chunk. With `aspect` the picture is scaled to 4:3 (640x480) by the player's sharp scaler
+// and stored as RGB, since the rows that straddle two screen rows are blends.
 std::vector<uint8_t> EncodePng(const FrameView& frame, bool aspect = false);
 // Writes the PNG to a file; false (and errno set) when the file cannot be written.
 bool WritePng(const std::string& path, const FrameView& frame, bool aspect = false);

@@ -31,6 +31,7 @@ struct Keyboard {
   size_t head = 0;
   size_t count = 0;
   std::optional<uint8_t> heldScan;  // the second byte of an extended key already half read
+  bool noticed = false;             // a KeyPressed has answered yes since the last read
 
   PcKey Pop() {
     const PcKey key = ring[head];
@@ -153,8 +154,15 @@ void EmsCall(Registers& regs) {
 
 bool KeyPressed() {
   ReportWork(Work::ConsoleCall);
-  const Keyboard& k = Keys();
-  return k.count > 0 || k.heldScan.has_value();
+  Keyboard& k = Keys();
+  const bool waiting = k.count > 0 || k.heldScan.has_value();
+  // The screen at this moment is what the viewer saw when the item ended, even if the item clears
+  // it before it reads the key, so observers are told once per key.
+  if (waiting && !k.noticed) {
+    k.noticed = true;
+    EmitKey(EventKind::KeyNoticed, k.heldScan.has_value() ? *k.heldScan : k.ring[k.head].ascii);
+  }
+  return waiting;
 }
 
 uint8_t ReadKey() {
@@ -174,6 +182,7 @@ uint8_t ReadKey() {
     byte = key.ascii;
   }
   NoteKeyActivity();
+  k.noticed = false;
   EmitKey(EventKind::KeyRead, byte);
   return byte;
 }
@@ -192,6 +201,7 @@ void ClearKeyBuffer() {
   Keyboard& k = Keys();
   k.head = 0;
   k.count = 0;
+  k.noticed = k.heldScan.has_value() && k.noticed;
 }
 
 void ResetKeyboard() {

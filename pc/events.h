@@ -15,6 +15,8 @@ enum class EventKind : uint8_t {
   PaletteRestored,  // SetAllPalette put the saved palette back
   Overlay,          // code: the overlay manager's start-up result
   Exit,             // code: the exit code Halt was given
+  Item,             // code: the show step that starts, text: its short stable name
+  KeyNoticed,       // key: the first KeyPressed that answered yes since the last read
 };
 
 struct ShowEvent {

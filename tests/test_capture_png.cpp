@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/png_image.h"
+#include "host/scaler.h"
 
 namespace lumo {
 namespace {
@@ -17,7 +18,8 @@ struct DecodedPng {
   int bitDepth = 0;
   int colourType = 0;
   std::vector<Rgb> palette;
-  std::vector<uint8_t> indices;  // one byte per pixel
+  std::vector<uint8_t> indices;                        // one byte per pixel (three for RGB)
+  png_uint_32 pixelsPerUnitX = 0, pixelsPerUnitY = 0;  // the pHYs chunk, 0 when absent
 };
 
 struct ReadCursor {
@@ -48,11 +50,14 @@ DecodedPng Decode(const std::vector<uint8_t>& bytes) {
   png_get_PLTE(png, info, &colours, &count);
   for (int i = 0; i < count; ++i)
     out.palette.push_back({colours[i].red, colours[i].green, colours[i].blue});
+  int unit = 0;
+  png_get_pHYs(png, info, &out.pixelsPerUnitX, &out.pixelsPerUnitY, &unit);
   png_set_packing(png);  // one index per byte
   png_read_update_info(png, info);
-  out.indices.resize(static_cast<size_t>(out.width) * out.height);
+  const size_t rowBytes = png_get_rowbytes(png, info);
+  out.indices.resize(rowBytes * static_cast<size_t>(out.height));
   for (int y = 0; y < out.height; ++y) {
-    png_read_row(png, out.indices.data() + static_cast<size_t>(y) * out.width, nullptr);
+    png_read_row(png, out.indices.data() + static_cast<size_t>(y) * rowBytes, nullptr);
   }
   png_read_end(png, nullptr);
   png_destroy_read_struct(&png, &info, nullptr);
@@ -130,19 +135,41 @@ TEST(EncodePng, OddWidthKeepsTheLastPixel) {
   EXPECT_EQ(png.indices, frame.pixels);
 }
 
-TEST(EncodePng, AspectStretchesToFourByThreeByNearestRow) {
+// The 4:3 picture is the player's scaler output, row for row; both screen modes fill it.
+TEST(EncodePng, AspectGoesThroughTheSharpScalerToFourByThree) {
   for (int height : {350, 200}) {
     SCOPED_TRACE(height);
     TestFrame frame(640, height);
     const DecodedPng png = Decode(EncodePng(frame.view, true));
     ASSERT_EQ(png.width, 640);
     ASSERT_EQ(png.height, 480);
-    for (int y = 0; y < 480; ++y) {
-      const int source = y * height / 480;
-      ASSERT_EQ(0, std::memcmp(png.indices.data() + static_cast<size_t>(y) * 640,
-                               frame.pixels.data() + static_cast<size_t>(source) * 640, 640))
-          << "row " << y;
+    ASSERT_EQ(png.colourType, PNG_COLOR_TYPE_RGB);
+    std::vector<uint32_t> expected(640 * 480);
+    SharpBilinearScaler scaler;
+    scaler.Resize(640, height, 640, 480);
+    scaler.Scale(frame.view, expected.data(), 640);
+    for (size_t i = 0; i < expected.size(); ++i) {
+      const uint8_t rgb[3] = {static_cast<uint8_t>(expected[i] >> 16),
+                              static_cast<uint8_t>(expected[i] >> 8),
+                              static_cast<uint8_t>(expected[i])};
+      ASSERT_EQ(0, std::memcmp(png.indices.data() + i * 3, rgb, 3)) << "pixel " << i;
     }
+  }
+}
+
+// Viewers that honour pHYs show the screen at 4:3: 48:35 in the 350-line mode, 12:5 at 200.
+TEST(EncodePng, ScreenSizedPicturesCarryThePixelShape) {
+  struct Case {
+    int height;
+    png_uint_32 x, y;
+  };
+  for (const Case& c : {Case{350, 48, 35}, Case{200, 12, 5}}) {
+    SCOPED_TRACE(c.height);
+    TestFrame frame(640, c.height);
+    const DecodedPng png = Decode(EncodePng(frame.view));
+    EXPECT_EQ(png.pixelsPerUnitX, c.x);
+    EXPECT_EQ(png.pixelsPerUnitY, c.y);
+    EXPECT_EQ(Decode(EncodePng(frame.view, true)).pixelsPerUnitX, 0u);
   }
 }
 

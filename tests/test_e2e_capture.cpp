@@ -15,6 +15,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -312,8 +313,13 @@ TEST_F(WholeShow, RunsToExitZeroWithEveryCardAndCaptionInOrder) {
   ASSERT_EQ(shared_->process.exitCode, 0) << shared_->process.err;
   const std::vector<LogEvent>& log = shared_->log;
   ASSERT_FALSE(log.empty());
-  EXPECT_EQ(log.front().event, "overlay");
-  EXPECT_EQ(log.front().Field("code"), "0");
+  EXPECT_EQ(log.front().event, "item");
+  EXPECT_EQ(log.front().Field("step"), "1");
+  auto overlay =
+      std::find_if(log.begin(), log.end(), [](const LogEvent& e) { return e.event != "item"; });
+  ASSERT_NE(overlay, log.end());
+  EXPECT_EQ(overlay->event, "overlay");
+  EXPECT_EQ(overlay->Field("code"), "0");
   EXPECT_EQ(log.back().event, "exit");
   EXPECT_EQ(log.back().Field("code"), "0");
   for (size_t i = 1; i < log.size(); ++i) ASSERT_LE(log[i - 1].t, log[i].t) << "line " << i + 1;
@@ -343,32 +349,34 @@ TEST_F(WholeShow, RunsToExitZeroWithEveryCardAndCaptionInOrder) {
   EXPECT_EQ(lastCaption->Field("text"), "");
 }
 
-TEST_F(WholeShow, OnePictureForEveryKeyReadNamedAfterItsCaption) {
+// Each picture is named after the show item that noticed its key: the item's name, with a stage
+// number where the item waits for several keys, and never a caption or "untitled".
+TEST_F(WholeShow, OnePictureForEveryKeyReadNamedAfterItsItem) {
   const std::vector<fs::path> pictures = SortedFiles(shared_->dir / "pictures", ".png");
-  std::vector<std::string> labels;  // the caption in force at each key read
-  std::string label = "start";
+  // The item in force at each key read, or the one before it: the hummingbirds notice the key
+  // that the step after them reads.
+  std::vector<std::pair<std::string, std::string>> items;
+  std::string item = "start", before = "start";
   for (const LogEvent& event : shared_->log) {
-    if (event.event == "caption")
-      label = event.Field("text").empty() ? "untitled" : event.Field("text");
-    if (event.event == "card") label = event.Field("first") + " " + event.Field("second");
-    if (event.event == "key-read") labels.push_back(label);
+    if (event.event == "item") before = std::exchange(item, event.Field("name"));
+    if (event.event == "key-read") items.emplace_back(item, before);
   }
-  ASSERT_EQ(pictures.size(), labels.size());
+  ASSERT_EQ(pictures.size(), items.size());
+  std::set<std::string> names;
   for (size_t i = 0; i < pictures.size(); ++i) {
     const std::string name = pictures[i].filename().string();
     char number[24];
     std::snprintf(number, sizeof number, "%04zu", i + 1);
     EXPECT_EQ(name.substr(0, 4), number);
-    std::string firstWord;
-    for (char c : labels[i]) {
-      if (!std::isalnum(static_cast<unsigned char>(c))) break;
-      firstWord += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    EXPECT_EQ(name.substr(5, firstWord.size()), firstWord) << name << " vs " << labels[i];
+    EXPECT_TRUE(name.substr(5, items[i].first.size()) == items[i].first ||
+                name.substr(5, items[i].second.size()) == items[i].second)
+        << name;
+    EXPECT_TRUE(names.insert(name.substr(5)).second) << "a second " << name;
     int width = 0, height = 0;
     EXPECT_FALSE(DecodePngRgb(ReadFile(pictures[i]), width, height).empty()) << name;
     EXPECT_EQ(width, 640);
-    EXPECT_EQ(height, 350);
+    // The hummingbirds notice their key in the 640x200 mode of their animation.
+    EXPECT_EQ(height, name.find("-hummingbirds.png") != std::string::npos ? 200 : 350) << name;
   }
 }
 
@@ -426,7 +434,7 @@ TEST_F(WholeShow, StopAfterEndsWithAStoppedEventAndALastPicture) {
   const auto keyReads = std::count_if(log.begin(), log.end(),
                                       [](const LogEvent& e) { return e.event == "key-read"; });
   ASSERT_EQ(pictures.size(), static_cast<size_t>(keyReads) + 1);
-  EXPECT_NE(pictures.back().filename().string().find("and-now-on-the-lighter-side-stopped"),
+  EXPECT_NE(pictures.back().filename().string().find("lighter-side-card-stopped"),
             std::string::npos)
       << pictures.back();
 
@@ -572,10 +580,11 @@ TEST_P(BrokenOverlay, BothProgramsGiveTheOverlayLineAndExitOne) {
   EXPECT_EQ(capture.exitCode, 1) << capture.err;
   EXPECT_EQ(capture.OutLines(), std::vector<std::string>{GetParam().line});
   const std::vector<LogEvent> log = ReadLog(dir / "log");
-  ASSERT_EQ(log.size(), 2u);
-  EXPECT_EQ(log[0].event, "overlay");
-  EXPECT_EQ(log[1].event, "exit");
-  EXPECT_EQ(log[1].Field("code"), "1");
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[0].event, "item");
+  EXPECT_EQ(log[1].event, "overlay");
+  EXPECT_EQ(log[2].event, "exit");
+  EXPECT_EQ(log[2].Field("code"), "1");
   const ProcessResult show =
       RunProcess(dir / "lumo", {}, std::vector<std::string>{"SDL_VIDEODRIVER=x11"});
   EXPECT_EQ(show.exitCode, 1);

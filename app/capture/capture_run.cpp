@@ -1,11 +1,15 @@
 // The run driver of lumo-capture. It opens the outputs, listens to the show's events (log lines,
-// and a PNG of the visible frame at every key read), feeds the retraces to the GIF recorder and
-// runs ShowSequence in a run session on the headless display until it halts or the clock stops
-// it.
+// and a PNG of the screen as it was when the show first noticed each key), feeds the retraces to
+// the GIF and video recorders and runs ShowSequence in a run session on the headless display until
+// it halts, the clock stops it or the span given by --from and --to is over. The run before the
+// span plays unrecorded, so the span's pictures are those of a whole run.
 #include "app/capture/capture_run.h"
+
+#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -14,9 +18,11 @@
 
 #include "app/capture/event_log.h"
 #include "app/capture/gif_recorder.h"
+#include "app/capture/span.h"
 #include "framework/run_session.h"
 #include "host/headless_display.h"
 #include "host/png_image.h"
+#include "host/video/video_recorder.h"
 #include "pc/clock.h"
 #include "pc/events.h"
 #include "pc/machine.h"
@@ -78,22 +84,61 @@ std::string NameWords(const std::string& text) {
   return words;
 }
 
-// Listens to the show: writes the log and takes the key-read pictures.
+// Items done, emulated time and an estimate of the time left, on one line of a terminal.
+class Progress {
+ public:
+  explicit Progress(bool enabled) : enabled_(enabled), start_(Clock::now()) {}
+  ~Progress() {
+    if (shown_) std::fputs("\n", stderr);
+  }
+
+  void Update(int step, uint64_t emulatedUs) {
+    if (!enabled_ || ++calls_ % 70 != 0) return;
+    const double hostSeconds = std::chrono::duration<double>(Clock::now() - start_).count();
+    if (hostSeconds < 1.0 || hostSeconds < lastShown_ + 0.25) return;
+    lastShown_ = hostSeconds;
+    shown_ = true;
+    const int total = static_cast<int>(ShowSteps().size());
+    const double done = std::max(1, step - 1) / static_cast<double>(total);
+    std::fprintf(stderr, "\r  item %d of %d, %.1f s of show, about %.0f s left   ", step, total,
+                 static_cast<double>(emulatedUs) / 1e6, hostSeconds / done - hostSeconds);
+    std::fflush(stderr);
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  bool enabled_;
+  Clock::time_point start_;
+  uint64_t calls_ = 0;
+  double lastShown_ = 0;
+  bool shown_ = false;
+};
+
+// Thrown from the event sink when the span is over; the run session treats it as a stop.
+struct SpanOver : StopRequest {};
+
+// Listens to the show: writes the log and takes the key pictures of the span.
 class CaptureObserver : public EventSink {
  public:
-  CaptureObserver(const CaptureOptions& options, EventLog& log) : options_(options), log_(log) {}
+  CaptureObserver(const CaptureOptions& options, EventLog& log)
+      : options_(options), log_(log), span_(options.from, options.to) {}
 
   void OnEvent(const ShowEvent& event) override {
-    log_.Write(EventLine(event, EmulatedMicros()));
+    if (event.kind == EventKind::Item) {
+      const bool wasInside = span_.Inside();
+      if (!span_.OnItem(event)) throw SpanOver{};
+      if (!wasInside && span_.Inside()) spanStartUs_ = EmulatedMicros();
+    }
+    if (span_.Inside()) log_.Write(EventLine(event, EmulatedMicros()));
     switch (event.kind) {
-      case EventKind::Caption:
-        label_ = event.text.empty() ? "untitled" : event.text;
+      case EventKind::Item:
+        StartItem(event);
         break;
-      case EventKind::Card:
-        label_ = event.text + " " + event.text2;
+      case EventKind::KeyNoticed:
+        Notice();
         break;
       case EventKind::KeyRead:
-        TakePicture("");
+        TakeKeyPicture();
         break;
       default:
         break;
@@ -101,20 +146,72 @@ class CaptureObserver : public EventSink {
   }
 
   void OnStopped() {
+    if (span_.Over()) return;
     log_.Write(StoppedLine(EmulatedMicros()));
-    TakePicture("stopped");
+    ++pictures_;
+    WritePicture(VisibleFrame(), ItemLabel() + "-stopped");
   }
 
+  bool Recording() const { return span_.Inside(); }
+  // Videos and GIFs of a span start at its own time 0.
+  uint64_t SpanMicros(uint64_t emulatedUs) const {
+    return emulatedUs > spanStartUs_ ? emulatedUs - spanStartUs_ : 0;
+  }
+  int Step() const { return step_; }
   bool PicturesGood() const { return failedPicture_.empty(); }
   const std::string& FailedPicture() const { return failedPicture_; }
 
  private:
-  void TakePicture(const std::string& suffix) {
-    ++pictures_;
+  struct Snapshot {
+    std::vector<uint8_t> pixels;
+    FrameView frame;
+    std::string label;
+  };
+
+  void StartItem(const ShowEvent& event) {
+    step_ = event.code;
+    item_ = event.text;
+    const ShowStep& step = ShowSteps()[static_cast<size_t>(event.code - 1)];
+    numbered_ = step.numberedStages && step.name == event.text;
+    keysRead_ = 0;
+  }
+
+  // Stages of an item that waits for several keys are numbered from 1; any other item's further
+  // keys are numbered from 2, so every name stays unique within its item.
+  std::string ItemLabel() const {
+    if (numbered_ || keysRead_ > 0) return item_ + "-" + std::to_string(keysRead_ + 1);
+    return item_;
+  }
+
+  void Notice() {
     const FrameView frame = VisibleFrame();
-    if (options_.outDir.empty() || frame.pixels == nullptr || frame.height <= 0) return;
+    if (frame.pixels == nullptr || frame.height <= 0) return;
+    const size_t size = static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height);
+    noticed_.pixels.assign(frame.pixels, frame.pixels + size);
+    noticed_.frame = frame;
+    noticed_.frame.pixels = noticed_.pixels.data();
+    noticed_.label = ItemLabel();
+    haveNoticed_ = true;
+  }
+
+  void TakeKeyPicture() {
+    ++pictures_;
+    if (haveNoticed_) {
+      WritePicture(noticed_.frame, noticed_.label);
+    } else {
+      WritePicture(VisibleFrame(), ItemLabel());
+    }
+    haveNoticed_ = false;
+    ++keysRead_;
+  }
+
+  void WritePicture(const FrameView& frame, const std::string& label) {
+    if (options_.outDir.empty() || !span_.Inside() || frame.pixels == nullptr ||
+        frame.height <= 0) {
+      return;
+    }
     const std::string path =
-        (std::filesystem::path(options_.outDir) / PictureName(pictures_, label_, suffix)).string();
+        (std::filesystem::path(options_.outDir) / PictureName(pictures_, label)).string();
     if (!WritePng(path, frame, options_.aspect) && failedPicture_.empty()) {
       failedPicture_ = path + ": " + std::strerror(errno);
     }
@@ -122,7 +219,14 @@ class CaptureObserver : public EventSink {
 
   const CaptureOptions& options_;
   EventLog& log_;
-  std::string label_ = "start";
+  SpanTracker span_;
+  uint64_t spanStartUs_ = 0;
+  int step_ = 0;
+  std::string item_ = "start";
+  bool numbered_ = false;
+  int keysRead_ = 0;
+  Snapshot noticed_;
+  bool haveNoticed_ = false;
   int pictures_ = 0;
   std::string failedPicture_;
 };
@@ -150,6 +254,10 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
     errors << "lumo-capture: cannot write pictures to " << options.outDir << ": " << problem
            << "\n";
     return kUsageExitCode;
+  }
+  if (options.list) {
+    std::fputs(StepList().c_str(), stdout);
+    return 0;
   }
   FileHandle gifFile(nullptr, CloseUnlessStandard);
   if (!options.gifPath.empty()) {
@@ -182,15 +290,30 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
         options.fps);
   }
 
+  std::unique_ptr<VideoRecorder> video;
+  if (!options.videoPath.empty()) {
+    video = std::make_unique<VideoRecorder>();
+    const VideoSettings videoSettings{options.videoPath, options.videoWidth, options.videoHeight,
+                                      machine->refreshHz};
+    if (!video->Open(videoSettings, problem)) {
+      errors << "lumo-capture: cannot record " << options.videoPath << ": " << problem << "\n";
+      return kUsageExitCode;
+    }
+  }
+
+  Progress progress(!options.quiet && isatty(STDERR_FILENO) != 0);
   HeadlessDisplay display;
   display.SetKeyScript(options.keys);
   display.SetHoldMicros(options.holdUs);
-  if (gif) {
-    GifRecorder* recorder = gif.get();
-    display.SetFrameSink([recorder](const FrameView& frame, uint64_t emulatedUs) {
-      recorder->OnRetrace(frame, emulatedUs);
-    });
-  }
+  GifRecorder* gifRecorder = gif.get();
+  VideoRecorder* videoRecorder = video.get();
+  display.SetFrameSink([&](const FrameView& frame, uint64_t emulatedUs) {
+    progress.Update(observer.Step(), emulatedUs);
+    if (!observer.Recording()) return;
+    const uint64_t spanUs = observer.SpanMicros(emulatedUs);
+    if (gifRecorder != nullptr) gifRecorder->OnRetrace(frame, spanUs);
+    if (videoRecorder != nullptr) videoRecorder->OnRetrace(frame, spanUs);
+  });
 
   RunSettings settings;
   settings.machine = *machine;
@@ -209,8 +332,12 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
   OvrClose();
 
   bool outputsGood = true;
+  if (video && !video->Finish(observer.SpanMicros(EmulatedMicros()), problem)) {
+    errors << "lumo-capture: writing " << options.videoPath << " failed: " << problem << "\n";
+    outputsGood = false;
+  }
   if (gif) {
-    gif->Finish(EmulatedMicros());
+    gif->Finish(observer.SpanMicros(EmulatedMicros()));
     if (!gif->Good() || std::fflush(gifFile.get()) != 0) {
       errors << "lumo-capture: writing " << options.gifPath << " failed\n";
       outputsGood = false;

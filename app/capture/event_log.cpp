@@ -79,6 +79,11 @@ std::string EventLine(const ShowEvent& event, uint64_t atUs) {
       return Head("overlay", atUs) + ",\"code\":" + std::to_string(event.code) + "}";
     case EventKind::Exit:
       return Head("exit", atUs) + ",\"code\":" + std::to_string(event.code) + "}";
+    case EventKind::Item:
+      return Head("item", atUs) + ",\"step\":" + std::to_string(event.code) +
+             ",\"name\":" + Quoted(event.text) + "}";
+    case EventKind::KeyNoticed:
+      return {};  // only the picture timing needs it; the key-read line follows
   }
   return Head("unknown", atUs) + "}";
 }
@@ -88,7 +93,7 @@ std::string StoppedLine(uint64_t atUs) {
 }
 
 void EventLog::Write(const std::string& line) {
-  if (file_ == nullptr) return;
+  if (file_ == nullptr || line.empty()) return;
   if (std::fputs(line.c_str(), file_) < 0 || std::fputc('\n', file_) == EOF) good_ = false;
 }
 

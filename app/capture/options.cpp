@@ -11,6 +11,7 @@
 
 #include "app/capture/gif_recorder.h"
 #include "app/capture/key_script.h"
+#include "host/video/video_recorder.h"
 
 namespace lumo::capture {
 
@@ -62,7 +63,8 @@ class OptionParser {
   explicit OptionParser(CaptureOptions& options) : options_(options) {}
 
   static bool TakesValue(const std::string& name) {
-    return name != "--help" && name != "-h" && name != "--version" && name != "--aspect";
+    return name != "--help" && name != "-h" && name != "--version" && name != "--aspect" &&
+           name != "--list" && name != "--quiet";
   }
 
   std::string Apply(const std::string& name, const std::string& value) {
@@ -92,6 +94,9 @@ class OptionParser {
       return Seconds(name, value, options_.holdUs);
     } else if (name == "--stop-after") {
       return Seconds(name, value, options_.stopAfterUs);
+    } else if (name == "--video" || name == "--size" || name == "--list" || name == "--from" ||
+               name == "--to" || name == "--quiet") {
+      return ApplyRecordingOption(name, value);
     } else {
       return "unknown option " + name + " (see --help)";
     }
@@ -157,6 +162,49 @@ class OptionParser {
     return {};
   }
 
+  // The options of videos, spans and progress.
+  std::string ApplyRecordingOption(const std::string& name, const std::string& value) {
+    if (name == "--video") return Video(value);
+    if (name == "--size") return Size(value);
+    if (name == "--from") return Item(name, value, options_.from);
+    if (name == "--to") return Item(name, value, options_.to);
+    if (name == "--list") options_.list = true;
+    if (name == "--quiet") options_.quiet = true;
+    return {};
+  }
+
+  std::string Video(const std::string& value) {
+    if (!VideoFormatFor(value)) {
+      return "--video \"" + value + "\": the file name must end in .mp4, .webm or .mkv";
+    }
+    options_.videoPath = value;
+    return {};
+  }
+
+  // Even sizes only: the 4:2:0 formats store colour for two-by-two blocks.
+  std::string Size(const std::string& value) {
+    const size_t cross = value.find('x');
+    const std::optional<uint64_t> width =
+        cross == std::string::npos ? std::nullopt : ParseWhole(value.substr(0, cross));
+    const std::optional<uint64_t> height =
+        cross == std::string::npos ? std::nullopt : ParseWhole(value.substr(cross + 1));
+    if (!width || !height || *width < 64 || *height < 48 || *width > 3840 || *height > 2880 ||
+        *width % 2 != 0 || *height % 2 != 0) {
+      return "--size \"" + value + "\": give WIDTHxHEIGHT in even pixels, such as 960x720";
+    }
+    options_.videoWidth = static_cast<int>(*width);
+    options_.videoHeight = static_cast<int>(*height);
+    return {};
+  }
+
+  static std::string Item(const std::string& name, const std::string& value,
+                          std::optional<ItemRef>& into) {
+    ItemParse parsed = ParseItem(value);
+    if (!parsed.item) return name + ": " + parsed.error;
+    into = std::move(parsed.item);
+    return {};
+  }
+
   static std::string Seconds(const std::string& name, const std::string& value, uint64_t& into) {
     const std::optional<uint64_t> us = ParseSecondsToMicros(value);
     if (!us) return name + " \"" + value + "\": give emulated seconds, such as 2 or 0.5";
@@ -207,9 +255,9 @@ std::string HelpText() {
       "Plays the show on an emulated PC without a window, as fast as the host allows, and\n"
       "records it as PNG pictures, an animated GIF and an event log.\n"
       "\n"
-      "  --out DIR          a PNG of the screen just before each key is read, numbered and\n"
-      "                     named after the caption on screen (and one more at --stop-after)\n"
-      "  --aspect           stretch the PNGs to 4:3 (640x480), as a monitor showed them\n"
+      "  --out DIR          a PNG of the screen when the show noticed each key, numbered and\n"
+      "                     named after the show item (and one more at --stop-after)\n"
+      "  --aspect           the PNGs and the GIF at 4:3 (640x480), as a monitor showed them\n"
       "  --gif FILE         an animated GIF of the run\n"
       "  --fps N            GIF frames a second, 1 to " +
       std::to_string(kMaxGifFps) +
@@ -224,6 +272,14 @@ std::string HelpText() {
       "  --hold SECONDS     press Space whenever that long has passed since the last key was\n"
       "                     read or pressed; 0 turns it off. Without --keys and --hold the\n"
       "                     show advances every 2 seconds.\n"
+      "  --video FILE       a video of every retrace: .mp4 (H.264), .webm (VP9) or .mkv\n"
+      "                     (lossless FFV1)\n"
+      "  --size WxH         the video's 4:3 picture (default 960x720)\n"
+      "  --list             print the show's steps (number, name, caption) and stop\n"
+      "  --from ITEM        record from that item on (a step number, a name or the start of\n"
+      "                     a caption); the run before it plays unrecorded\n"
+      "  --to ITEM          record up to the end of that item\n"
+      "  --quiet            no progress on standard error\n"
       "  --log FILE         the event log, one JSON object a line (- for standard output)\n"
       "  --stop-after SECONDS  end the run at that emulated time, with exit code 0\n"
       "  --help, --version\n"

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/capture/span.h"
 #include "host/headless_display.h"
 #include "pc/clock.h"
 #include "pc/machine.h"
@@ -34,6 +35,12 @@ struct CaptureOptions {
   uint64_t stopAfterUs = 0;  // 0: run to the end
   bool help = false;
   bool version = false;
+  std::string videoPath;  // empty: no video; the extension chooses the format
+  int videoWidth = 960;   // the video's 4:3 picture
+  int videoHeight = 720;
+  bool list = false;  // print the steps and stop
+  std::optional<ItemRef> from, to;
+  bool quiet = false;  // no progress on standard error
 };
 
 struct OptionsResult {

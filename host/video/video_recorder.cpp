@@ -1,0 +1,365 @@
+// The encoder behind VideoRecorder: FFmpeg's send-frame / receive-packet loop, each C handle held
+// by a small owner. Settings were chosen by looking at frames of the laser lines, the fractal web
+// and the random-pixel items: H.264 at CRF 18 keeps one-pixel lines clean where the 4:2:0 colour
+// planes halve their resolution, VP9 needs a lower quantiser for the same, and FFV1 keeps every
+// pixel. Time stamps count retraces, so every frame lies on the monitor's refresh grid.
+#include "host/video/video_recorder.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "host/scaler.h"
+
+namespace lumo {
+
+namespace {
+
+constexpr size_t kQueueLimit = 8;  // frames of 224 KB waiting for the encoder at most
+
+std::string AvError(int code) {
+  char text[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(code, text, sizeof text);
+  return text;
+}
+
+struct FormatContextFree {
+  void operator()(AVFormatContext* context) const {
+    if (context == nullptr) return;
+    if (context->pb != nullptr && !(context->oformat->flags & AVFMT_NOFILE)) {
+      avio_closep(&context->pb);
+    }
+    avformat_free_context(context);
+  }
+};
+struct CodecContextFree {
+  void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
+};
+struct FrameFree {
+  void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+};
+struct PacketFree {
+  void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+};
+struct SwsFree {
+  void operator()(SwsContext* context) const { sws_freeContext(context); }
+};
+
+struct Choice {
+  const char* muxer;
+  const char* codec;
+  AVPixelFormat pixelFormat;
+};
+
+Choice ChoiceFor(VideoFormat format) {
+  switch (format) {
+    case VideoFormat::Mp4:
+      return {"mp4", "libx264", AV_PIX_FMT_YUV420P};
+    case VideoFormat::WebM:
+      return {"webm", "libvpx-vp9", AV_PIX_FMT_YUV420P};
+    case VideoFormat::Mkv:
+      return {"matroska", "ffv1", AV_PIX_FMT_BGR0};
+  }
+  return {"mp4", "libx264", AV_PIX_FMT_YUV420P};
+}
+
+void SetEncoderOptions(VideoFormat format, AVCodecContext* codec) {
+  switch (format) {
+    case VideoFormat::Mp4:
+      av_opt_set(codec->priv_data, "preset", "veryfast", 0);
+      av_opt_set(codec->priv_data, "crf", "18", 0);
+      break;
+    case VideoFormat::WebM:
+      av_opt_set(codec->priv_data, "crf", "24", 0);
+      av_opt_set(codec->priv_data, "deadline", "realtime", 0);
+      av_opt_set(codec->priv_data, "cpu-used", "8", 0);
+      av_opt_set(codec->priv_data, "row-mt", "1", 0);
+      codec->bit_rate = 0;
+      break;
+    case VideoFormat::Mkv:
+      av_opt_set(codec->priv_data, "slices", "12", 0);
+      av_opt_set(codec->priv_data, "slicecrc", "1", 0);
+      codec->level = 3;
+      break;
+  }
+}
+
+}  // namespace
+
+std::optional<VideoFormat> VideoFormatFor(const std::string& path) {
+  const size_t dot = path.rfind('.');
+  if (dot == std::string::npos) return std::nullopt;
+  std::string extension = path.substr(dot + 1);
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (extension == "mp4") return VideoFormat::Mp4;
+  if (extension == "webm") return VideoFormat::WebM;
+  if (extension == "mkv") return VideoFormat::Mkv;
+  return std::nullopt;
+}
+
+// Everything the encoding thread owns. Only that thread touches it after Open.
+struct VideoRecorder::Encoder {
+  VideoFormat format = VideoFormat::Mp4;
+  std::unique_ptr<AVFormatContext, FormatContextFree> container;
+  std::unique_ptr<AVCodecContext, CodecContextFree> codec;
+  AVStream* stream = nullptr;
+  std::unique_ptr<AVFrame, FrameFree> frame;
+  std::unique_ptr<AVPacket, PacketFree> packet;
+  std::unique_ptr<SwsContext, SwsFree> convert;
+  SharpBilinearScaler scaler;
+  int sourceWidth = 0, sourceHeight = 0;
+  std::vector<uint32_t> argb;
+  std::string error;  // the first failure; later frames are dropped
+  int64_t lastPts = -1;
+
+  bool Fail(const std::string& what, int code) {
+    if (error.empty()) error = what + ": " + AvError(code);
+    return false;
+  }
+
+  bool Open(const VideoSettings& settings) {
+    const VideoFormat chosen = *VideoFormatFor(settings.path);
+    format = chosen;
+    const Choice choice = ChoiceFor(chosen);
+    AVFormatContext* rawContainer = nullptr;
+    int code =
+        avformat_alloc_output_context2(&rawContainer, nullptr, choice.muxer, settings.path.c_str());
+    container.reset(rawContainer);
+    if (code < 0) return Fail("cannot make the container", code);
+    const AVCodec* found = avcodec_find_encoder_by_name(choice.codec);
+    if (found == nullptr) return Fail(std::string("no encoder ") + choice.codec, AVERROR(ENOSYS));
+    codec.reset(avcodec_alloc_context3(found));
+    if (!codec) return Fail("cannot make the encoder", AVERROR(ENOMEM));
+    codec->width = settings.width;
+    codec->height = settings.height;
+    codec->pix_fmt = choice.pixelFormat;
+    codec->time_base = AVRational{1, settings.refreshHz};
+    codec->framerate = AVRational{settings.refreshHz, 1};
+    codec->gop_size = settings.refreshHz * 10;
+    codec->thread_count = 0;
+    if (choice.pixelFormat == AV_PIX_FMT_YUV420P) {
+      codec->colorspace = AVCOL_SPC_SMPTE170M;
+      codec->color_primaries = AVCOL_PRI_SMPTE170M;
+      codec->color_trc = AVCOL_TRC_SMPTE170M;
+      codec->color_range = AVCOL_RANGE_MPEG;
+    }
+    if (container->oformat->flags & AVFMT_GLOBALHEADER) {
+      codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    }
+    SetEncoderOptions(chosen, codec.get());
+    if ((code = avcodec_open2(codec.get(), found, nullptr)) < 0) {
+      return Fail("cannot start the encoder", code);
+    }
+    stream = avformat_new_stream(container.get(), nullptr);
+    if (stream == nullptr) return Fail("cannot add the stream", AVERROR(ENOMEM));
+    stream->time_base = codec->time_base;
+    stream->avg_frame_rate = codec->framerate;
+    if ((code = avcodec_parameters_from_context(stream->codecpar, codec.get())) < 0) {
+      return Fail("cannot describe the stream", code);
+    }
+    if ((code = avio_open(&container->pb, settings.path.c_str(), AVIO_FLAG_WRITE)) < 0) {
+      return Fail("cannot write " + settings.path, code);
+    }
+    if ((code = avformat_write_header(container.get(), nullptr)) < 0) {
+      return Fail("cannot write the header", code);
+    }
+    frame.reset(av_frame_alloc());
+    packet.reset(av_packet_alloc());
+    if (!frame || !packet) return Fail("out of memory", AVERROR(ENOMEM));
+    frame->format = codec->pix_fmt;
+    frame->width = codec->width;
+    frame->height = codec->height;
+    if ((code = av_frame_get_buffer(frame.get(), 0)) < 0) return Fail("no frame buffer", code);
+    argb.assign(static_cast<size_t>(settings.width) * static_cast<size_t>(settings.height), 0);
+    if (choice.pixelFormat != AV_PIX_FMT_BGR0) {
+      convert.reset(sws_getContext(settings.width, settings.height, AV_PIX_FMT_BGRA, settings.width,
+                                   settings.height, choice.pixelFormat,
+                                   SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr));
+      if (!convert) return Fail("cannot convert colours", AVERROR(EINVAL));
+    }
+    return true;
+  }
+
+  // Moves every packet the encoder has ready into the file.
+  bool Drain() {
+    while (true) {
+      const int code = avcodec_receive_packet(codec.get(), packet.get());
+      if (code == AVERROR(EAGAIN) || code == AVERROR_EOF) return true;
+      if (code < 0) return Fail("encoding failed", code);
+      av_packet_rescale_ts(packet.get(), codec->time_base, stream->time_base);
+      packet->stream_index = stream->index;
+      const int written = av_interleaved_write_frame(container.get(), packet.get());
+      if (written < 0) return Fail("writing the video failed", written);
+    }
+  }
+
+  bool Encode(const Picture& picture) {
+    if (!error.empty() || picture.retrace <= lastPts) return false;
+    if (picture.width != sourceWidth || picture.height != sourceHeight) {
+      scaler.Resize(picture.width, picture.height, codec->width, codec->height);
+      sourceWidth = picture.width;
+      sourceHeight = picture.height;
+    }
+    const FrameView view{picture.pixels.data(), picture.width, picture.height, picture.palette};
+    scaler.Scale(view, argb.data(), static_cast<size_t>(codec->width));
+    int code = av_frame_make_writable(frame.get());
+    if (code < 0) return Fail("no frame buffer", code);
+    if (convert) {
+      const uint8_t* planes[1] = {reinterpret_cast<const uint8_t*>(argb.data())};
+      const int strides[1] = {codec->width * 4};
+      sws_scale(convert.get(), planes, strides, 0, codec->height, frame->data, frame->linesize);
+    } else {
+      for (int row = 0; row < codec->height; ++row) {
+        std::memcpy(frame->data[0] + static_cast<ptrdiff_t>(row) * frame->linesize[0],
+                    argb.data() + static_cast<size_t>(row) * static_cast<size_t>(codec->width),
+                    static_cast<size_t>(codec->width) * 4);
+      }
+    }
+    frame->pts = picture.retrace;
+    lastPts = picture.retrace;
+    if ((code = avcodec_send_frame(codec.get(), frame.get())) < 0) {
+      return Fail("encoding failed", code);
+    }
+    return Drain();
+  }
+
+  bool Close() {
+    if (codec && error.empty()) {
+      const int code = avcodec_send_frame(codec.get(), nullptr);
+      if (code < 0) Fail("flushing the encoder failed", code);
+      Drain();
+    }
+    if (container && container->pb != nullptr && stream != nullptr && error.empty()) {
+      const int code = av_write_trailer(container.get());
+      if (code < 0) Fail("writing the index failed", code);
+    }
+    if (container && container->pb != nullptr) {
+      const int code = avio_closep(&container->pb);
+      if (code < 0) Fail("closing the video failed", code);
+    }
+    return error.empty();
+  }
+};
+
+VideoRecorder::VideoRecorder() = default;
+
+VideoRecorder::~VideoRecorder() {
+  std::string ignored;
+  if (IsOpen()) Finish(0, ignored);
+}
+
+bool VideoRecorder::Open(const VideoSettings& settings, std::string& error) {
+  if (!VideoFormatFor(settings.path)) {
+    error = settings.path + ": the name must end in .mp4, .webm or .mkv";
+    return false;
+  }
+  av_log_set_level(AV_LOG_ERROR);
+  settings_ = settings;
+  auto encoder = std::make_unique<Encoder>();
+  if (!encoder->Open(settings)) {
+    error = encoder->error;
+    encoder->Close();
+    return false;
+  }
+  encoder_ = std::move(encoder);
+  closing_ = false;
+  worker_ = std::thread([this] { EncodeLoop(); });
+  return true;
+}
+
+bool VideoRecorder::IsOpen() const {
+  return worker_.joinable();
+}
+
+int64_t VideoRecorder::RetraceIndex(uint64_t emulatedUs) const {
+  // The clock's retrace times are whole microseconds cut from index / refresh seconds.
+  return static_cast<int64_t>((emulatedUs * static_cast<uint64_t>(settings_.refreshHz) + 500000) /
+                              1000000);
+}
+
+bool VideoRecorder::SameAsLast(const FrameView& frame) const {
+  if (!haveLast_ || frame.width != last_.width || frame.height != last_.height ||
+      !(frame.palette == last_.palette)) {
+    return false;
+  }
+  return std::memcmp(frame.pixels, last_.pixels.data(), last_.pixels.size()) == 0;
+}
+
+void VideoRecorder::OnRetrace(const FrameView& frame, uint64_t emulatedUs) {
+  if (!IsOpen() || frame.pixels == nullptr || frame.width <= 0 || frame.height <= 0) return;
+  const int64_t retrace = RetraceIndex(emulatedUs);
+  if (retrace <= lastRetrace_) return;
+  if (SameAsLast(frame)) return;
+  Picture picture;
+  const size_t size = static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height);
+  picture.pixels.assign(frame.pixels, frame.pixels + size);
+  picture.palette = frame.palette;
+  picture.width = frame.width;
+  picture.height = frame.height;
+  picture.retrace = retrace;
+  last_ = picture;
+  haveLast_ = true;
+  lastRetrace_ = retrace;
+  Push(std::move(picture));
+}
+
+void VideoRecorder::Push(Picture picture) {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [this] { return queue_.size() < kQueueLimit; });
+  queue_.push_back(std::move(picture));
+  ++framesQueued_;
+  changed_.notify_all();
+}
+
+void VideoRecorder::EncodeLoop() {
+  while (true) {
+    Picture picture;
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [this] { return !queue_.empty() || closing_; });
+      if (queue_.empty()) return;
+      picture = std::move(queue_.front());
+      queue_.pop_front();
+      changed_.notify_all();
+    }
+    encoder_->Encode(picture);
+  }
+}
+
+bool VideoRecorder::Finish(uint64_t emulatedUs, std::string& error) {
+  if (!IsOpen()) {
+    error = "the video was not open";
+    return false;
+  }
+  // The last picture stays until the end, so the video lasts as long as the run.
+  const int64_t endRetrace = RetraceIndex(emulatedUs);
+  if (haveLast_ && endRetrace > lastRetrace_) {
+    Picture closing = last_;
+    closing.retrace = endRetrace;
+    lastRetrace_ = endRetrace;
+    Push(std::move(closing));
+  }
+  {
+    std::lock_guard lock(mutex_);
+    closing_ = true;
+  }
+  changed_.notify_all();
+  worker_.join();
+  const bool good = encoder_->Close();
+  if (!good) error = encoder_->error;
+  encoder_.reset();
+  haveLast_ = false;
+  lastRetrace_ = -1;
+  return good;
+}
+
+}  // namespace lumo
