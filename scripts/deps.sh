@@ -2,7 +2,8 @@
 # Installs the Debian packages the build, the tests and the player need, only those missing.
 set -euo pipefail
 packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev libgif-dev hershey-fonts-data
-  libhersheyfont-dev googletest libgtest-dev libbenchmark-dev xvfb xauth xdotool clang-format)
+  libhersheyfont-dev googletest libgtest-dev libbenchmark-dev xvfb xauth xdotool clang-format
+  clang-14 libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -68,12 +68,13 @@ std::vector<std::string> SplitEntries(const std::string& script) {
 
 constexpr size_t kQuotedEntryLength = 60;
 
-// The entry as an error quotes it: cut to kQuotedEntryLength bytes, control bytes and quotes
-// escaped, so that a line of garbage cannot flood or garble the terminal.
+// The entry as an error quotes it: cut to about kQuotedEntryLength characters, control bytes and
+// quotes escaped, so that a line of garbage cannot flood or garble the terminal.
 std::string QuotedEntry(const std::string& entry) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::string quoted;
-  for (size_t i = 0; i < entry.size() && i < kQuotedEntryLength; ++i) {
+  size_t i = 0;
+  for (; i < entry.size() && quoted.size() < kQuotedEntryLength; ++i) {
     const auto byte = static_cast<unsigned char>(entry[i]);
     if (byte < 0x20 || byte >= 0x7F) {
       quoted += "\\x";
@@ -86,7 +87,7 @@ std::string QuotedEntry(const std::string& entry) {
       quoted += static_cast<char>(byte);
     }
   }
-  if (entry.size() > kQuotedEntryLength) quoted += "...";
+  if (i < entry.size()) quoted += "...";
   return quoted;
 }
 
