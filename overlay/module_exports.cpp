@@ -1,7 +1,19 @@
 // What LUMO87.OVR exports: the build identifier the program checks before it trusts the module,
-// and the five sequences under plain C names so the overlay manager can find them.
+// and the five sequences under plain C names so the overlay manager can find them; and the ELF
+// note that marks it as an overlay module.
 #include "build_id.h"
 #include "overlay/sequences.h"
+
+// The note that marks this file as an overlay module even when its trailer is lost; its name and
+// type are kOverlayNoteName and kOverlayNoteType of pc/overlay_file.h.
+asm(".pushsection .note.lumo.overlay, \"a\", @note\n"
+    ".balign 4\n"
+    ".long 12\n"  // the name's length with its terminating zero
+    ".long 0\n"   // no descriptor
+    ".long 1\n"   // the note type
+    ".asciz \"LumoOverlay\"\n"
+    ".balign 4\n"
+    ".popsection\n");
 
 extern "C" {
 

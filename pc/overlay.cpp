@@ -2,23 +2,25 @@
 //
 // The module is looked for only beside the running executable, never in the current directory or
 // on a search path, so what runs is what was installed with the program. Before the dynamic loader
-// sees the file it is checked as a file: present, readable, and as long as its own ELF headers say
-// it is; only then is it loaded and asked for its build identifier and its five entry points.
+// sees the file it is read whole and checked against the trailer the build appended (length,
+// digest, build identity; see overlay_file.h): a damaged or foreign module never gets mapped, so
+// its code and constructors never run. Only then is it loaded and asked for its entry points.
 #include "pc/overlay.h"
 
 #include <dlfcn.h>
-#include <elf.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <vector>
 
 #include "pc/console.h"
 #include "pc/machine.h"
+#include "pc/overlay_file.h"
 
 namespace lumo {
 
@@ -49,39 +51,72 @@ std::filesystem::path ExecutableDirectory() {
       .parent_path();
 }
 
-// Whether an ELF image of `size` bytes holds every header table its file header points to.
-bool ElfHeadersFit(const Elf64_Ehdr& header, uint64_t size) {
-  const uint64_t programEnd =
-      header.e_phoff + static_cast<uint64_t>(header.e_phnum) * header.e_phentsize;
-  const uint64_t sectionEnd =
-      header.e_shoff + static_cast<uint64_t>(header.e_shnum) * header.e_shentsize;
-  return programEnd <= size && sectionEnd <= size;
+// An open file descriptor that closes itself.
+class FileDescriptor {
+ public:
+  FileDescriptor() = default;
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+  void Reset(int fd) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = fd;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+int16_t CodeForMissingOr(int errorNumber, int16_t otherwise) {
+  return errorNumber == ENOENT || errorNumber == ENOTDIR ? kOverlayNotFound : otherwise;
 }
 
-// Checks the file before it is handed to the dynamic loader: -2 absent, -4 unreadable or
-// truncated, -1 not a module of this machine, 0 worth loading.
-int16_t CheckOverlayFile(const std::filesystem::path& path) {
+// A link named LUMO87.OVR may only lead to a file in the same directory, so that what runs is
+// still what was installed beside the program.
+int16_t CheckLinkTarget(const std::filesystem::path& path) {
   std::error_code error;
-  if (!std::filesystem::exists(path, error)) return kOverlayNotFound;
-  if (!std::filesystem::is_regular_file(path, error)) return kOverlayIoError;
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return kOverlayIoError;
-  const uint64_t size = std::filesystem::file_size(path, error);
-  if (error) return kOverlayIoError;
-  Elf64_Ehdr header{};
-  file.read(reinterpret_cast<char*>(&header), sizeof header);
-  const bool isElf = file.gcount() >= static_cast<std::streamsize>(EI_NIDENT) &&
-                     std::memcmp(header.e_ident, ELFMAG, SELFMAG) == 0;
-  if (!isElf) return kOverlayError;
-  if (file.gcount() < static_cast<std::streamsize>(sizeof header)) return kOverlayIoError;
-  if (header.e_ident[EI_CLASS] != ELFCLASS64 || header.e_type != ET_DYN) return kOverlayError;
-  if (!ElfHeadersFit(header, size)) return kOverlayIoError;
+  const std::filesystem::path target = std::filesystem::canonical(path, error);
+  if (error) return CodeForMissingOr(error.value(), kOverlayIoError);
+  const std::filesystem::path directory = std::filesystem::canonical(path.parent_path(), error);
+  if (error || target.parent_path() != directory) return kOverlayIoError;
   return kOverlayOk;
 }
 
-int16_t LoadModule(const std::filesystem::path& path) {
+// Opens the file without following it into a FIFO or a device (O_NONBLOCK: nothing waits) and
+// reads all of it; only regular files no bigger than any overlay are read.
+int16_t ReadOverlayFile(const std::filesystem::path& path, FileDescriptor& fd,
+                        std::vector<uint8_t>& bytes) {
+  struct stat status {};
+  if (lstat(path.c_str(), &status) != 0) return CodeForMissingOr(errno, kOverlayIoError);
+  if (S_ISLNK(status.st_mode)) {
+    const int16_t link = CheckLinkTarget(path);
+    if (link != kOverlayOk) return link;
+  }
+  fd.Reset(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (fd.get() < 0) return CodeForMissingOr(errno, kOverlayIoError);
+  if (fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) return kOverlayIoError;
+  if (static_cast<uint64_t>(status.st_size) > kOverlayMaximumSize) return kOverlayIoError;
+  bytes.assign(static_cast<size_t>(status.st_size), 0);
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t got = read(fd.get(), bytes.data() + done, bytes.size() - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return kOverlayIoError;
+    done += static_cast<size_t>(got);
+  }
+  return kOverlayOk;
+}
+
+// Loads the module through the descriptor that was checked, so the loader maps the very file
+// whose bytes passed, whatever has happened to the name since.
+int16_t LoadModule(const FileDescriptor& fd) {
   OverlayState& state = State();
-  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  const std::string descriptorPath = "/proc/self/fd/" + std::to_string(fd.get());
+  void* handle = dlopen(descriptorPath.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) return kOverlayError;
   auto buildId = reinterpret_cast<BuildIdFunction>(dlsym(handle, kOverlayBuildIdSymbol));
   if (buildId == nullptr || std::strcmp(buildId(), ProgramBuildId()) != 0) {
@@ -126,8 +161,13 @@ void OvrInit(const std::string& fileName) {
                                               ? ExecutableDirectory()
                                               : std::filesystem::path(state.directoryOverride);
   const std::filesystem::path path = directory / fileName;
-  state.result = CheckOverlayFile(path);
-  if (state.result == kOverlayOk) state.result = LoadModule(path);
+  FileDescriptor fd;
+  std::vector<uint8_t> bytes;
+  state.result = ReadOverlayFile(path, fd, bytes);
+  if (state.result == kOverlayOk) {
+    state.result = CheckOverlayImage(bytes.data(), bytes.size(), ProgramBuildId());
+  }
+  if (state.result == kOverlayOk) state.result = LoadModule(fd);
 }
 
 int16_t OvrResult() {

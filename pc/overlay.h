@@ -1,9 +1,11 @@
 // The overlay manager: loads LUMO87.OVR, the module that holds the five overlaid sequences.
 //
-// The module is looked for only in the directory of the running executable. It must carry the
-// build identifier of this program and export all five sequences. Result codes: 0 success,
-// -1 manager error (not a loadable module, wrong build, missing entry point), -2 file not found,
-// -4 unreadable or truncated, -5 no expanded-memory driver (from OvrInitEms).
+// The module is looked for only in the directory of the running executable. It must be whole (the
+// length and digest its trailer records), carry the build identity of this program and export all
+// five sequences. Result codes: 0 success, -1 manager error (a whole file that is not this build's
+// overlay: another library, another build, a missing entry point), -2 file not found, -4
+// unreadable, cut short, damaged, or not a regular file in that directory, -5 no expanded-memory
+// driver (from OvrInitEms).
 #pragma once
 
 #include <cstdint>

@@ -5,16 +5,21 @@
 // span plays unrecorded, so the span's pictures are those of a whole run.
 #include "app/capture/capture_run.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <ostream>
+#include <vector>
 
 #include "app/capture/event_log.h"
 #include "app/capture/gif_recorder.h"
@@ -45,6 +50,171 @@ int CloseUnlessStandard(std::FILE* file) {
 FileHandle OpenForWriting(const std::string& path) {
   if (path == "-") return FileHandle(stdout, CloseUnlessStandard);
   return FileHandle(std::fopen(path.c_str(), "wb"), CloseUnlessStandard);
+}
+
+// A file written under a temporary name in the directory of its final one and renamed into place
+// only when complete, so a file under the final name is always whole; a run cut short or a full
+// disk leaves at most the temporary file (removed whenever the process lives to do it).
+class PendingFile {
+ public:
+  PendingFile() = default;
+  ~PendingFile() { Discard(); }
+  PendingFile(const PendingFile&) = delete;
+  PendingFile& operator=(const PendingFile&) = delete;
+
+  // Standard output ("-") is written directly.
+  bool Open(const std::string& path) {
+    finalPath_ = path;
+    if (path == "-") {
+      file_ = stdout;
+      return true;
+    }
+    static std::atomic<unsigned> serial{0};
+    for (int attempt = 0; attempt < 100 && file_ == nullptr; ++attempt) {
+      tempPath_ = path + ".partial-" + std::to_string(getpid()) + "-" + std::to_string(serial++);
+      const int fd = open(tempPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd < 0 && errno == EEXIST) continue;
+      if (fd < 0) break;
+      file_ = fdopen(fd, "wb");
+      if (file_ == nullptr) close(fd);
+    }
+    if (file_ == nullptr) tempPath_.clear();
+    return file_ != nullptr;
+  }
+  std::FILE* get() const { return file_; }
+
+  // Flushes, closes and renames the file into place; false (and nothing under the final name)
+  // when any of it fails.
+  bool Commit() {
+    if (file_ == nullptr) return false;
+    if (file_ == stdout) {
+      file_ = nullptr;
+      return std::fflush(stdout) == 0;
+    }
+    bool good = std::fflush(file_) == 0 && fsync(fileno(file_)) == 0;
+    good = std::fclose(file_) == 0 && good;
+    file_ = nullptr;
+    good = good && std::rename(tempPath_.c_str(), finalPath_.c_str()) == 0;
+    if (!good) std::remove(tempPath_.c_str());
+    tempPath_.clear();
+    return good;
+  }
+
+  void Discard() {
+    if (file_ != nullptr && file_ != stdout) std::fclose(file_);
+    file_ = nullptr;
+    if (!tempPath_.empty()) std::remove(tempPath_.c_str());
+    tempPath_.clear();
+  }
+
+ private:
+  std::string finalPath_;
+  std::string tempPath_;
+  std::FILE* file_ = nullptr;
+};
+
+// Writes a whole file through a PendingFile.
+bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  PendingFile file;
+  if (!file.Open(path)) return false;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) return false;
+  return file.Commit();
+}
+
+// SIGINT and SIGTERM during a run: the handler only notes the signal; the run stops at the next
+// retrace the way --stop-after stops it, so the GIF gets its trailer and the log its last lines.
+volatile std::sig_atomic_t gStopSignal = 0;
+
+extern "C" void NoteStopSignal(int signal) {
+  gStopSignal = signal;
+}
+
+class StopOnSignals {
+ public:
+  StopOnSignals() {
+    gStopSignal = 0;
+    struct sigaction action {};
+    action.sa_handler = NoteStopSignal;
+    action.sa_flags = SA_RESTART;  // a write in progress finishes rather than fails
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, &oldInt_);
+    sigaction(SIGTERM, &action, &oldTerm_);
+  }
+  ~StopOnSignals() {
+    sigaction(SIGINT, &oldInt_, nullptr);
+    sigaction(SIGTERM, &oldTerm_, nullptr);
+  }
+  StopOnSignals(const StopOnSignals&) = delete;
+  StopOnSignals& operator=(const StopOnSignals&) = delete;
+  int Signal() const { return gStopSignal; }
+
+ private:
+  struct sigaction oldInt_ {};
+  struct sigaction oldTerm_ {};
+};
+
+// The headless display with one addition: at a retrace after a stop signal it ends the run.
+class SignalStoppedDisplay : public DisplayBackend {
+ public:
+  SignalStoppedDisplay(DisplayBackend& inner, const StopOnSignals& signals)
+      : inner_(inner), signals_(signals) {}
+  bool Open() override { return inner_.Open(); }
+  void Present(const FrameView& frame, uint64_t emulatedUs) override {
+    inner_.Present(frame, emulatedUs);
+  }
+  void CollectKeys(uint64_t emulatedUs) override { inner_.CollectKeys(emulatedUs); }
+  void WaitFor(uint64_t emulatedUs) override {
+    if (signals_.Signal() != 0) throw StopRequest{};
+    inner_.WaitFor(emulatedUs);
+  }
+  bool KeysCanArrive() const override { return inner_.KeysCanArrive(); }
+  void Close() override { inner_.Close(); }
+
+ private:
+  DisplayBackend& inner_;
+  const StopOnSignals& signals_;
+};
+
+// The file an output path names, for comparing outputs: symbolic links and dots resolved.
+std::filesystem::path Resolved(const std::string& path) {
+  std::error_code error;
+  std::filesystem::path resolved =
+      std::filesystem::weakly_canonical(std::filesystem::absolute(path, error), error);
+  return error ? std::filesystem::path(path) : resolved;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  if (a == "-" || b == "-") return a == b;
+  std::error_code error;
+  if (std::filesystem::equivalent(a, b, error) && !error) return true;
+  return Resolved(a) == Resolved(b);
+}
+
+// A sentence naming two outputs that would write the same file, or an empty string.
+std::string OutputCollision(const CaptureOptions& options) {
+  const std::pair<const char*, const std::string*> files[] = {{"--gif", &options.gifPath},
+                                                              {"--log", &options.logPath}};
+  for (size_t i = 0; i < std::size(files); ++i) {
+    for (size_t j = i + 1; j < std::size(files); ++j) {
+      if (files[i].second->empty() || files[j].second->empty()) continue;
+      if (!SameFile(*files[i].second, *files[j].second)) continue;
+      const bool standardOutput = *files[i].second == "-";
+      return std::string(files[i].first) + " and " + files[j].first + " both name " +
+             (standardOutput ? "standard output" : *files[i].second) +
+             "; give each output its own file";
+    }
+  }
+  if (options.outDir.empty()) return {};
+  const std::filesystem::path pictures = Resolved(options.outDir);
+  for (const auto& [option, path] : files) {
+    if (path->empty() || *path == "-") continue;
+    const std::filesystem::path file = Resolved(*path);
+    if (file.parent_path() == pictures && file.extension() == ".png") {
+      return std::string(option) + " " + *path + " lies among the pictures of --out " +
+             options.outDir + " and could be overwritten by one; write it elsewhere";
+    }
+  }
+  return {};
 }
 
 // Makes the directory if needed and proves it takes files, by writing and removing one.
@@ -212,7 +382,7 @@ class CaptureObserver : public EventSink {
     }
     const std::string path =
         (std::filesystem::path(options_.outDir) / PictureName(pictures_, label)).string();
-    if (!WritePng(path, frame, options_.aspect) && failedPicture_.empty()) {
+    if (!WriteWholeFile(path, EncodePng(frame, options_.aspect)) && failedPicture_.empty()) {
       failedPicture_ = path + ": " + std::strerror(errno);
     }
   }
@@ -249,6 +419,10 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
     errors << "lumo-capture: unknown machine \"" << options.machine << "\"\n";
     return kUsageExitCode;
   }
+  if (const std::string collision = OutputCollision(options); !collision.empty()) {
+    errors << "lumo-capture: " << collision << "\n";
+    return kUsageExitCode;
+  }
   std::string problem;
   if (!options.outDir.empty() && !PrepareDirectory(options.outDir, problem)) {
     errors << "lumo-capture: cannot write pictures to " << options.outDir << ": " << problem
@@ -259,10 +433,9 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
     std::fputs(StepList().c_str(), stdout);
     return 0;
   }
-  FileHandle gifFile(nullptr, CloseUnlessStandard);
+  PendingFile gifFile;
   if (!options.gifPath.empty()) {
-    gifFile = OpenForWriting(options.gifPath);
-    if (!gifFile) {
+    if (!gifFile.Open(options.gifPath)) {
       errors << "lumo-capture: cannot write " << options.gifPath << ": " << std::strerror(errno)
              << "\n";
       return kUsageExitCode;
@@ -281,7 +454,7 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
   EventLog log(logFile.get());
   CaptureObserver observer(options, log);
   std::unique_ptr<GifRecorder> gif;
-  if (gifFile) {
+  if (gifFile.get() != nullptr) {
     std::FILE* file = gifFile.get();
     gif = std::make_unique<GifRecorder>(
         [file](const uint8_t* bytes, size_t size) {
@@ -319,7 +492,9 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
   settings.machine = *machine;
   settings.speed = options.speed;
   settings.startTimeOfDayCs = options.seed;
-  settings.display = &display;
+  const StopOnSignals signals;
+  SignalStoppedDisplay stoppable(display, signals);
+  settings.display = &stoppable;
   settings.events = &observer;
   settings.stopAfterUs = options.stopAfterUs;
   int exitCode = 0;
@@ -338,7 +513,7 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
   }
   if (gif) {
     gif->Finish(observer.SpanMicros(EmulatedMicros()));
-    if (!gif->Good() || std::fflush(gifFile.get()) != 0) {
+    if (!gif->Good() || !gifFile.Commit()) {
       errors << "lumo-capture: writing " << options.gifPath << " failed\n";
       outputsGood = false;
     }
@@ -350,6 +525,12 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
   if (logFile && (!log.Good() || std::fflush(logFile.get()) != 0)) {
     errors << "lumo-capture: writing " << options.logPath << " failed\n";
     outputsGood = false;
+  }
+  if (signals.Signal() != 0) {
+    errors << "lumo-capture: stopped by " << (signals.Signal() == SIGINT ? "SIGINT" : "SIGTERM")
+           << " at " << FormatSeconds(EmulatedMicros())
+           << " emulated seconds; the files written are complete\n";
+    return 128 + signals.Signal();
   }
   return outputsGood ? exitCode : kUsageExitCode;
 }

@@ -94,7 +94,12 @@ std::string StoppedLine(uint64_t atUs) {
 
 void EventLog::Write(const std::string& line) {
   if (file_ == nullptr || line.empty()) return;
-  if (std::fputs(line.c_str(), file_) < 0 || std::fputc('\n', file_) == EOF) good_ = false;
+  // One write of the whole line, flushed at once: a run cut short leaves only whole lines.
+  const std::string whole = line + "\n";
+  if (std::fwrite(whole.data(), 1, whole.size(), file_) != whole.size() ||
+      std::fflush(file_) != 0) {
+    good_ = false;
+  }
 }
 
 }  // namespace lumo::capture

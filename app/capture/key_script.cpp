@@ -51,22 +51,49 @@ std::vector<std::string> SplitEntries(const std::string& script) {
       while (i < script.size() && script[i] != '\n') ++i;
       continue;
     }
-    std::string entry;
+    // Only the first colon of an entry opens its key; tracking it keeps the split linear.
+    const size_t start = i;
+    size_t firstColon = std::string::npos;
     while (i < script.size()) {
       const char c = script[i];
-      const bool keyPosition =
-          !entry.empty() && entry.back() == ':' && entry.find(':') == entry.size() - 1;
+      const bool keyPosition = firstColon != std::string::npos && firstColon == i - 1;
       if (IsSeparator(c) && !(keyPosition && c == ',')) break;
-      entry += c;
+      if (c == ':' && firstColon == std::string::npos) firstColon = i;
       ++i;
     }
-    entries.push_back(entry);
+    entries.push_back(script.substr(start, i - start));
   }
   return entries;
 }
 
+constexpr size_t kQuotedEntryLength = 60;
+
+// The entry as an error quotes it: cut to about kQuotedEntryLength characters, control bytes and
+// quotes escaped, so that a line of garbage cannot flood or garble the terminal.
+std::string QuotedEntry(const std::string& entry) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string quoted;
+  size_t i = 0;
+  for (; i < entry.size() && quoted.size() < kQuotedEntryLength; ++i) {
+    const auto byte = static_cast<unsigned char>(entry[i]);
+    if (byte < 0x20 || byte >= 0x7F) {
+      quoted += "\\x";
+      quoted += kHex[byte >> 4];
+      quoted += kHex[byte & 0x0F];
+    } else if (byte == '"' || byte == '\\') {
+      quoted += '\\';
+      quoted += static_cast<char>(byte);
+    } else {
+      quoted += static_cast<char>(byte);
+    }
+  }
+  if (i < entry.size()) quoted += "...";
+  return quoted;
+}
+
 std::string EntryError(size_t number, const std::string& entry, const std::string& problem) {
-  return "key script entry " + std::to_string(number) + " \"" + entry + "\": " + problem;
+  return "key script entry " + std::to_string(number) + " \"" + QuotedEntry(entry) +
+         "\": " + problem;
 }
 
 }  // namespace
@@ -147,7 +174,12 @@ KeyScriptResult ParseKeyScript(const std::string& script) {
     }
     const std::optional<PcKey> key = ParseKeyName(keyText);
     if (!key) {
-      result.error = EntryError(number, entry, "unknown key \"" + keyText + "\"");
+      result.error = EntryError(number, entry, "unknown key");
+      result.keys.clear();
+      return result;
+    }
+    if (relative && (previousUs > kMaxKeyScriptUs || *timeUs > kMaxKeyScriptUs - previousUs)) {
+      result.error = EntryError(number, entry, "the times add up beyond any run");
       result.keys.clear();
       return result;
     }

@@ -4,7 +4,8 @@
 // emulated seconds (a decimal such as 12 or 3.25); a leading + makes it relative to the entry
 // before. KEY is one printable character or a key name (Space, Esc, Enter, Tab, Backspace, Comma,
 // Up, Down, Left, Right, Home, End, PgUp, PgDn, Ins, Del, F1..F10, Ctrl+A..Ctrl+Z), names in any
-// case. A # at the start of an entry comments out the rest of its line.
+// case. A # at the start of an entry comments out the rest of its line. Errors quote the entry cut
+// to about 60 characters, with control characters escaped, so a binary file stays readable.
 #pragma once
 
 #include <optional>
@@ -14,6 +15,11 @@
 #include "host/headless_display.h"
 
 namespace lumo::capture {
+
+// No sensible script comes near this; a bigger one is refused before it is read.
+inline constexpr size_t kMaxKeyScriptBytes = 1000000;
+// The latest emulated time a script may reach, far beyond any run of the show.
+inline constexpr uint64_t kMaxKeyScriptUs = 10000000ull * 1000000;
 
 struct KeyScriptResult {
   std::vector<ScriptedKey> keys;  // in the order of their times

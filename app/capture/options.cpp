@@ -3,11 +3,13 @@
 // started from a script where a typo would otherwise cost a whole run.
 #include "app/capture/options.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "app/capture/gif_recorder.h"
 #include "app/capture/key_script.h"
@@ -48,13 +50,51 @@ std::optional<uint64_t> ParseWhole(const std::string& text) {
   return value;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& text) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return false;
-  std::ostringstream contents;
-  contents << file.rdbuf();
-  text = contents.str();
-  return !file.bad();
+// Reads a key script file: a regular file (a FIFO or a directory would block or read as empty)
+// of at most kMaxKeyScriptBytes. Returns an error sentence, or an empty string.
+std::string ReadKeyScriptFile(const std::string& path, std::string& text) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return "cannot read the key script " + path + ": " + std::strerror(errno);
+  const std::string tooLarge = "the key script " + path + " is larger than " +
+                               std::to_string(kMaxKeyScriptBytes / 1000000) + " MB";
+  struct stat status {};
+  std::string problem;
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    problem = "the key script " + path + " is not a regular file";
+  } else if (static_cast<uint64_t>(status.st_size) > kMaxKeyScriptBytes) {
+    problem = tooLarge;
+  }
+  text.clear();
+  char buffer[65536];
+  while (problem.empty()) {
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) problem = "cannot read the key script " + path + ": " + std::strerror(errno);
+    if (got <= 0) break;
+    text.append(buffer, static_cast<size_t>(got));
+    if (text.size() > kMaxKeyScriptBytes) problem = tooLarge;  // it grew while being read
+  }
+  close(fd);
+  return problem;
+}
+
+bool IsFlag(const std::string& name) {
+  return name == "--help" || name == "-h" || name == "--version" || name == "--aspect" ||
+         name == "--list" || name == "--quiet";
+}
+
+// The value given for an option that takes one: the next argument, unless it is itself an option.
+std::string TakeValue(const std::vector<std::string>& args, size_t& i, std::string& value) {
+  const std::string& name = args[i];
+  if (i + 1 >= args.size()) return name + " needs a value (see --help)";
+  const std::string& next = args[i + 1];
+  if (next.size() > 1 && next[0] == '-' && next != "-") {
+    return name + " needs a value, not the option " + next + " (write " + name + "=" + next +
+           " if that is the value)";
+  }
+  value = next;
+  ++i;
+  return {};
 }
 
 // Applies one option with its value; returns an error sentence or an empty string.
@@ -62,10 +102,7 @@ class OptionParser {
  public:
   explicit OptionParser(CaptureOptions& options) : options_(options) {}
 
-  static bool TakesValue(const std::string& name) {
-    return name != "--help" && name != "-h" && name != "--version" && name != "--aspect" &&
-           name != "--list" && name != "--quiet";
-  }
+  static bool TakesValue(const std::string& name) { return !IsFlag(name); }
 
   std::string Apply(const std::string& name, const std::string& value) {
     if (name == "--help" || name == "-h") {
@@ -91,9 +128,9 @@ class OptionParser {
     } else if (name == "--keys") {
       return Keys(value);
     } else if (name == "--hold") {
-      return Seconds(name, value, options_.holdUs);
+      return Seconds(name, value, options_.holdUs, true);
     } else if (name == "--stop-after") {
-      return Seconds(name, value, options_.stopAfterUs);
+      return Seconds(name, value, options_.stopAfterUs, false);
     } else if (name == "--video" || name == "--size" || name == "--list" || name == "--from" ||
                name == "--to" || name == "--quiet") {
       return ApplyRecordingOption(name, value);
@@ -149,11 +186,16 @@ class OptionParser {
   }
 
   std::string Keys(const std::string& value) {
+    // An empty script is more likely a shell variable that was never set than a wish for a run
+    // without keys (which never ends): refuse it.
+    if (value.empty()) return "--keys needs a script; an empty one presses no key";
     std::string script = value;
-    if (!value.empty() && value[0] == '@') {
-      if (!ReadWholeFile(value.substr(1), script)) {
-        return "cannot read the key script " + value.substr(1) + ": " + std::strerror(errno);
-      }
+    if (value[0] == '@') {
+      const std::string problem = ReadKeyScriptFile(value.substr(1), script);
+      if (!problem.empty()) return problem;
+    } else if (value.size() > kMaxKeyScriptBytes) {
+      return "the key script is larger than " + std::to_string(kMaxKeyScriptBytes / 1000000) +
+             " MB";
     }
     KeyScriptResult parsed = ParseKeyScript(script);
     if (!parsed.ok()) return parsed.error;
@@ -205,9 +247,17 @@ class OptionParser {
     return {};
   }
 
-  static std::string Seconds(const std::string& name, const std::string& value, uint64_t& into) {
+  // Emulated seconds; only a plain 0 may mean "off", so a value too small to count is an error
+  // rather than silently turning the option off.
+  static std::string Seconds(const std::string& name, const std::string& value, uint64_t& into,
+                             bool zeroTurnsOff) {
     const std::optional<uint64_t> us = ParseSecondsToMicros(value);
     if (!us) return name + " \"" + value + "\": give emulated seconds, such as 2 or 0.5";
+    const bool plainZero = value.find_first_not_of("0.") == std::string::npos;
+    if (*us == 0 && !(zeroTurnsOff && plainZero)) {
+      return name + " \"" + value + "\": give at least one emulated microsecond" +
+             (zeroTurnsOff ? " (or 0 to turn it off)" : "");
+    }
     into = *us;
     return {};
   }
@@ -234,12 +284,13 @@ OptionsResult ParseOptions(const std::vector<std::string>& args) {
       result.error = "unexpected argument \"" + name + "\" (see --help)";
       return result;
     }
+    if (!OptionParser::TakesValue(name) && inlineValue) {
+      result.error = name + " takes no value (see --help)";
+      return result;
+    }
     if (OptionParser::TakesValue(name) && !inlineValue) {
-      if (i + 1 >= args.size()) {
-        result.error = name + " needs a value (see --help)";
-        return result;
-      }
-      value = args[++i];
+      result.error = TakeValue(args, i, value);
+      if (!result.ok()) return result;
     }
     if (name == "--hold") holdGiven = true;
     result.error = parser.Apply(name, value);
@@ -281,7 +332,8 @@ std::string HelpText() {
       "  --to ITEM          record up to the end of that item\n"
       "  --quiet            no progress on standard error\n"
       "  --log FILE         the event log, one JSON object a line (- for standard output)\n"
-      "  --stop-after SECONDS  end the run at that emulated time, with exit code 0\n"
+      "  --stop-after SECONDS  end the run at that emulated time, with exit code 0;\n"
+      "                     Ctrl+C (SIGINT) or SIGTERM end it the same way, exit code 130/143\n"
       "  --help, --version\n"
       "\n";
   text += KeyScriptHelp();
