@@ -19,12 +19,10 @@ flags=(-std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recov
   "$source/app/capture/key_script.cpp"
 "$clang" "${flags[@]}" -o "$out/fuzz_overlay_check" "$source/fuzz/fuzz_overlay_check.cpp" \
   "$source/pc/overlay_file.cpp" "$source/pc/sha256.cpp"
-# The option parser also names the video formats and the show's items: those come from the
-# build's own libraries, uninstrumented.
+# The option parser also names the show's items, which come from the core library.
 "$clang" "${flags[@]}" -o "$out/fuzz_options" "$source/fuzz/fuzz_options.cpp" \
   "$source/app/capture/options.cpp" "$source/app/capture/key_script.cpp" \
-  "$source/app/capture/span.cpp" "$build/liblumo_video.a" "$build/liblumo_host.a" \
-  $(pkg-config --libs libavformat libavcodec libswscale libavutil libpng) -lpthread \
+  "$source/app/capture/span.cpp" "$source/host/video_format.cpp" \
   -L"$build/bin" -llumo -Wl,-rpath,"$build/bin"
 for target in options key_script overlay_check; do
   work="$out/corpus-$target"

@@ -13,7 +13,7 @@
 
 #include "app/capture/gif_recorder.h"
 #include "app/capture/key_script.h"
-#include "host/video/video_recorder.h"
+#include "host/video_format.h"
 
 namespace lumo::capture {
 
@@ -80,7 +80,22 @@ std::string ReadKeyScriptFile(const std::string& path, std::string& text) {
 
 bool IsFlag(const std::string& name) {
   return name == "--help" || name == "-h" || name == "--version" || name == "--aspect" ||
-         name == "--list" || name == "--quiet";
+         name == "--list" || name == "--quiet" || name == "--fullscreen";
+}
+
+// Every option of lumo-capture, so an unknown one is named as such before its value is looked for.
+bool IsCaptureOption(const std::string& name) {
+  static const char* const kNames[] = {"--help",  "-h",     "--version", "--aspect",     "--out",
+                                       "--gif",   "--log",  "--fps",     "--machine",    "--seed",
+                                       "--speed", "--keys", "--hold",    "--stop-after", "--video",
+                                       "--size",  "--list", "--from",    "--to",         "--quiet"};
+  return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
+}
+
+// The options lumo takes: those that choose the emulated PC and where the show starts.
+bool IsPlayerOption(const std::string& name) {
+  return name == "--help" || name == "-h" || name == "--version" || name == "--machine" ||
+         name == "--speed" || name == "--seed" || name == "--from" || name == "--fullscreen";
 }
 
 // The value given for an option that takes one: the next argument, unless it is itself an option.
@@ -100,12 +115,18 @@ std::string TakeValue(const std::vector<std::string>& args, size_t& i, std::stri
 // Applies one option with its value; returns an error sentence or an empty string.
 class OptionParser {
  public:
-  explicit OptionParser(CaptureOptions& options) : options_(options) {}
+  OptionParser(CaptureOptions& options, bool player) : options_(options), player_(player) {}
 
   static bool TakesValue(const std::string& name) { return !IsFlag(name); }
 
+  bool Knows(const std::string& name) const {
+    return player_ ? IsPlayerOption(name) : IsCaptureOption(name);
+  }
+
   std::string Apply(const std::string& name, const std::string& value) {
-    if (name == "--help" || name == "-h") {
+    if (name == "--fullscreen") {
+      options_.fullscreen = true;
+    } else if (name == "--help" || name == "-h") {
       options_.help = true;
     } else if (name == "--version") {
       options_.version = true;
@@ -173,6 +194,7 @@ class OptionParser {
              std::to_string(kCentisecondsPerDay - 1);
     }
     options_.seed = static_cast<uint32_t>(*seed);
+    options_.seedGiven = true;
     return {};
   }
 
@@ -263,13 +285,12 @@ class OptionParser {
   }
 
   CaptureOptions& options_;
+  bool player_;
 };
 
-}  // namespace
-
-OptionsResult ParseOptions(const std::vector<std::string>& args) {
+OptionsResult Parse(const std::vector<std::string>& args, bool player) {
   OptionsResult result;
-  OptionParser parser(result.options);
+  OptionParser parser(result.options, player);
   bool holdGiven = false;
   for (size_t i = 0; i < args.size(); ++i) {
     std::string name = args[i];
@@ -282,6 +303,10 @@ OptionsResult ParseOptions(const std::vector<std::string>& args) {
     }
     if (name.rfind("-", 0) != 0) {
       result.error = "unexpected argument \"" + name + "\" (see --help)";
+      return result;
+    }
+    if (!parser.Knows(name)) {
+      result.error = "unknown option " + name + " (see --help)";
       return result;
     }
     if (!OptionParser::TakesValue(name) && inlineValue) {
@@ -298,6 +323,26 @@ OptionsResult ParseOptions(const std::vector<std::string>& args) {
   }
   if (!holdGiven && !result.options.keysGiven) result.options.holdUs = kDefaultHoldUs;
   return result;
+}
+
+std::string MachineList() {
+  std::string text;
+  for (const MachineProfile& profile : MachineProfiles()) {
+    std::string name = "  " + profile.name;
+    name.resize(std::max<size_t>(name.size() + 1, 21), ' ');
+    text += name + profile.description + "\n";
+  }
+  return text;
+}
+
+}  // namespace
+
+OptionsResult ParseOptions(const std::vector<std::string>& args) {
+  return Parse(args, false);
+}
+
+OptionsResult ParsePlayerOptions(const std::vector<std::string>& args) {
+  return Parse(args, true);
 }
 
 std::string HelpText() {
@@ -337,12 +382,7 @@ std::string HelpText() {
       "  --help, --version\n"
       "\n";
   text += KeyScriptHelp();
-  text += "\nMachines:\n";
-  for (const MachineProfile& profile : MachineProfiles()) {
-    std::string name = "  " + profile.name;
-    name.resize(std::max<size_t>(name.size() + 1, 21), ' ');
-    text += name + profile.description + "\n";
-  }
+  text += "\nMachines:\n" + MachineList();
   text +=
       "\n"
       "Exit code: the show's own (0 after the closing screen or Esc, 1 after a start-up\n"
@@ -350,8 +390,40 @@ std::string HelpText() {
   return text;
 }
 
-std::string VersionText() {
-  return std::string("lumo-capture ") + LUMO_VERSION + "\n";
+std::string PlayerUsage() {
+  return "Usage: lumo [--machine NAME] [--speed CLASS] [--seed N] [--from ITEM] [--fullscreen]\n"
+         "            [--help] [--version]\n";
+}
+
+std::string PlayerHelpText() {
+  return "Usage: lumo [OPTIONS]\n"
+         "Plays the show in a window, on an emulated PC of the late 1980s. Any key moves the\n"
+         "show on, Esc leaves it. With no options it is the show exactly as it always was.\n"
+         "\n"
+         "  --machine NAME     the emulated PC, one of the machines below (default vga)\n"
+         "  --speed CLASS      drawing speed: " +
+         SpeedNames() +
+         " (default: the machine's)\n"
+         "  --seed N           emulated time of day at start in hundredths of a second, which\n"
+         "                     seeds the random numbers (default: the time of day now)\n"
+         "  --from ITEM        start at that item (a step number, a name or the start of a\n"
+         "                     caption; lumo-capture --list names them): the show before it\n"
+         "                     plays unseen, pressing Space every 2 seconds\n"
+         "  --fullscreen       open full screen (Alt+Enter switches)\n"
+         "  --help, --version\n"
+         "\n"
+         "Window keys: Alt+Enter full screen, Ctrl+F5 screenshot, Ctrl+F11 / Ctrl+F12 slower /\n"
+         "faster, Alt+Pause pause. Closing the window leaves like Esc.\n"
+         "\n"
+         "Machines:\n" +
+         MachineList() +
+         "\n"
+         "Exit code: 0 after the closing screen or Esc, 1 after a start-up refusal, 2 for a bad\n"
+         "option.\n";
+}
+
+std::string VersionText(const std::string& program) {
+  return program + " " + LUMO_VERSION + "\n";
 }
 
 }  // namespace lumo::capture

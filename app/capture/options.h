@@ -1,6 +1,8 @@
-// The command line of lumo-capture. Parsing checks every value (machine and speed names against
-// the known ones, numbers, the key script) and reports the first bad one in a sentence that says
-// what would have been accepted; whether output paths can be written is checked by the run.
+// The command line of lumo-capture, and the part of it that lumo shares (the options that choose
+// the emulated PC and where the show starts, parsed by the same code). Parsing checks every value
+// (machine and speed names against the known ones, numbers, the key script) and reports the first
+// bad one in a sentence that says what would have been accepted; whether output paths can be
+// written is checked by the run.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +29,7 @@ struct CaptureOptions {
   int fps = kDefaultFps;
   std::string machine = "vga";
   uint32_t seed = 0;                // emulated time of day at start, centiseconds
+  bool seedGiven = false;           // lumo starts at the host's time of day without one
   std::optional<SpeedClass> speed;  // nullopt: the machine's own
   std::vector<ScriptedKey> keys;
   bool keysGiven = false;
@@ -40,7 +43,8 @@ struct CaptureOptions {
   int videoHeight = 720;
   bool list = false;  // print the steps and stop
   std::optional<ItemRef> from, to;
-  bool quiet = false;  // no progress on standard error
+  bool quiet = false;       // no progress on standard error
+  bool fullscreen = false;  // lumo only: open the window full screen
 };
 
 struct OptionsResult {
@@ -52,7 +56,13 @@ struct OptionsResult {
 // Parses the arguments after the program name. Accepts "--name value" and "--name=value".
 OptionsResult ParseOptions(const std::vector<std::string>& args);
 
+// lumo's command line: --help, --version, --machine, --speed, --seed, --from and --fullscreen.
+// With no arguments it gives exactly the show as it always was.
+OptionsResult ParsePlayerOptions(const std::vector<std::string>& args);
+
 std::string HelpText();
-std::string VersionText();
+std::string PlayerHelpText();
+std::string PlayerUsage();  // the one-line form, shown after a bad option
+std::string VersionText(const std::string& program = "lumo-capture");
 
 }  // namespace lumo::capture

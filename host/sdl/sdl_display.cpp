@@ -134,6 +134,7 @@ struct SdlDisplay::Impl {
   int pictureHeight = 0;
   SharpBilinearScaler scaler;
   bool videoStarted = false;
+  bool startFullscreen = false;
   bool quitRequested = false;
   bool paused = false;
   bool needsRedraw = true;
@@ -372,7 +373,9 @@ bool SdlDisplay::Open() {
   }
   // The window stays hidden until graphics starts, so a start-up refusal leaves only the terminal.
   d.window = SDL_CreateWindow("Lumo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kInitialWidth,
-                              kInitialHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+                              kInitialHeight,
+                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN |
+                                  (d.startFullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
   if (d.window == nullptr) {
     d.Destroy();
     return false;
@@ -394,6 +397,10 @@ bool SdlDisplay::Open() {
   SDL_RenderClear(d.renderer);
   SDL_RenderPresent(d.renderer);
   return true;
+}
+
+void SdlDisplay::SetFullscreen(bool on) {
+  impl_->startFullscreen = on;
 }
 
 void SdlDisplay::Present(const FrameView& frame, uint64_t /*emulatedUs*/) {

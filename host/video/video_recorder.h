@@ -17,18 +17,10 @@
 #include <thread>
 #include <vector>
 
+#include "host/video_format.h"
 #include "kernel/graphics.h"
 
 namespace lumo {
-
-enum class VideoFormat {
-  Mp4,   // H.264 in 4:2:0, which every player plays
-  WebM,  // VP9 in 4:2:0
-  Mkv,   // FFV1, lossless RGB
-};
-
-// The format a file name asks for by its extension (letter case ignored).
-std::optional<VideoFormat> VideoFormatFor(const std::string& path);
 
 struct VideoSettings {
   std::string path;

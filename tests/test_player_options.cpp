@@ -1,0 +1,108 @@
+// lumo's command line: the options it shares with lumo-capture, parsed by the same code, and the
+// capture options it must refuse. Run as real processes too, so the exit codes are the program's.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/capture/options.h"
+
+namespace lumo::capture {
+namespace {
+
+TEST(ParsePlayerOptions, NoArgumentsIsTheShowAsItAlwaysWas) {
+  const OptionsResult result = ParsePlayerOptions({});
+  ASSERT_TRUE(result.ok()) << result.error;
+  EXPECT_EQ(result.options.machine, "vga");
+  EXPECT_FALSE(result.options.seedGiven);
+  EXPECT_FALSE(result.options.speed.has_value());
+  EXPECT_FALSE(result.options.from.has_value());
+  EXPECT_FALSE(result.options.fullscreen);
+}
+
+TEST(ParsePlayerOptions, TheSharedOptionsInBothSpellings) {
+  const OptionsResult result = ParsePlayerOptions(
+      {"--machine", "pc8088", "--speed=486", "--seed", "4242", "--from=saturn", "--fullscreen"});
+  ASSERT_TRUE(result.ok()) << result.error;
+  EXPECT_EQ(result.options.machine, "pc8088");
+  EXPECT_EQ(result.options.speed, SpeedClass::Pc486);
+  EXPECT_TRUE(result.options.seedGiven);
+  EXPECT_EQ(result.options.seed, 4242u);
+  ASSERT_TRUE(result.options.from.has_value());
+  EXPECT_TRUE(result.options.fullscreen);
+}
+
+TEST(ParsePlayerOptions, CaptureOptionsAndBadValuesAreRefused) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string mention;
+  };
+  const Case cases[] = {
+      {{"--out", "pictures"}, "unknown option --out"},
+      {{"--gif=show.gif"}, "unknown option --gif"},
+      {{"--hold", "2"}, "unknown option --hold"},
+      {{"--bogus"}, "unknown option --bogus"},
+      {{"--machine", "amiga"}, "amiga"},
+      {{"--seed"}, "--seed needs a value"},
+      {{"--from", "no-such-item"}, "--from"},
+      {{"--fullscreen=yes"}, "takes no value"},
+      {{"play"}, "unexpected argument"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    const OptionsResult result = ParsePlayerOptions(c.args);
+    ASSERT_FALSE(result.ok());
+    EXPECT_NE(result.error.find(c.mention), std::string::npos) << result.error;
+  }
+  // And lumo-capture does not take the window's option.
+  EXPECT_FALSE(ParseOptions({"--fullscreen"}).ok());
+}
+
+struct ProgramRun {
+  int exitCode = -1;
+  std::string out;
+};
+
+ProgramRun RunLumo(const std::string& arguments) {
+  // No display: nothing here may open a window.
+  const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 " LUMO_BIN_DIR
+                              "/lumo " +
+                              arguments + " 2>&1";
+  ProgramRun run;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  char buffer[4096];
+  size_t got = 0;
+  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, got);
+  const int status = pclose(pipe);
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+TEST(LumoProgram, HelpVersionAndBadOptions) {
+  struct Case {
+    const char* arguments;
+    int exitCode;
+    const char* mention;
+  };
+  const Case cases[] = {
+      {"--help", 0, "Usage: lumo [OPTIONS]"},
+      {"--version", 0, "lumo 1."},
+      {"--out pictures", 2, "Usage: lumo ["},
+      {"--machine amiga", 2, "unknown machine"},
+      // A refusal profile without a display still gives the refusal lines and exit code 1.
+      {"--machine cga", 1, "Sorry Lumo Requires at least EGA 128k Or VGA To Run"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const ProgramRun run = RunLumo(c.arguments);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.out;
+    EXPECT_NE(run.out.find(c.mention), std::string::npos) << run.out;
+  }
+}
+
+}  // namespace
+}  // namespace lumo::capture
