@@ -30,12 +30,6 @@ struct Pixel {
   int64_t y = 0;  // upwards from the centre
 };
 
-int64_t FloorDiv(int64_t n, int64_t d) {
-  const int64_t q = n / d;
-  const int64_t r = n % d;
-  return q - static_cast<int64_t>(r != 0 && (r < 0) != (d < 0));
-}
-
 // The arithmetic is 64-bit while (2a+1)^2 (2b+1)^2 fits, and 128-bit for bigger radii.
 template <typename Number>
 struct EllipseRegion {
@@ -740,17 +734,13 @@ ArcResult StrokeArc(KernelState& s, int64_t cx, int64_t cy, int64_t a, int64_t b
   return draw(EllipseRegion<Wide>(a, b));
 }
 
-int16_t Wrapped(int64_t value) {
-  return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(value) & 0xFFFFu));
-}
-
 void RecordArc(KernelState& s, int16_t x, int16_t y, const ArcResult& arc) {
   s.arc.x = x;
   s.arc.y = y;
-  s.arc.xStart = Wrapped(x + arc.start.x);
-  s.arc.yStart = Wrapped(y - arc.start.y);
-  s.arc.xEnd = Wrapped(x + arc.end.x);
-  s.arc.yEnd = Wrapped(y - arc.end.y);
+  s.arc.xStart = Wrap16(x + arc.start.x);
+  s.arc.yStart = Wrap16(y - arc.start.y);
+  s.arc.xEnd = Wrap16(x + arc.end.x);
+  s.arc.yEnd = Wrap16(y - arc.end.y);
 }
 
 uint16_t AspectCorrected(uint16_t radius) {

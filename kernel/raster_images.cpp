@@ -27,8 +27,7 @@ uint16_t HeaderWord(const uint8_t* bytes) {
 // with one more block of sixteen that overlaps the one before it.
 template <bool kIgnoresPage = false, typename Combine>
 void CombineRow(uint8_t* out, const uint8_t* in, size_t count, Combine&& combine) {
-  using Bytes16 = uint8_t __attribute__((vector_size(16)));
-  const Bytes16 lowNibbles = Bytes16{} + 15;
+  const Bytes16 lowNibbles = BroadcastBytes(15);
   auto block = [&](size_t i) {
     Bytes16 page, image;
     std::memcpy(&page, out + i, 16);

@@ -13,6 +13,7 @@
 #include <span>
 #include <vector>
 
+#include "kernel/arithmetic.h"
 #include "kernel/cost.h"
 #include "kernel/graphics.h"
 
@@ -144,8 +145,7 @@ inline void FillBytes(uint8_t* out, size_t count, uint8_t value) {
   if (count > 256) {
     std::memset(out, value, count);
   } else if (count >= 16) {
-    using Bytes16 = uint8_t __attribute__((vector_size(16)));
-    const Bytes16 block = Bytes16{} + value;
+    const Bytes16 block = BroadcastBytes(value);
     for (size_t i = 0; i + 16 < count; i += 16) std::memcpy(out + i, &block, 16);
     std::memcpy(out + count - 16, &block, 16);
   } else if (count >= 8) {
