@@ -16,7 +16,6 @@ void CallWorkHook(Work what, uint32_t count) {
 
 void SetWorkHook(WorkHook hook) {
   kernel::workHook = hook;
-  kernel::PublishPlotWindow(kernel::State());
 }
 
 void ReportWork(Work what, uint32_t count) {

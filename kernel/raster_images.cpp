@@ -70,13 +70,22 @@ void Plot(KernelState& s, int16_t x, int16_t y, uint16_t color) {
   w.origin[int64_t{y} * kernel::kScreenWidth + x] = static_cast<uint8_t>(color & 15u);
 }
 
-}  // namespace
-
-void pixel_path::PutPixelSlow(int16_t x, int16_t y, uint16_t color) {
-  // With no hook the inline path has the whole clip rectangle: the point lies outside it.
-  if (kernel::workHook == nullptr) return;
+// The work is reported before the pixel is stored, so a frame the clock takes while charging it
+// does not show the pixel yet. Kept out of PutPixel, so that a plot with no hook to report to
+// needs no stack frame.
+[[gnu::noinline]] void ReportAndPlot(int16_t x, int16_t y, uint16_t color) {
   kernel::Report(Work::KernelCall);
   kernel::Report(Work::PlotPixel);
+  Plot(State(), x, y, color);
+}
+
+}  // namespace
+
+void PutPixel(int16_t x, int16_t y, uint16_t color) {
+  if (kernel::workHook != nullptr) [[unlikely]] {
+    ReportAndPlot(x, y, color);
+    return;
+  }
   Plot(State(), x, y, color);
 }
 

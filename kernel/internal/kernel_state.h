@@ -57,7 +57,7 @@ struct ClipRect {
 // The clip rectangle as single plots see it: relative to the viewport origin, with `origin` the
 // viewport's top-left byte on the active page. A point is inside when its offsets from the
 // corner, taken unsigned, are below the counts, so a plot is two compares and a store. Counts
-// are zero when the rectangle is empty. PutPixel's inline path gets a packed copy.
+// are zero when the rectangle is empty.
 struct PlotWindow {
   uint8_t* origin = pageMemory;
   int64_t left = 0;
@@ -123,10 +123,6 @@ inline KernelState& State() {
 
 // Recomputes the active page pointer and the clip rectangle after a mode, page or viewport change.
 void RefreshDerived(KernelState& s);
-
-// Hands PutPixel's inline path the plot window, or closes that path while a cost hook is
-// installed; called whenever either changes.
-void PublishPlotWindow(const KernelState& s);
 
 // Starts a fresh set of marks (all pixels unmarked).
 inline void BeginMarks(KernelState& s) {
