@@ -98,12 +98,8 @@ void WalkThin(KernelState& s, const LineWalk& walk, bool xMajor, int64_t tStart,
   const uint8_t colour = pen.colour;
   const ptrdiff_t across = xMajor ? kScreenWidth : 1;
   for (int64_t t = tStart; t <= tEnd; ++t) {
-    if (!kStyled || ((pen.mask >> (15u - (static_cast<unsigned>(t) & 15u))) & 1u) != 0) {
-      if (kXor) {
-        *out = static_cast<uint8_t>(*out ^ colour);
-      } else {
-        *out = colour;
-      }
+    if (!kStyled || StyleDraws(pen.mask, t)) {
+      *out = PenPixel(*out, colour, kXor);
       if (kThick) {
         out[-across] = colour;
         out[across] = colour;
@@ -172,7 +168,7 @@ uint32_t StrokeLine(KernelState& s, int64_t x1, int64_t y1, int64_t x2, int64_t 
     return stepped;
   }
   Walk(walk, tLo, tHi, [&](int64_t major, int64_t minor, int64_t t) {
-    if (((pen.mask >> (15u - (static_cast<unsigned>(t) & 15u))) & 1u) == 0) return;
+    if (!StyleDraws(pen.mask, t)) return;
     const int64_t x = xMajor ? major : minor;
     const int64_t y = xMajor ? minor : major;
     WritePixel(s, x, y, pen);
