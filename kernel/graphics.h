@@ -4,7 +4,7 @@
 // indices; the kernel keeps all of its settings (viewport, colours, styles, current position,
 // palette) in one state value and applies clipping and the write mode in one pixel and one span
 // writer. Coordinates are 16-bit signed and relative to the viewport origin. Every call reports the
-// work it does through the cost hook (cost.h) so the emulated clock can charge it.
+// work it does through the work hook (cost.h) so the emulated clock can charge it.
 #pragma once
 
 #include <array>
@@ -28,6 +28,11 @@ inline constexpr int16_t kNoGraphicsHardware = -2;
 // Modes of the EGA driver.
 inline constexpr int16_t kEgaLowMode = 0;   // 640x200, four pages
 inline constexpr int16_t kEgaHighMode = 1;  // 640x350, two pages
+
+// The highest mode of each other adapter, as DetectGraph answers it beside the driver.
+inline constexpr int16_t kVgaHighMode = 2;      // 640x480
+inline constexpr int16_t kEgaMonoHighMode = 3;  // 640x350 monochrome
+inline constexpr int16_t kCgaHighMode = 4;      // 640x200 monochrome
 
 // GraphResult codes.
 inline constexpr int16_t kGraphOk = 0;
@@ -164,7 +169,7 @@ const StrokeFont& GothicStrokes();
 // machine profile when a run starts, and to kNoGraphicsHardware when no display can be opened.
 struct EmulatedAdapter {
   int16_t driver = kDriverVga;
-  int16_t mode = 2;
+  int16_t mode = kVgaHighMode;
 };
 void SetEmulatedAdapter(const EmulatedAdapter& adapter);
 

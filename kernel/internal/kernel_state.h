@@ -23,8 +23,9 @@
 
 namespace lumo::kernel {
 
-// The hook SetWorkHook installed; the kernel reports through Report, which costs one test when no
-// hook is installed. The call itself sits out of line so the hot paths keep no room for it.
+// The work hook SetWorkHook installed; the kernel reports work through Report, which costs one
+// test when no hook is installed. The call itself sits out of line so the hot paths keep no room
+// for it.
 extern WorkHook workHook;
 [[gnu::cold, gnu::noinline]] void CallWorkHook(Work what, uint32_t count);
 inline void Report(Work what, uint32_t count = 1) {
