@@ -2,9 +2,10 @@
 //
 // Every drawing operation of the show goes through these calls. Pages are plain arrays of palette
 // indices; the kernel keeps all of its settings (viewport, colours, styles, current position,
-// palette) in one state value and applies clipping and the write mode in one pixel and one span
-// writer. Coordinates are 16-bit signed and relative to the viewport origin. Every call reports the
-// work it does through the work hook (cost.h) so the emulated clock can charge it.
+// palette) in one state value and applies clipping and the write mode in one write path
+// (internal/kernel_state.h). Coordinates are 16-bit signed and relative to the viewport origin.
+// Every call reports the work it does through the work hook (cost.h) so the emulated clock can
+// charge it.
 #pragma once
 
 #include <array>

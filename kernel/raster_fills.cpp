@@ -1,9 +1,10 @@
 // Bars, 3D bars, filled polygons and the flood fill.
 //
-// Every fill goes through FillSpan, which clips and applies the current fill style, one span per
-// row, so the clock can show a big fill spreading. Polygons are filled by the even-odd rule at
-// pixel centres, then outlined; the flood fill walks spans with an explicit stack and a mark per
-// pixel, so its memory is bounded by the screen whatever the shape of the region.
+// Every fill goes through the span writer (SpanFill), which clips and applies the current fill
+// style and reports each span, so the clock can show a big fill spreading. Polygons are filled by
+// the even-odd rule at pixel centres, then outlined; the flood fill walks spans with an explicit
+// stack and a mark per pixel, so its memory is bounded by the screen whatever the shape of the
+// region.
 #include <algorithm>
 #include <bit>
 #include <cmath>

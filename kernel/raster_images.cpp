@@ -1,8 +1,9 @@
 // Single pixels and rectangular images: PutPixel, GetPixel, ImageSize, GetImage, PutImage.
 //
 // An image is a 4-byte header (width and height as little-endian 16-bit counts) followed by one
-// palette index a pixel, row by row. PutImage clips to the clip rectangle pixel by pixel and
-// combines each pixel with the page by one of five operations; reads outside the screen give 0.
+// palette index a pixel, row by row. PutImage cuts the image to the clip rectangle and combines
+// each pixel with the page by one of five operations, keeping only the low four bits; GetImage
+// reads 0 for the pixels outside the screen.
 #include <algorithm>
 #include <cstring>
 

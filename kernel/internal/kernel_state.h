@@ -4,7 +4,7 @@
 // pixels or horizontal spans to the writers here, which clip to the current clip rectangle and
 // apply the write mode or the fill pattern. The few fast paths that store into page memory
 // themselves are listed where the write path begins below; each clips once for its whole shape
-// and takes the write mode and the line style from the same helpers as the writers.
+// rather than once a pixel.
 #pragma once
 
 #include <algorithm>
@@ -138,8 +138,8 @@ inline void BeginMarks(KernelState& s) {
 // The writers are WritePixel, WriteRun and SpanFill. Code elsewhere stores into page memory
 // itself only where a per-pixel clip test would cost more than the drawing, and only after
 // clipping once for the whole shape:
-//  - the thin-line walker (raster_lines.cpp) steps a pointer over the steps it has already cut to
-//    the clip rectangle, with PenPixel and StyleDraws for the write mode and the style;
+//  - the line walker (WalkThin, raster_lines.cpp) steps a pointer over the steps it has already
+//    cut to the clip rectangle, with PenPixel and StyleDraws for the write mode and the style;
 //  - ellipse outlines (ellipse_rows.cpp) write the runs of rows already known to be inside the
 //    clip rectangle, clipping columns only when the outline crosses a side of it;
 //  - PutPixel tests its point against the plot window; GetImage copies and PutImage combines
