@@ -3,8 +3,10 @@
 // Each benchmark draws a fixed-seed workload through the kernel and runs a reference loop over
 // the same pixels (a pointer-stepping line loop, memset of the same span lengths, memcpy rows, a
 // byte XOR loop, raw random stores), alternating short slices of the two. The counter `ratio` is
-// the median over the slices of kernel pixel rate / reference pixel rate; `pixels` is how many
-// pixels one pass of the workload writes.
+// the median over the slices of kernel pixel rate / reference pixel rate, `ns_px` the median
+// kernel time a pixel, and `pixels` how many pixels one pass of the workload writes. Every
+// workload runs twice: with no work hook (clock:0), as the kernel tests run, and with the emulated
+// clock's hook installed and no display back end (clock:1), as the show always runs.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -17,6 +19,7 @@
 
 #include "kernel/cost.h"
 #include "kernel/graphics.h"
+#include "pc/clock.h"
 #include "pc/machine.h"
 
 namespace lumo {
@@ -82,11 +85,28 @@ double Seconds(const std::function<void()>& work) {
   return std::chrono::duration<double>(stop - start).count();
 }
 
+// Installs the clock's work hook for the variants that run with it (the benchmark's argument is
+// 1); the tally of Measure must have been taken first, since it installs its own hook.
+void InstallHook(const benchmark::State& state) {
+  if (state.range(0) != 0) {
+    ResetClock(0, SpeedClass::Pc386);
+  } else {
+    SetWorkHook(nullptr);
+  }
+}
+
+// Both variants of every workload, a fixed number of slices each.
+void HookVariants(benchmark::internal::Benchmark* b) {
+  b->ArgName("clock")->DenseRange(0, 1)->Iterations(kSlices);
+}
+
 // Alternates kernel and reference slices and reports the median ratio of their pixel rates.
 void Compare(benchmark::State& state, const std::function<void()>& kernelPass,
              uint64_t kernelPixels, const std::function<void()>& referencePass,
              uint64_t referencePixels) {
   std::vector<double> ratios;
+  std::vector<double> nanosPerPixel;
+  InstallHook(state);
   for (auto _ : state) {
     const double kernelSeconds = Seconds(kernelPass);
     const double referenceSeconds = Seconds(referencePass);
@@ -94,9 +114,13 @@ void Compare(benchmark::State& state, const std::function<void()>& kernelPass,
     const double kernelRate = static_cast<double>(kernelPixels) / kernelSeconds;
     const double referenceRate = static_cast<double>(referencePixels) / referenceSeconds;
     ratios.push_back(kernelRate / referenceRate);
+    nanosPerPixel.push_back(1e9 / kernelRate);
   }
+  SetWorkHook(nullptr);
   std::sort(ratios.begin(), ratios.end());
+  std::sort(nanosPerPixel.begin(), nanosPerPixel.end());
   state.counters["ratio"] = ratios[ratios.size() / 2];
+  state.counters["ns_px"] = nanosPerPixel[nanosPerPixel.size() / 2];
   state.counters["pixels"] = static_cast<double>(kernelPixels);
 }
 
@@ -175,10 +199,10 @@ void Lines(benchmark::State& state, uint16_t style, uint16_t thickness, int16_t 
   if (thickness == kThickWidth) written *= 3;
   Compare(state, pass, written, ReferenceLines(segments), work.linePixels);
 }
-BENCHMARK_CAPTURE(Lines, solid, kSolidLine, kNormalWidth, kCopyMode)->Iterations(kSlices);
-BENCHMARK_CAPTURE(Lines, dotted, kDottedLine, kNormalWidth, kCopyMode)->Iterations(kSlices);
-BENCHMARK_CAPTURE(Lines, thick, kSolidLine, kThickWidth, kCopyMode)->Iterations(kSlices);
-BENCHMARK_CAPTURE(Lines, xor, kSolidLine, kNormalWidth, kXorMode)->Iterations(kSlices);
+BENCHMARK_CAPTURE(Lines, solid, kSolidLine, kNormalWidth, kCopyMode)->Apply(HookVariants);
+BENCHMARK_CAPTURE(Lines, dotted, kDottedLine, kNormalWidth, kCopyMode)->Apply(HookVariants);
+BENCHMARK_CAPTURE(Lines, thick, kSolidLine, kThickWidth, kCopyMode)->Apply(HookVariants);
+BENCHMARK_CAPTURE(Lines, xor, kSolidLine, kNormalWidth, kXorMode)->Apply(HookVariants);
 
 // ---- Outlines, against the line loop's pixel rate ----
 
@@ -241,8 +265,8 @@ void Outlines(benchmark::State& state, bool circles) {
   Compare(state, pass, work.linePixels, LineLoopOf(work.linePixels),
           LineLoopPixels(work.linePixels));
 }
-BENCHMARK_CAPTURE(Outlines, circles, true)->Iterations(kSlices);
-BENCHMARK_CAPTURE(Outlines, ellipses, false)->Iterations(kSlices);
+BENCHMARK_CAPTURE(Outlines, circles, true)->Apply(HookVariants);
+BENCHMARK_CAPTURE(Outlines, ellipses, false)->Apply(HookVariants);
 
 // ---- Fills, against memset of the same spans ----
 
@@ -261,7 +285,7 @@ void FilledEllipses(benchmark::State& state) {
     for (const Shape& s : shapes) FillEllipse(s.x, s.y, s.a, s.b);
   });
 }
-BENCHMARK(FilledEllipses)->Iterations(kSlices);
+BENCHMARK(FilledEllipses)->Apply(HookVariants);
 
 void Sectors(benchmark::State& state) {
   static const std::vector<Shape> shapes = RandomShapes(5, 20000, 80);
@@ -269,7 +293,7 @@ void Sectors(benchmark::State& state) {
     for (const Shape& s : shapes) Sector(s.x, s.y, s.start, s.end, s.a, s.b);
   });
 }
-BENCHMARK(Sectors)->Iterations(kSlices);
+BENCHMARK(Sectors)->Apply(HookVariants);
 
 void Polygons(benchmark::State& state) {
   static std::vector<std::array<PointType, 9>> polygons;
@@ -289,7 +313,7 @@ void Polygons(benchmark::State& state) {
     for (const auto& polygon : polygons) FillPoly(polygon);
   });
 }
-BENCHMARK(Polygons)->Iterations(kSlices);
+BENCHMARK(Polygons)->Apply(HookVariants);
 
 void Bars(benchmark::State& state) {
   static const std::vector<Shape> shapes = RandomShapes(7, 20000, 160);
@@ -299,7 +323,7 @@ void Bars(benchmark::State& state) {
     }
   });
 }
-BENCHMARK(Bars)->Iterations(kSlices);
+BENCHMARK(Bars)->Apply(HookVariants);
 
 void PatternBars(benchmark::State& state) {
   static const std::vector<Shape> shapes = RandomShapes(7, 20000, 160);
@@ -315,7 +339,7 @@ void PatternBars(benchmark::State& state) {
   spans = work.spans;
   Compare(state, pass, work.fillPixels, ReferenceSpans(spans), work.fillPixels);
 }
-BENCHMARK(PatternBars)->Iterations(kSlices);
+BENCHMARK(PatternBars)->Apply(HookVariants);
 
 void FloodFills(benchmark::State& state) {
   StartGraphics();
@@ -347,7 +371,7 @@ void FloodFills(benchmark::State& state) {
   };
   Compare(state, pass, work.fillPixels, reference, work.fillPixels);
 }
-BENCHMARK(FloodFills)->Iterations(kSlices);
+BENCHMARK(FloodFills)->Apply(HookVariants);
 
 // ---- Pixels and images ----
 
@@ -372,7 +396,7 @@ void PutPixels(benchmark::State& state) {
   };
   Compare(state, pass, points.size(), reference, points.size());
 }
-BENCHMARK(PutPixels)->Iterations(kSlices);
+BENCHMARK(PutPixels)->Apply(HookVariants);
 
 void Images(benchmark::State& state, uint16_t op) {
   StartGraphics();
@@ -409,11 +433,11 @@ void Images(benchmark::State& state, uint16_t op) {
   };
   Compare(state, pass, places.size() * 10000u, reference, places.size() * 10000u);
 }
-BENCHMARK_CAPTURE(Images, copy, kCopyPut)->Iterations(kSlices);
-BENCHMARK_CAPTURE(Images, xor, kXorPut)->Iterations(kSlices);
-BENCHMARK_CAPTURE(Images, or, kOrPut)->Iterations(kSlices);
-BENCHMARK_CAPTURE(Images, and, kAndPut)->Iterations(kSlices);
-BENCHMARK_CAPTURE(Images, not, kNotPut)->Iterations(kSlices);
+BENCHMARK_CAPTURE(Images, copy, kCopyPut)->Apply(HookVariants);
+BENCHMARK_CAPTURE(Images, xor, kXorPut)->Apply(HookVariants);
+BENCHMARK_CAPTURE(Images, or, kOrPut)->Apply(HookVariants);
+BENCHMARK_CAPTURE(Images, and, kAndPut)->Apply(HookVariants);
+BENCHMARK_CAPTURE(Images, not, kNotPut)->Apply(HookVariants);
 
 // ---- Text, against the line loop's pixel rate ----
 
@@ -431,13 +455,14 @@ void Text(benchmark::State& state) {
   Compare(state, pass, work.linePixels, LineLoopOf(work.linePixels),
           LineLoopPixels(work.linePixels));
 }
-BENCHMARK(Text)->Iterations(kSlices);
+BENCHMARK(Text)->Apply(HookVariants);
 
 // ---- Off-screen extent costs nothing ----
 
 void HugeShapesOffScreen(benchmark::State& state) {
   StartGraphics();
   SetViewPort(100, 100, 300, 200, true);
+  InstallHook(state);
   for (auto _ : state) {
     Circle(100, 50, 30000);
     FillEllipse(100, 50, 30000, 20000);
@@ -446,8 +471,9 @@ void HugeShapesOffScreen(benchmark::State& state) {
     FillPoly(std::array<PointType, 4>{
         {{-32768, -32768}, {32767, -32768}, {32767, 32767}, {-32768, 32767}}});
   }
+  SetWorkHook(nullptr);
 }
-BENCHMARK(HugeShapesOffScreen);
+BENCHMARK(HugeShapesOffScreen)->ArgName("clock")->DenseRange(0, 1);
 
 }  // namespace
 }  // namespace lumo

@@ -1,7 +1,8 @@
-// The storage behind the cost hook: one function pointer, called for every piece of work.
+// The storage behind the work hook: one function pointer, called for every piece of work.
 //
-// Reports are made per span inside long fills, so the no-hook path must stay a single test; the
-// kernel reads the pointer itself (kernel_state.h) rather than calling through ReportWork.
+// Work is reported per span inside long fills, so a report with no hook installed must stay a
+// single test; the kernel reads the pointer itself (kernel_state.h) rather than calling through
+// ReportWork.
 #include "kernel/cost.h"
 #include "kernel/internal/kernel_state.h"
 
@@ -16,7 +17,6 @@ void CallWorkHook(Work what, uint32_t count) {
 
 void SetWorkHook(WorkHook hook) {
   kernel::workHook = hook;
-  kernel::PublishPlotWindow(kernel::State());
 }
 
 void ReportWork(Work what, uint32_t count) {

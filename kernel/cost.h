@@ -1,9 +1,9 @@
-// The cost hook: how the kernel and the console tell the emulated clock what work they did.
+// The work hook: how the kernel and the console report the work they did to the emulated clock.
 //
-// Rasterisers report plain counts (a call, so many pixels, one span of so many pixels); they know
-// nothing of time. The clock installs the one hook and turns the counts into emulated
-// microseconds from its cost table. Long operations report span by span, so the clock may hand a
-// frame to the display in the middle of them.
+// Rasterisers report work as plain counts (a call, so many pixels, one span of so many pixels);
+// they know nothing of time. The clock installs the one work hook and turns the counts into
+// emulated microseconds from its cost table. Long operations report span by span, so the clock may
+// hand a frame to the display in the middle of them.
 #pragma once
 
 #include <cstdint>
@@ -28,10 +28,11 @@ enum class Work : uint8_t {
 
 using WorkHook = void (*)(Work what, uint32_t count);
 
-// Installs the hook; nullptr makes reports free (the kernel tests run that way).
+// Installs the work hook; nullptr makes reports free (the kernel tests run that way).
 void SetWorkHook(WorkHook hook);
 
-// Called by the kernel and the console for every piece of work.
+// Reports one piece of work to the hook; the console reports through it, the kernel through its
+// inline copy (kernel_state.h).
 void ReportWork(Work what, uint32_t count = 1);
 
 }  // namespace lumo

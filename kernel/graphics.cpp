@@ -79,25 +79,6 @@ void RefreshDerived(KernelState& s) {
   s.plot.top = s.clip.y1 - viewY;
   s.plot.columns = s.clip.Empty() ? 0 : static_cast<uint64_t>(s.clip.x2 - s.clip.x1 + 1);
   s.plot.rows = s.clip.Empty() ? 0 : static_cast<uint64_t>(s.clip.y2 - s.clip.y1 + 1);
-  PublishPlotWindow(s);
-}
-
-namespace {
-
-// Offsets and counts as they fit the inline path's 16-bit fields: left and top are within a
-// screen's size of 0, the counts at most a screen's size.
-constexpr uint64_t PackBounds(int64_t left, int64_t top, uint64_t columns, uint64_t rows) {
-  return uint64_t{static_cast<uint16_t>(left)} | uint64_t{static_cast<uint16_t>(top)} << 16 |
-         uint64_t{static_cast<uint16_t>(columns)} << 32 |
-         uint64_t{static_cast<uint16_t>(rows)} << 48;
-}
-
-}  // namespace
-
-void PublishPlotWindow(const KernelState& s) {
-  pixel_path::window.origin = s.plot.origin;
-  pixel_path::window.bounds =
-      workHook == nullptr ? PackBounds(s.plot.left, s.plot.top, s.plot.columns, s.plot.rows) : 0;
 }
 
 void FillPatternRun(uint8_t* out, size_t count, int64_t x1, uint8_t cells, uint8_t colour) {
@@ -120,14 +101,6 @@ LinePen CurrentPen(const KernelState& s, bool xorMode) {
 }
 
 }  // namespace kernel
-
-namespace pixel_path {
-
-// The full screen of the default mode, as the kernel starts.
-constinit Window window{kernel::pageMemory,
-                        kernel::PackBounds(0, 0, kernel::kScreenWidth, kernel::kTallestScreen)};
-
-}  // namespace pixel_path
 
 using kernel::KernelState;
 using kernel::State;

@@ -2,9 +2,10 @@
 //
 // Every drawing operation of the show goes through these calls. Pages are plain arrays of palette
 // indices; the kernel keeps all of its settings (viewport, colours, styles, current position,
-// palette) in one state value and applies clipping and the write mode in one pixel and one span
-// writer. Coordinates are 16-bit signed and relative to the viewport origin. Every call reports the
-// work it does through the cost hook (cost.h) so the emulated clock can charge it.
+// palette) in one state value and applies clipping and the write mode in one write path
+// (internal/kernel_state.h). Coordinates are 16-bit signed and relative to the viewport origin.
+// Every call reports the work it does through the work hook (cost.h) so the emulated clock can
+// charge it.
 #pragma once
 
 #include <array>
@@ -28,6 +29,11 @@ inline constexpr int16_t kNoGraphicsHardware = -2;
 // Modes of the EGA driver.
 inline constexpr int16_t kEgaLowMode = 0;   // 640x200, four pages
 inline constexpr int16_t kEgaHighMode = 1;  // 640x350, two pages
+
+// The highest mode of each other adapter, as DetectGraph answers it beside the driver.
+inline constexpr int16_t kVgaHighMode = 2;      // 640x480
+inline constexpr int16_t kEgaMonoHighMode = 3;  // 640x350 monochrome
+inline constexpr int16_t kCgaHighMode = 4;      // 640x200 monochrome
 
 // GraphResult codes.
 inline constexpr int16_t kGraphOk = 0;
@@ -164,7 +170,7 @@ const StrokeFont& GothicStrokes();
 // machine profile when a run starts, and to kNoGraphicsHardware when no display can be opened.
 struct EmulatedAdapter {
   int16_t driver = kDriverVga;
-  int16_t mode = 2;
+  int16_t mode = kVgaHighMode;
 };
 void SetEmulatedAdapter(const EmulatedAdapter& adapter);
 
@@ -240,43 +246,7 @@ void FloodFill(int16_t x, int16_t y, uint16_t border);
 
 // ---- Pixels and images ----
 
-// PutPixel is defined here, inline: effects plot pixels by the thousand a frame, and a plot that
-// lands inside the clip rectangle with no cost hook installed is two compares and a store, less
-// than a call into the library would cost. What it reads is kept up to date by the kernel alone.
-namespace pixel_path {
-
-inline constexpr int64_t kRowBytes = 640;  // every mode's pages are 640 pixels wide
-
-// Where a plot may land: `origin`, the viewport's top-left pixel on the active page, and the
-// clip rectangle relative to it, as 16-bit left, top, columns and rows
-// from the low bits up in `bounds`. A point is inside when its offsets from the corner, taken as
-// unsigned 16-bit numbers, are below the counts. The counts are zero when the rectangle is empty
-// and while a cost hook is installed, so that such plots take the out-of-line path.
-struct Window {
-  uint8_t* origin;
-  uint64_t bounds;
-};
-extern Window window;
-
-// The plots the inline path leaves: outside the clip rectangle, or with work to report.
-void PutPixelSlow(int16_t x, int16_t y, uint16_t color);
-
-}  // namespace pixel_path
-
-inline void PutPixel(int16_t x, int16_t y, uint16_t color) {
-  const uint64_t bounds = pixel_path::window.bounds;
-  const auto left = static_cast<uint16_t>(bounds);
-  const auto top = static_cast<uint16_t>(bounds >> 16);
-  const auto columns = static_cast<uint16_t>(bounds >> 32);
-  const auto rows = static_cast<uint16_t>(bounds >> 48);
-  if (static_cast<uint16_t>(x - left) >= columns || static_cast<uint16_t>(y - top) >= rows)
-      [[unlikely]] {
-    pixel_path::PutPixelSlow(x, y, color);
-    return;
-  }
-  pixel_path::window.origin[int64_t{y} * pixel_path::kRowBytes + x] =
-      static_cast<uint8_t>(color & 15u);
-}
+void PutPixel(int16_t x, int16_t y, uint16_t color);
 uint16_t GetPixel(int16_t x, int16_t y);
 // Bytes for an image of the inclusive rectangle: a 4-byte header (width, height) and a byte a
 // pixel.

@@ -1,9 +1,10 @@
 // Bars, 3D bars, filled polygons and the flood fill.
 //
-// Every fill goes through FillSpan, which clips and applies the current fill style, one span per
-// row, so the clock can show a big fill spreading. Polygons are filled by the even-odd rule at
-// pixel centres, then outlined; the flood fill walks spans with an explicit stack and a mark per
-// pixel, so its memory is bounded by the screen whatever the shape of the region.
+// Every fill goes through the span writer (SpanFill), which clips and applies the current fill
+// style and reports each span, so the clock can show a big fill spreading. Polygons are filled by
+// the even-odd rule at pixel centres, then outlined; the flood fill walks spans with an explicit
+// stack and a mark per pixel, so its memory is bounded by the screen whatever the shape of the
+// region.
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -22,29 +23,10 @@ namespace {
 // border colour and its mark is not the current generation. A window of sixteen may reach past
 // the end of a row; the page and mark memory have room for that, and the pixels past the span
 // are masked off. The result is a 16-bit mask, bit 0 the leftmost pixel.
-using Bytes16 = uint8_t __attribute__((vector_size(16)));
-
 inline Bytes16 Load16(const uint8_t* bytes) {
   Bytes16 v;
   std::memcpy(&v, bytes, 16);
   return v;
-}
-
-// The top bit of each of sixteen bytes, gathered into sixteen bits, lowest byte first. SSE2 has
-// one instruction for it; elsewhere each half is gathered by a multiply.
-inline uint32_t ByteSigns(Bytes16 bytes) {
-#if defined(__SSE2__)
-  using Chars16 = char __attribute__((vector_size(16)));
-  return static_cast<uint32_t>(__builtin_ia32_pmovmskb128(reinterpret_cast<Chars16>(bytes)));
-#else
-  static_assert(std::endian::native == std::endian::little);
-  uint64_t words[2];
-  std::memcpy(words, &bytes, 16);
-  auto gather = [](uint64_t word) {
-    return static_cast<uint32_t>(((word & 0x8080808080808080ull) * 0x0002040810204081ull) >> 56);
-  };
-  return gather(words[0]) | gather(words[1]) << 8;
-#endif
 }
 
 // The first `count` pixels (1..16) of a window.
@@ -59,8 +41,8 @@ struct FloodRegion {
   ClipRect bounds;
   uint8_t border;
   // Copies of the compared bytes, kept apart from the state the fill stores into.
-  Bytes16 borderBytes = Bytes16{} + border;
-  Bytes16 markBytes = Bytes16{} + s.markGeneration;
+  Bytes16 borderBytes = BroadcastBytes(border);
+  Bytes16 markBytes = BroadcastBytes(s.markGeneration);
 
   const uint8_t* PageRow(int64_t y) const { return s.page + static_cast<size_t>(y) * kScreenWidth; }
   const uint8_t* MarkRow(int64_t y) const {
@@ -73,8 +55,9 @@ struct FloodRegion {
   }
   // The open pixels among x .. x + 15 of the rows given.
   uint32_t OpenSixteen(const uint8_t* page, const uint8_t* marks, int64_t x) const {
-    const auto closed = (Load16(page + x) == borderBytes) | (Load16(marks + x) == markBytes);
-    return ~ByteSigns(reinterpret_cast<Bytes16>(closed)) & 0xFFFFu;
+    const Bytes16 closed =
+        EqualBytes(Load16(page + x), borderBytes) | EqualBytes(Load16(marks + x), markBytes);
+    return ~ByteSigns(closed) & 0xFFFFu;
   }
 
   // The first pixel left of `x` in row y that is closed or outside, plus one.
@@ -142,11 +125,6 @@ void PushRuns(const FloodRegion& region, std::vector<Seed>& stack, int64_t y, in
   }
 }
 
-int64_t FloorDivide(int64_t n, int64_t d) {  // d > 0
-  const int64_t q = n / d;
-  return n % d < 0 ? q - 1 : q;
-}
-
 // Where an edge of a polygon crosses the current row, stepped from row to row.
 //
 // The crossing with row y is x = xa + (y - ya) dx / dy, which moves by the same fraction every
@@ -192,10 +170,10 @@ struct PolygonEdge {
     c.inverse = 1.0 / static_cast<double>(c.divisor);
     const int64_t perRow = dy < 0 ? -dx : dx;  // dx / dy over a positive divisor
     const int64_t numerator = (y - ya) * perRow;
-    const int64_t quotient = FloorDivide(numerator, c.divisor);
+    const int64_t quotient = FloorDiv(numerator, c.divisor);
     c.whole = xa + quotient;
     c.remainder = numerator - quotient * c.divisor;
-    c.wholeStep = FloorDivide(perRow, c.divisor);
+    c.wholeStep = FloorDiv(perRow, c.divisor);
     c.remainderStep = perRow - c.wholeStep * c.divisor;
     c.Order();
     return c;

@@ -1,8 +1,9 @@
 // Single pixels and rectangular images: PutPixel, GetPixel, ImageSize, GetImage, PutImage.
 //
 // An image is a 4-byte header (width and height as little-endian 16-bit counts) followed by one
-// palette index a pixel, row by row. PutImage clips to the clip rectangle pixel by pixel and
-// combines each pixel with the page by one of five operations; reads outside the screen give 0.
+// palette index a pixel, row by row. PutImage cuts the image to the clip rectangle and combines
+// each pixel with the page by one of five operations, keeping only the low four bits; GetImage
+// reads 0 for the pixels outside the screen.
 #include <algorithm>
 #include <cstring>
 
@@ -27,8 +28,7 @@ uint16_t HeaderWord(const uint8_t* bytes) {
 // with one more block of sixteen that overlaps the one before it.
 template <bool kIgnoresPage = false, typename Combine>
 void CombineRow(uint8_t* out, const uint8_t* in, size_t count, Combine&& combine) {
-  using Bytes16 = uint8_t __attribute__((vector_size(16)));
-  const Bytes16 lowNibbles = Bytes16{} + 15;
+  const Bytes16 lowNibbles = BroadcastBytes(15);
   auto block = [&](size_t i) {
     Bytes16 page, image;
     std::memcpy(&page, out + i, 16);
@@ -71,13 +71,22 @@ void Plot(KernelState& s, int16_t x, int16_t y, uint16_t color) {
   w.origin[int64_t{y} * kernel::kScreenWidth + x] = static_cast<uint8_t>(color & 15u);
 }
 
-}  // namespace
-
-void pixel_path::PutPixelSlow(int16_t x, int16_t y, uint16_t color) {
-  // With no hook the inline path has the whole clip rectangle: the point lies outside it.
-  if (kernel::workHook == nullptr) return;
+// The work is reported before the pixel is stored, so a frame the clock takes while charging it
+// does not show the pixel yet. Kept out of PutPixel, so that a plot with no hook to report to
+// needs no stack frame.
+[[gnu::noinline]] void ReportAndPlot(int16_t x, int16_t y, uint16_t color) {
   kernel::Report(Work::KernelCall);
   kernel::Report(Work::PlotPixel);
+  Plot(State(), x, y, color);
+}
+
+}  // namespace
+
+void PutPixel(int16_t x, int16_t y, uint16_t color) {
+  if (kernel::workHook != nullptr) [[unlikely]] {
+    ReportAndPlot(x, y, color);
+    return;
+  }
   Plot(State(), x, y, color);
 }
 

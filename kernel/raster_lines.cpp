@@ -18,15 +18,6 @@ namespace kernel {
 
 namespace {
 
-// Quotients rounded down and up, for a positive divisor.
-int64_t FloorDiv(int64_t n, int64_t d) {
-  const int64_t q = n / d;
-  return n % d < 0 ? q - 1 : q;
-}
-int64_t CeilDiv(int64_t n, int64_t d) {
-  return -FloorDiv(-n, d);
-}
-
 // The stepping of one line in canonical form: major coordinate a0 + t for t in 0..dm, minor
 // coordinate b0 + sign * Offset(t).
 struct LineWalk {
@@ -107,12 +98,8 @@ void WalkThin(KernelState& s, const LineWalk& walk, bool xMajor, int64_t tStart,
   const uint8_t colour = pen.colour;
   const ptrdiff_t across = xMajor ? kScreenWidth : 1;
   for (int64_t t = tStart; t <= tEnd; ++t) {
-    if (!kStyled || ((pen.mask >> (15u - (static_cast<unsigned>(t) & 15u))) & 1u) != 0) {
-      if (kXor) {
-        *out = static_cast<uint8_t>(*out ^ colour);
-      } else {
-        *out = colour;
-      }
+    if (!kStyled || StyleDraws(pen.mask, t)) {
+      *out = PenPixel(*out, colour, kXor);
       if (kThick) {
         out[-across] = colour;
         out[across] = colour;
@@ -181,7 +168,7 @@ uint32_t StrokeLine(KernelState& s, int64_t x1, int64_t y1, int64_t x2, int64_t 
     return stepped;
   }
   Walk(walk, tLo, tHi, [&](int64_t major, int64_t minor, int64_t t) {
-    if (((pen.mask >> (15u - (static_cast<unsigned>(t) & 15u))) & 1u) == 0) return;
+    if (!StyleDraws(pen.mask, t)) return;
     const int64_t x = xMajor ? major : minor;
     const int64_t y = xMajor ? minor : major;
     WritePixel(s, x, y, pen);
@@ -235,10 +222,6 @@ void DrawLine(KernelState& s, int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
   kernel::Report(Work::LinePixel, stepped);
 }
 
-int16_t Wrapped(int64_t value) {
-  return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(value) & 0xFFFFu));
-}
-
 }  // namespace
 
 void Line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
@@ -252,8 +235,8 @@ void MoveTo(int16_t x, int16_t y) {
 
 void MoveRel(int16_t dx, int16_t dy) {
   KernelState& s = State();
-  s.cpX = Wrapped(int64_t{s.cpX} + dx);
-  s.cpY = Wrapped(int64_t{s.cpY} + dy);
+  s.cpX = Wrap16(int64_t{s.cpX} + dx);
+  s.cpY = Wrap16(int64_t{s.cpY} + dy);
 }
 
 void LineTo(int16_t x, int16_t y) {
@@ -265,7 +248,7 @@ void LineTo(int16_t x, int16_t y) {
 
 void LineRel(int16_t dx, int16_t dy) {
   KernelState& s = State();
-  LineTo(Wrapped(int64_t{s.cpX} + dx), Wrapped(int64_t{s.cpY} + dy));
+  LineTo(Wrap16(int64_t{s.cpX} + dx), Wrap16(int64_t{s.cpY} + dy));
 }
 
 int16_t GetX() {

@@ -166,7 +166,7 @@ void OutText(const std::string& text) {
   OutTextXY(s.cpX, s.cpY, text);
   if (s.text.horiz == kLeftText && s.text.direction == kHorizontalText) {
     const int64_t moved = int64_t{s.cpX} + TextWidth(text);
-    s.cpX = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(moved) & 0xFFFFu));
+    s.cpX = Wrap16(moved);
   }
 }
 

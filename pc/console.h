@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "kernel/arithmetic.h"
+
 namespace lumo {
 
 // ---- Keyboard ----
@@ -52,19 +54,8 @@ void SetRandSeed(int32_t seed);
 
 int32_t Round(double x);  // to nearest, halves to even
 int32_t Trunc(double x);  // towards zero
-// Wrap-around conversions for arithmetic that the show does in 16 bits.
-constexpr int16_t Wrap16(int64_t value) {
-  return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(value) & 0xFFFFu));
-}
-constexpr uint16_t WrapU16(int64_t value) {
-  return static_cast<uint16_t>(static_cast<uint64_t>(value) & 0xFFFFu);
-}
-constexpr int8_t Wrap8(int64_t value) {
-  return static_cast<int8_t>(static_cast<uint8_t>(static_cast<uint64_t>(value) & 0xFFu));
-}
-constexpr int32_t Wrap32(int64_t value) {
-  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value) & 0xFFFFFFFFu));
-}
+// The wrap-around conversions for arithmetic that the show does in 16 bits (Wrap16, WrapU16,
+// Wrap8, Wrap32) are the kernel's, from kernel/arithmetic.h.
 
 // ---- Text conversions ----
 

@@ -3,7 +3,7 @@
 // write the active page whichever page is shown. Each case plots a handful of points and checks
 // where every one of them landed, in both modes, so an offset or bound kept stale after a
 // viewport, page or mode change shows as a pixel in the wrong place. Plots take one path when no
-// cost hook is installed and another when one is, so every case runs both ways.
+// work hook is installed and another when one is, so every case runs both ways.
 #include <array>
 #include <optional>
 
@@ -41,13 +41,13 @@ void CountPlots(Work what, uint32_t count) {
 TEST_P(PixelTest, PointsLandRelativeToTheViewport) {
   const PixelCase& c = GetParam();
   for (const bool reporting : {false, true}) {
-    SCOPED_TRACE(reporting ? "with a cost hook" : "without a cost hook");
+    SCOPED_TRACE(reporting ? "with a work hook" : "without a work hook");
     int16_t driver = kDriverEga, mode = c.mode;
     InitGraph(driver, mode, "");
     ASSERT_EQ(GraphResult(), kGraphOk);
     SetActivePage(c.page);
     SetVisualPage(c.page);
-    // The hook goes in before the viewport changes, which must not open the inline path again.
+    // The hook goes in before the viewport changes, so the reporting path sees the new viewport.
     if (reporting) SetWorkHook(CountPlots);
     SetViewPort(c.x1, c.y1, c.x2, c.y2, c.clip);
     ASSERT_EQ(GraphResult(), kGraphOk);
@@ -136,6 +136,32 @@ INSTANTIATE_TEST_SUITE_P(Viewports, PixelTest, ::testing::ValuesIn(kPixelCases),
                          [](const ::testing::TestParamInfo<PixelCase>& param) {
                            return std::string(param.param.name);
                          });
+
+// The clock may hand a frame to the display while it charges a report, so a pixel must not be on
+// the page before its work has been reported: a frame taken then would show it too early.
+struct SeenReport {
+  Work what;
+  uint8_t pixel;  // the plotted pixel as the page held it during the report
+  bool operator==(const SeenReport&) const = default;
+};
+std::vector<SeenReport> seenReports;
+
+void SeePlottedPixel(Work what, uint32_t /*count*/) {
+  const FrameView frame = VisibleFrame();
+  seenReports.push_back({what, frame.pixels[100 * frame.width + 200]});
+}
+
+class PlotReportTest : public KernelTest {};
+
+TEST_F(PlotReportTest, APixelIsStoredOnlyAfterItsWorkIsReported) {
+  SetViewPort(100, 50, 300, 150, true);
+  seenReports.clear();
+  SetWorkHook(SeePlottedPixel);
+  PutPixel(100, 50, 12);
+  SetWorkHook(nullptr);
+  EXPECT_EQ(seenReports, (std::vector<SeenReport>{{Work::KernelCall, 0}, {Work::PlotPixel, 0}}));
+  EXPECT_EQ(At(200, 100), 12);
+}
 
 }  // namespace
 }  // namespace lumo::testing

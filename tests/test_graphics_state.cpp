@@ -51,21 +51,25 @@ TEST_F(StateTest, DetectionAndStartFollowTheMachine) {
     const char* machine;
     bool display;
     int16_t detected;
+    int16_t detectedMode;
     int16_t initResult;
   };
-  const Case cases[] = {{"vga", true, kDriverVga, kGraphOk},
-                        {"ega256", true, kDriverEga, kGraphOk},
-                        {"cga", true, kDriverCga, kGraphNotDetected},
-                        {"vga", false, kNoGraphicsHardware, kGraphNotDetected}};
+  const Case cases[] = {{"vga", true, kDriverVga, kVgaHighMode, kGraphOk},
+                        {"ega256", true, kDriverEga, kEgaHighMode, kGraphOk},
+                        {"ega64", true, kDriverEga64, kEgaHighMode, kGraphNotDetected},
+                        {"egamono", true, kDriverEgaMono, kEgaMonoHighMode, kGraphNotDetected},
+                        {"cga", true, kDriverCga, kCgaHighMode, kGraphNotDetected},
+                        {"vga", false, kNoGraphicsHardware, 0, kGraphNotDetected}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.machine << (c.display ? "" : " without display"));
     const MachineProfile* machine = FindMachine(c.machine);
     ASSERT_NE(machine, nullptr);
     SelectMachine(*machine);
     SetDisplayAvailable(c.display);
-    int16_t driver = 0, mode = 0;
+    int16_t driver = kDriverDetect, mode = -1;
     DetectGraph(driver, mode);
     EXPECT_EQ(driver, c.detected);
+    EXPECT_EQ(mode, c.detectedMode);
     GraphResult();
     driver = kDriverEga;
     mode = kEgaHighMode;

@@ -2,9 +2,9 @@
 //
 // Every primitive computes its shape in absolute screen coordinates without clipping, then hands
 // pixels or horizontal spans to the writers here, which clip to the current clip rectangle and
-// apply the write mode or the fill pattern. Nothing else in the kernel touches page memory
-// directly except the image, flood-fill and ellipse-outline code, which clip for themselves
-// first.
+// apply the write mode or the fill pattern. The few fast paths that store into page memory
+// themselves are listed where the write path begins below; each clips once for its whole shape
+// rather than once a pixel.
 #pragma once
 
 #include <algorithm>
@@ -13,6 +13,7 @@
 #include <span>
 #include <vector>
 
+#include "kernel/arithmetic.h"
 #include "kernel/cost.h"
 #include "kernel/graphics.h"
 
@@ -22,8 +23,9 @@
 
 namespace lumo::kernel {
 
-// The hook SetWorkHook installed; the kernel reports through Report, which costs one test when no
-// hook is installed. The call itself sits out of line so the hot paths keep no room for it.
+// The work hook SetWorkHook installed; the kernel reports work through Report, which costs one
+// test when no hook is installed. The call itself sits out of line so the hot paths keep no room
+// for it.
 extern WorkHook workHook;
 [[gnu::cold, gnu::noinline]] void CallWorkHook(Work what, uint32_t count);
 inline void Report(Work what, uint32_t count = 1) {
@@ -56,7 +58,7 @@ struct ClipRect {
 // The clip rectangle as single plots see it: relative to the viewport origin, with `origin` the
 // viewport's top-left byte on the active page. A point is inside when its offsets from the
 // corner, taken unsigned, are below the counts, so a plot is two compares and a store. Counts
-// are zero when the rectangle is empty. PutPixel's inline path gets a packed copy.
+// are zero when the rectangle is empty.
 struct PlotWindow {
   uint8_t* origin = pageMemory;
   int64_t left = 0;
@@ -123,10 +125,6 @@ inline KernelState& State() {
 // Recomputes the active page pointer and the clip rectangle after a mode, page or viewport change.
 void RefreshDerived(KernelState& s);
 
-// Hands PutPixel's inline path the plot window, or closes that path while a cost hook is
-// installed; called whenever either changes.
-void PublishPlotWindow(const KernelState& s);
-
 // Starts a fresh set of marks (all pixels unmarked).
 inline void BeginMarks(KernelState& s) {
   if (++s.markGeneration == 0) {
@@ -136,6 +134,18 @@ inline void BeginMarks(KernelState& s) {
 }
 
 // ---- The write path ----
+//
+// The writers are WritePixel, WriteRun and SpanFill. Code elsewhere stores into page memory
+// itself only where a per-pixel clip test would cost more than the drawing, and only after
+// clipping once for the whole shape:
+//  - the line walker (WalkThin, raster_lines.cpp) steps a pointer over the steps it has already
+//    cut to the clip rectangle, with PenPixel and StyleDraws for the write mode and the style;
+//  - ellipse outlines (ellipse_rows.cpp) write the runs of rows already known to be inside the
+//    clip rectangle, clipping columns only when the outline crosses a side of it;
+//  - PutPixel tests its point against the plot window; GetImage copies and PutImage combines
+//    whole rows already cut to the screen or the clip rectangle;
+//  - ClearDevice and ClearViewPort clear whole rows, and InitGraph every page;
+//  - the flood fill reads the page and stores its own marks; its spans go through SpanFill.
 
 // Sets `count` bytes to `value`. Runs of outlines and spans of fills are mostly a few dozen
 // pixels, shorter than a call to memset is worth, so they are written as 16-byte stores (8 or 4
@@ -144,8 +154,7 @@ inline void FillBytes(uint8_t* out, size_t count, uint8_t value) {
   if (count > 256) {
     std::memset(out, value, count);
   } else if (count >= 16) {
-    using Bytes16 = uint8_t __attribute__((vector_size(16)));
-    const Bytes16 block = Bytes16{} + value;
+    const Bytes16 block = BroadcastBytes(value);
     for (size_t i = 0; i + 16 < count; i += 16) std::memcpy(out + i, &block, 16);
     std::memcpy(out + count - 16, &block, 16);
   } else if (count >= 8) {
@@ -172,20 +181,28 @@ inline void FillPeriod(uint8_t* out, size_t count, const uint8_t (&period)[8]) {
   for (; i < count; ++i) out[i] = period[i & 7u];
 }
 
-// One pixel of an outline: clipped, then copied or XORed (toggled at most once per call when the
-// pen asks for it).
+// The write mode: what a pixel holds after a line in `colour` crosses it. In XOR mode the line
+// toggles the colour's bits, so drawing it twice puts the pixel back.
+inline uint8_t PenPixel(uint8_t pixel, uint8_t colour, bool xorMode) {
+  return xorMode ? static_cast<uint8_t>(pixel ^ colour) : colour;
+}
+
+// The line style: whether step t of a line (0 at its first step) is drawn. The 16-bit mask
+// repeats along the line, its high bit first.
+inline bool StyleDraws(uint16_t mask, int64_t t) {
+  return ((mask >> (15u - (static_cast<unsigned>(t) & 15u))) & 1u) != 0;
+}
+
+// One pixel of an outline: clipped, then put in the pen's write mode (toggled at most once per
+// call when the pen asks for it).
 inline void WritePixel(KernelState& s, int64_t x, int64_t y, const LinePen& pen) {
   if (!s.clip.Contains(x, y)) return;
   const size_t index = static_cast<size_t>(y) * kScreenWidth + static_cast<size_t>(x);
-  if (!pen.xorMode) {
-    s.page[index] = pen.colour;
-    return;
-  }
-  if (pen.toggleOnce) {
+  if (pen.xorMode && pen.toggleOnce) {
     if (s.marks[index] == s.markGeneration) return;
     s.marks[index] = s.markGeneration;
   }
-  s.page[index] = static_cast<uint8_t>(s.page[index] ^ pen.colour);
+  s.page[index] = PenPixel(s.page[index], pen.colour, pen.xorMode);
 }
 
 // A horizontal run of an outline in one colour, clipped; reports nothing (the caller counts).
