@@ -1,6 +1,6 @@
 // The emulated clock: emulated microseconds since the start of the run.
 //
-// Work reported through the cost hook is charged from one cost table scaled by the machine's speed
+// Work reported through the work hook is charged from one cost table scaled by the machine's speed
 // class; Delay charges its milliseconds. Whenever the time passes a vertical retrace of the
 // emulated monitor, the visible page and palette go to the display back end and the keys that
 // arrived are collected. Nothing else in the program sleeps.
@@ -16,7 +16,7 @@ namespace lumo {
 inline constexpr uint32_t kCentisecondsPerDay = 24u * 60u * 60u * 100u;
 
 // Starts a run: time 0, the emulated time of day that Randomize will read, the cost table of the
-// speed class, and the refresh rate of the current machine. Installs the cost hook.
+// speed class, and the refresh rate of the current machine. Installs the work hook.
 void ResetClock(uint32_t startTimeOfDayCs, SpeedClass speed);
 uint64_t EmulatedMicros();
 double EmulatedSeconds();

@@ -130,7 +130,7 @@ void EgaInformation(Registers& regs) {
   if (regs.bl() != 0x10) return;
   const MachineProfile& machine = CurrentMachine();
   regs.setBl(machine.egaInfoBl);
-  if (machine.egaInfoBl <= 3) regs.setBh(machine.detectedDriver == 5 ? 1 : 0);
+  if (machine.egaInfoBl <= 3) regs.setBh(machine.detectedDriver == kDriverEgaMono ? 1 : 0);
 }
 
 void EmsCall(Registers& regs) {

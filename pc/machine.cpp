@@ -13,8 +13,6 @@ namespace lumo {
 namespace {
 
 // The driver numbers DetectGraph answers, and the graphics modes that go with them.
-constexpr int16_t kCga = 1, kEga = 3, kEga64 = 4, kEgaMono = 5, kVga = 9, kNoGraphics = -2;
-constexpr int16_t kCgaHi = 4, kEgaHi = 1, kEgaMonoHi = 3, kVgaHi = 2;
 // BL after the EGA information call on a BIOS without it: the subfunction number comes back.
 constexpr uint8_t kNoEgaBios = 0x10;
 
@@ -35,8 +33,8 @@ MachineProfile Vga(std::string name, std::string description) {
   MachineProfile m;
   m.name = std::move(name);
   m.description = std::move(description);
-  m.detectedDriver = kVga;
-  m.detectedMode = kVgaHi;
+  m.detectedDriver = kDriverVga;
+  m.detectedMode = kVgaHighMode;
   m.egaInfoBl = 3;
   m.cpu = kCpu386;
   m.fpu = kFpu387;
@@ -76,15 +74,16 @@ MachineProfile Ems(std::string name, std::string description, uint8_t status) {
 std::vector<MachineProfile> BuildProfiles() {
   std::vector<MachineProfile> all;
   all.push_back(Vga("vga", "VGA, 256 KB, 80386 with 80387, no EMS (the default)"));
-  all.push_back(Adapter("ega256", "EGA with 256 KB", kEga, kEgaHi, 3, 60));
-  all.push_back(Adapter("ega192", "EGA with 192 KB", kEga, kEgaHi, 2, 60));
-  all.push_back(Adapter("ega128", "EGA with 128 KB", kEga, kEgaHi, 1, 60));
-  all.push_back(Adapter("ega-bad-memory", "EGA whose BIOS gives no memory answer", kEga, kEgaHi,
-                        kNoEgaBios, 60));
-  all.push_back(Adapter("ega64", "EGA with 64 KB", kEga64, kEgaHi, 0, 60));
-  all.push_back(Adapter("egamono", "EGA on a monochrome monitor", kEgaMono, kEgaMonoHi, 3, 50));
-  all.push_back(Adapter("cga", "CGA", kCga, kCgaHi, kNoEgaBios, 60));
-  all.push_back(Adapter("none", "no graphics adapter", kNoGraphics, 0, kNoEgaBios, 60));
+  all.push_back(Adapter("ega256", "EGA with 256 KB", kDriverEga, kEgaHighMode, 3, 60));
+  all.push_back(Adapter("ega192", "EGA with 192 KB", kDriverEga, kEgaHighMode, 2, 60));
+  all.push_back(Adapter("ega128", "EGA with 128 KB", kDriverEga, kEgaHighMode, 1, 60));
+  all.push_back(Adapter("ega-bad-memory", "EGA whose BIOS gives no memory answer", kDriverEga,
+                        kEgaHighMode, kNoEgaBios, 60));
+  all.push_back(Adapter("ega64", "EGA with 64 KB", kDriverEga64, kEgaHighMode, 0, 60));
+  all.push_back(
+      Adapter("egamono", "EGA on a monochrome monitor", kDriverEgaMono, kEgaMonoHighMode, 3, 50));
+  all.push_back(Adapter("cga", "CGA", kDriverCga, kCgaHighMode, kNoEgaBios, 60));
+  all.push_back(Adapter("none", "no graphics adapter", kNoGraphicsHardware, 0, kNoEgaBios, 60));
 
   MachineProfile pc8088 = Processors("pc8088", "VGA on an 8088 without coprocessor", kCpu8086,
                                      kNoFpu, SpeedClass::Pc8088);

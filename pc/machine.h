@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "kernel/graphics.h"
+
 namespace lumo {
 
 enum class SpeedClass : uint8_t { Pc8088, At286, Pc386, Pc486 };
@@ -32,8 +34,8 @@ struct FpuBehaviour {
 struct MachineProfile {
   std::string name;
   std::string description;
-  int16_t detectedDriver = 9;  // what DetectGraph answers
-  int16_t detectedMode = 2;
+  int16_t detectedDriver = kDriverVga;  // what DetectGraph answers
+  int16_t detectedMode = kVgaHighMode;
   uint8_t egaInfoBl = 3;  // BL after INT 10h AH=12h BL=10h (0..3 = 64..256 KB)
   CpuBehaviour cpu;
   FpuBehaviour fpu;
