@@ -64,12 +64,13 @@ TEST_F(OverlaySequences, OpeningSequenceSetsNoCoprocessorFromTheMachine) {
 }
 
 // The emulated time one of the plot sequences takes, with each plot's key pressed as soon as it
-// is waited for: that is, the time its drawing takes.
-uint64_t PlotTime(void (*sequence)(), uint8_t noCoprocessor, uint8_t hires) {
+// is waited for (keys pressed while a plot draws are discarded): that is, the time its drawing
+// takes.
+uint64_t PlotTime(void (*sequence)(), const char* machine, uint8_t noCoprocessor, uint8_t hires) {
   HarnessOptions options;
-  options.machine = "vga";
+  options.machine = machine;
   options.holdUs = 1000;
-  options.stopAfterUs = 900 * kSecond;
+  options.stopAfterUs = 3600 * kSecond;
   ShowHarness harness(options);
   uint64_t drawUs = 0;
   harness.Run([&] {
@@ -82,18 +83,39 @@ uint64_t PlotTime(void (*sequence)(), uint8_t noCoprocessor, uint8_t hires) {
   return drawUs;
 }
 
-TEST_F(OverlaySequences, LowResolutionPlotsDrawSeveralTimesFaster) {
-  struct Case {
-    const char* name;
-    void (*sequence)();
-  };
-  for (const Case& c : {Case{"quadrics", QuadricSurfacePlots}, Case{"fractals", FractalPlots}}) {
+struct PlotSequence {
+  const char* name;
+  void (*sequence)();
+};
+const PlotSequence kPlotSequences[] = {{"quadrics", QuadricSurfacePlots},
+                                       {"fractals", FractalPlots}};
+
+// The card's premise: without a coprocessor the fine plots are much slower than with one on the
+// same processor, the coarse ones make up for much of that, and the viewer's answer is all that decides.
+TEST_F(OverlaySequences, PlotCostFollowsTheCoprocessor) {
+  for (const PlotSequence& c : kPlotSequences) {
     SCOPED_TRACE(c.name);
-    const uint64_t fine = PlotTime(c.sequence, 0, 0);
-    const uint64_t askedForFine = PlotTime(c.sequence, 0, 1);
-    const uint64_t coarse = PlotTime(c.sequence, 1, 0);
-    EXPECT_EQ(fine, askedForFine);
-    EXPECT_GT(fine, 3 * coarse);
+    const uint64_t with287 = PlotTime(c.sequence, "286-287", 0, 0);
+    const uint64_t askedFor287 = PlotTime(c.sequence, "286-287", 0, 1);
+    const uint64_t fineWithout = PlotTime(c.sequence, "286-none", 0, 1);
+    const uint64_t coarseWithout = PlotTime(c.sequence, "286-none", 1, 0);
+    EXPECT_EQ(with287, askedFor287);
+    EXPECT_GT(fineWithout, 3 * with287);
+    EXPECT_GT(fineWithout, 4 * coarseWithout);
+  }
+}
+
+// The processor's speed scales the plots too, and the default machine keeps each plot within
+// about six seconds (six quadric plots; three fractal plots, the last a dive of a few frames).
+TEST_F(OverlaySequences, PlotCostFollowsTheProcessor) {
+  const std::pair<PlotSequence, uint64_t> cases[] = {{kPlotSequences[0], 6 * 6 * kSecond},
+                                                     {kPlotSequences[1], 3 * 7 * kSecond}};
+  for (const auto& [c, limitUs] : cases) {
+    SCOPED_TRACE(c.name);
+    const uint64_t at386 = PlotTime(c.sequence, "vga", 0, 0);
+    const uint64_t at286 = PlotTime(c.sequence, "286-287", 0, 0);
+    EXPECT_GT(at286, 2 * at386);
+    EXPECT_LT(at386, limitUs);
   }
 }
 
@@ -160,6 +182,48 @@ TEST_F(OverlaySequences, EveryKeyWaitTakesEscAsQuit) {
     EXPECT_FALSE(returned);
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_FALSE(result.stopped);
+  }
+}
+
+// A key pressed while a plot draws is looked at between its lines: Esc ends the program there
+// and then, any other key is thrown away and the plot carries on to its own key wait.
+TEST_F(OverlaySequences, PlotsLookAtKeysBetweenTheirLines) {
+  struct Case {
+    const char* name;
+    void (*sequence)();
+    const char* machine;
+  };
+  const Case cases[] = {{"quadrics", QuadricSurfacePlots, "vga"},
+                        {"fractals", FractalPlots, "vga"},
+                        {"quadrics without a coprocessor", QuadricSurfacePlots, "286-none"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const uint64_t pressUs = 200'000;
+    {
+      ShowHarness harness(Options(c.machine, {KeyAt(pressUs, kEscKey)}));
+      const RunResult result = harness.Run([&] {
+        NoCoprocessor = 0;
+        HiresPlots = 1;
+        c.sequence();
+      });
+      EXPECT_EQ(result.exitCode, 0);
+      EXPECT_FALSE(result.stopped);
+      EXPECT_EQ(result.Captions().size(), 1u) << "Esc ends the first plot";
+      EXPECT_LT(result.endUs, pressUs + 100'000) << "and ends it at once";
+    }
+    {
+      HarnessOptions options = Options(c.machine, {KeyAt(pressUs, 'x'), KeyAt(pressUs, 'y')});
+      options.stopAfterUs = 20 * kSecond;
+      ShowHarness harness(options);
+      const RunResult result = harness.Run([&] {
+        NoCoprocessor = 0;
+        HiresPlots = 1;
+        c.sequence();
+      });
+      EXPECT_TRUE(result.stopped) << "the plot waits for a key of its own";
+      EXPECT_EQ(result.Captions().size(), 1u) << "the discarded keys do not end the plot";
+      EXPECT_EQ(result.Count(EventKind::KeyRead), 1) << "the first key read, the second flushed";
+    }
   }
 }
 
