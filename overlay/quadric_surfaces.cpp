@@ -233,7 +233,7 @@ struct SurfacePlot {
             area += a.x * b.y - b.x * a.y;
             face.depth += a.depth / 4;
           }
-          face.turnedAway = area < 0;
+          face.turnedAway = area > 0;
           faces.push_back(face);
           ChargeFloatOps(kFaceOps);
         }
