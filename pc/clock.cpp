@@ -43,6 +43,8 @@ constexpr CostTable k386Costs = [] {
   set(Work::PaletteLoad, 28'000);
   set(Work::TextStroke, 9'000);
   set(Work::ConsoleCall, 10'000);
+  // Floating-point work is priced so that the overlaid plots keep to a few seconds each on this
+  // PC (the fine Mandelbrot plot about 1 s).
   set(Work::FloatOp, 40);
   return t;
 }();

@@ -91,7 +91,8 @@ const PlotSequence kPlotSequences[] = {{"quadrics", QuadricSurfacePlots},
                                        {"fractals", FractalPlots}};
 
 // The card's premise: without a coprocessor the fine plots are much slower than with one on the
-// same processor, the coarse ones make up for much of that, and the viewer's answer is all that decides.
+// same processor and the coarse ones make up for much of that; with one, the answer changes
+// nothing.
 TEST_F(OverlaySequences, PlotCostFollowsTheCoprocessor) {
   for (const PlotSequence& c : kPlotSequences) {
     SCOPED_TRACE(c.name);
