@@ -5,9 +5,11 @@
 #include "framework/globals.h"
 #include "framework/overlay_data.h"
 #include "framework/startup.h"
+#include "host/headless_display.h"
 #include "kernel/graphics.h"
 #include "pc/clock.h"
 #include "pc/console.h"
+#include "pc/display.h"
 #include "pc/overlay.h"
 #include "show/show.h"
 #include "tests/support/show_harness.h"
@@ -159,6 +161,42 @@ TEST_F(OverlaySequences, TheHummingbirdPagesDiffer) {
   ASSERT_EQ(pages.size(), 4u);
   for (size_t i = 1; i < pages.size(); ++i) {
     EXPECT_NE(pages[i].pixels, pages[0].pixels) << "page " << i << " shows the wing elsewhere";
+  }
+}
+
+// The pages flip at most once a retrace, so the monitor shows every page of the wing beat in turn:
+// each frame it shows is the page before or after the last one in the back-and-forth order.
+TEST_F(OverlaySequences, TheHummingbirdPagesFollowEachOtherFrameByFrame) {
+  ShowHarness harness(Options("ega256", {KeyAt(2 * kSecond, ' ')}));
+  std::vector<std::vector<uint8_t>> shown;
+  std::vector<std::vector<uint8_t>> pages;
+  harness.Run([&] {
+    auto* display = dynamic_cast<HeadlessDisplay*>(CurrentDisplayBackend());
+    ASSERT_NE(display, nullptr);
+    display->SetFrameSink([&](const FrameView& frame, uint64_t) {
+      if (frame.height != 200) return;
+      shown.emplace_back(frame.pixels, frame.pixels + frame.width * frame.height);
+    });
+    HummingbirdAnimation();
+    display->SetFrameSink(nullptr);
+    for (uint16_t page = 0; page < 4; ++page) {
+      SetVisualPage(page);
+      pages.push_back(ShowHarness::Screen().pixels);
+    }
+  });
+  ASSERT_EQ(pages.size(), 4u);
+  std::vector<int> order;
+  for (const std::vector<uint8_t>& frame : shown) {
+    const auto page = std::find(pages.begin(), pages.end(), frame);
+    if (page != pages.end()) order.push_back(static_cast<int>(page - pages.begin()));
+  }
+  // Page 0 stays on screen while the pages are drawn; the flipping starts after that.
+  size_t first = 1;
+  while (first < order.size() && order[first] == order[0]) ++first;
+  ASSERT_GT(order.size() - first, 60u) << "about a second and a half of flipping at 60 Hz";
+  for (size_t i = first; i < order.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(std::abs(order[i] - order[i - 1]), 1) << "no page skipped or held";
   }
 }
 
