@@ -2,6 +2,8 @@
 // machine: what they leave for the rest of the show, their two resolutions, and Esc.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "framework/globals.h"
 #include "framework/overlay_data.h"
 #include "framework/startup.h"
@@ -62,6 +64,41 @@ TEST_F(OverlaySequences, OpeningSequenceSetsNoCoprocessorFromTheMachine) {
     PaletteType palette;
     GetPalette(palette);
     EXPECT_EQ(palette, SavedPalette);
+  }
+}
+
+// The titles that fade in pass through their own colour's dim shades: every shade on the way
+// keeps a channel dimmer than another wherever the final colour does, so none is a grey.
+TEST_F(OverlaySequences, OpeningTitlesFadeThroughTheirOwnShades) {
+  ShowHarness harness(Options("vga", {KeyAt(20 * kSecond, ' '), KeyAt(21 * kSecond, ' ')}));
+  std::vector<PaletteType> palettes;
+  harness.Run([&] {
+    auto* display = dynamic_cast<HeadlessDisplay*>(CurrentDisplayBackend());
+    ASSERT_NE(display, nullptr);
+    display->SetFrameSink(
+        [&](const FrameView& frame, uint64_t) { palettes.push_back(frame.palette); });
+    OpeningSequence();
+  });
+  auto level = [](uint8_t colour, int channel) {
+    return ((colour >> channel) & 1) * 2 + ((colour >> (channel + 3)) & 1);
+  };
+  for (const uint16_t entry : {uint16_t{13}, uint16_t{10}}) {
+    SCOPED_TRACE(entry);
+    const uint8_t target = SavedPalette.colors[entry];
+    std::set<uint8_t> seen;
+    for (const PaletteType& palette : palettes) seen.insert(palette.colors[entry]);
+    EXPECT_GE(seen.size(), 3u) << "black, at least one dim shade, the colour";
+    for (const uint8_t shade : seen) {
+      SCOPED_TRACE(static_cast<int>(shade));
+      for (int a = 0; a < 3; ++a) {
+        for (int b = 0; b < 3; ++b) {
+          if (shade != 0 && level(target, a) < level(target, b)) {
+            EXPECT_LT(level(shade, a), level(shade, b));
+          }
+        }
+        EXPECT_LE(level(shade, a), level(target, a));
+      }
+    }
   }
 }
 
