@@ -23,6 +23,7 @@ enum class Work : uint8_t {
   PaletteLoad,  // one palette register written
   TextStroke,   // one stroke segment of a text character
   ConsoleCall,  // the fixed overhead of one console call (KeyPressed, ReadKey, Random ...)
+  FloatOp,      // one floating-point operation of a program's own arithmetic (a multiply, an add)
   Count
 };
 

@@ -1,30 +1,56 @@
-// The fractal plots: the Mandelbrot set, a Julia set and a dive into the Mandelbrot set's edge,
-// each coloured by how fast its points escape.
+// The fractal plots: the Mandelbrot set, a Julia set and a dive into the Mandelbrot set's
+// seahorse valley, each coloured by how fast its points escape.
 //
-// The picture is built row by row in square blocks: 2x2 pixels in the fine form, 4x4 in the coarse
-// one that a machine without a coprocessor uses unless the viewer asked otherwise. The iteration
-// count is charged to the emulated clock as the coprocessor's work, so the plots take the time
-// they took on the machine being emulated. Like the show's other fixed pictures, a plot runs to its
-// end, and keys typed meanwhile are dropped by the wait that follows it.
-#include <complex>
+// The plots load a ramp of fifteen colours that runs round the colour wheel, so the escape
+// bands shade into each other, and put the saved palette back when they end. The fine form plots
+// every pixel; the coarse one, which a machine without a coprocessor uses unless the viewer
+// asked otherwise, plots 4x4 blocks. The arithmetic is charged to the emulated clock as the
+// coprocessor's (or its software emulation's) work, so a plot takes the time it took on the
+// machine being emulated. The dive zooms in over several frames and then cycles the ramp until a
+// key is pressed.
+#include <array>
+#include <cmath>
 #include <string>
 
 #include "framework/globals.h"
 #include "framework/screen.h"
 #include "kernel/graphics.h"
 #include "overlay/sequences.h"
-#include "pc/clock.h"
 #include "pc/console.h"
 
 namespace lumo::overlay {
 
 namespace {
 
-// The emulated cost of one iteration (a complex square and add) on the coprocessor.
-constexpr uint64_t kIterationCostUs = 1;
+// The floating-point work of one iteration (three products and five sums; the escape test is a
+// comparison), of the set-up of a point, and of the test that finds points of the main cardioid and
+// bulb at once.
+constexpr uint32_t kIterationOps = 8;
+constexpr uint32_t kPointOps = 6;
+constexpr uint32_t kInteriorTestOps = 10;
+constexpr int kDiveFrames = 4;
+constexpr int kDiveIterations = 56;
+constexpr uint16_t kCycleDelayMs = 60;
+
+// Levels 0..3 of red, green and blue for entries 1..15: dark blue through cyan, white, yellow
+// and red to magenta, which leads back to blue when the ramp is cycled.
+constexpr std::array<std::array<uint8_t, 3>, 15> kRampLevels = {{{0, 0, 1},
+                                                                 {0, 0, 2},
+                                                                 {0, 1, 3},
+                                                                 {0, 2, 3},
+                                                                 {1, 3, 3},
+                                                                 {2, 3, 3},
+                                                                 {3, 3, 3},
+                                                                 {3, 3, 2},
+                                                                 {3, 3, 1},
+                                                                 {3, 3, 0},
+                                                                 {3, 2, 0},
+                                                                 {3, 1, 0},
+                                                                 {3, 0, 0},
+                                                                 {2, 0, 1},
+                                                                 {1, 0, 2}}};
 
 struct FractalView {
-  std::string caption;
   double centreX;
   double centreY;
   double width;  // of the plane shown across the drawing area
@@ -46,23 +72,54 @@ struct FractalPlot {
     height = area.height;
   }
 
+  // Points of the main cardioid and of the bulb left of it never escape.
+  static bool InMainCardioidOrBulb(double x, double y) {
+    const double q = (x - 0.25) * (x - 0.25) + y * y;
+    return q * (q + x - 0.25) <= 0.25 * y * y || (x + 1) * (x + 1) + y * y <= 0.0625;
+  }
+
   int Escape(double x, double y) const {
-    std::complex<double> z = view.julia ? std::complex<double>(x, y) : 0.0;
-    const std::complex<double> c =
-        view.julia ? std::complex<double>(view.juliaX, view.juliaY) : std::complex<double>(x, y);
+    ChargeFloatOps(kPointOps);
+    if (!view.julia) {
+      ChargeFloatOps(kInteriorTestOps);
+      if (InMainCardioidOrBulb(x, y)) return view.maxIterations;
+    }
+    double zx = view.julia ? x : 0;
+    double zy = view.julia ? y : 0;
+    const double cx = view.julia ? view.juliaX : x;
+    const double cy = view.julia ? view.juliaY : y;
     int n = 0;
-    while (n < view.maxIterations && std::norm(z) <= 4.0) {
-      z = z * z + c;
+    while (n < view.maxIterations && zx * zx + zy * zy <= 4.0) {
+      const double nextX = zx * zx - zy * zy + cx;
+      zy = 2 * zx * zy + cy;
+      zx = nextX;
       ++n;
     }
-    ChargeMicros(static_cast<uint64_t>(n) * kIterationCostUs);
+    ChargeFloatOps(static_cast<uint32_t>(n) * kIterationOps);
     return n;
   }
 
-  // Points that never escape are black; the rest cycle through the fifteen colours.
+  // Points that never escape are black; the rest run through the ramp, round and round.
   uint16_t ColourOf(int iterations) const {
     if (iterations >= view.maxIterations) return 0;
     return static_cast<uint16_t>(iterations % 15 + 1);
+  }
+
+  // One row of blocks, drawn as runs of one colour.
+  void DrawRow(int row, double y, double step) const {
+    int runStart = 0;
+    uint16_t runColour = 0;
+    for (int column = 0; column <= width; column += block) {
+      const uint16_t colour =
+          column < width ? ColourOf(Escape(view.centreX + (column - width / 2.0) * step, y)) : 0;
+      if (column > 0 && (column >= width || colour != runColour)) {
+        SetFillStyle(kSolidFill, runColour);
+        Bar(static_cast<int16_t>(runStart), static_cast<int16_t>(row),
+            static_cast<int16_t>(column - 1), static_cast<int16_t>(row + block - 1));
+        runStart = column;
+      }
+      runColour = colour;
+    }
   }
 
   void Draw() const {
@@ -70,32 +127,70 @@ struct FractalPlot {
     const double step = view.width / width;
     const double rowStep = step * 1.37;
     for (int row = 0; row < height; row += block) {
-      const double y = view.centreY - (row - height / 2.0) * rowStep;
-      for (int column = 0; column < width; column += block) {
-        const double x = view.centreX + (column - width / 2.0) * step;
-        SetFillStyle(kSolidFill, ColourOf(Escape(x, y)));
-        Bar(static_cast<int16_t>(column), static_cast<int16_t>(row),
-            static_cast<int16_t>(column + block - 1), static_cast<int16_t>(row + block - 1));
-      }
+      DrawRow(row, view.centreY - (row - height / 2.0) * rowStep, step);
+      LookAtKeysBetweenLines();
     }
   }
 };
+
+void LoadRamp() {
+  for (size_t i = 0; i < kRampLevels.size(); ++i) {
+    const auto& [red, green, blue] = kRampLevels[i];
+    SetPalette(static_cast<uint16_t>(i + 1), EgaColour(red, green, blue));
+  }
+}
+
+// Turns the ramp one step a frame until a key is pressed, so the bands flow inwards.
+void CycleRampUntilKey() {
+  FlushKeyboard();
+  for (size_t shift = 1; !KeyPressed(); ++shift) {
+    for (size_t i = 0; i < kRampLevels.size(); ++i) {
+      const auto& [red, green, blue] = kRampLevels[(i + shift) % kRampLevels.size()];
+      SetPalette(static_cast<uint16_t>(i + 1), EgaColour(red, green, blue));
+    }
+    Delay(kCycleDelayMs);
+  }
+  CheckQuitKey();
+}
+
+void Plot(const FractalView& view, int block) {
+  const FractalPlot plot(view, block);
+  plot.Draw();
+}
+
+void Dive(int block) {
+  // From the valley between the cardioid and the bulb down to its seahorse tails.
+  constexpr double kFirstWidth = 0.25;
+  constexpr double kLastWidth = 0.03;
+  for (int frame = 0; frame < kDiveFrames; ++frame) {
+    const double t = static_cast<double>(frame) / (kDiveFrames - 1);
+    const FractalView view{-0.7436, 0.1318, kFirstWidth * std::pow(kLastWidth / kFirstWidth, t),
+                           false, kDiveIterations};
+    Plot(view, block);
+  }
+}
 
 }  // namespace
 
 void FractalPlots() {
   const bool coarse = NoCoprocessor == 1 && HiresPlots == 0;
-  const FractalView views[] = {
-      {"THE MANDELBROT SET", -0.6, 0.0, 3.4, false, 60},
-      {"A JULIA SET OF THE MANDELBROT FAMILY", 0.0, 0.0, 3.2, true, 60, -0.8, 0.156},
-      {"DEEP IN THE MANDELBROT SET'S SEAHORSE VALLEY", -0.7436, 0.1318, 0.012, false, 150},
-  };
-  for (const FractalView& view : views) {
-    ShowCaption(view.caption + (coarse ? " (LOW RESOLUTION)" : ""));
-    const FractalPlot plot(view, coarse ? 4 : 2);
-    plot.Draw();
-    WaitKeyOrQuit();
-  }
+  const int block = coarse ? 4 : 1;
+  const std::string form = coarse ? " (LOW RESOLUTION)" : "";
+  ShowCaption("THE MANDELBROT SET" + form);
+  LoadRamp();
+  Plot({-0.6, 0.0, 3.4, false, 60}, block);
+  WaitKeyOrQuit();
+  SetAllPalette(SavedPalette);
+  ShowCaption("A JULIA SET OF THE MANDELBROT FAMILY" + form);
+  LoadRamp();
+  Plot({0.0, 0.0, 3.2, true, 60, -0.8, 0.156}, block);
+  WaitKeyOrQuit();
+  SetAllPalette(SavedPalette);
+  ShowCaption("DEEP IN THE MANDELBROT SET'S SEAHORSE VALLEY" + form);
+  LoadRamp();
+  Dive(block);
+  CycleRampUntilKey();
+  SetAllPalette(SavedPalette);
   SetFillStyle(kSolidFill, GetMaxColor());
 }
 

@@ -1,12 +1,14 @@
-// The quadric-surface plots: six surfaces of the second degree drawn as meshes seen from above
-// and to the side, with hidden lines removed by a floating horizon.
+// The quadric-surface plots: six surfaces of the second degree drawn as meshes, hidden parts
+// removed by painting the mesh's faces from the farthest to the nearest.
 //
-// Each surface is a height field z = f(x, y) over a square grid (the closed surfaces show their
-// upper half). Grid lines are drawn from the front row to the back; a piece of a line is visible
-// only where it rises above, or falls below, everything drawn before it in that screen column,
-// which is the whole of the floating-horizon method. Without a coprocessor the plots use a coarse
-// grid and coarse columns unless the viewer asked for the fine ones at the title card.
+// Every surface is given by its parameters (angle and height, or the two plane coordinates), so
+// a mesh line runs exactly to the surface's rim and never samples outside it. A face is filled
+// black and outlined, which rubs out whatever lies behind it; a face turned away from the viewer
+// is outlined in the darker underside colour. Without a coprocessor the plots use a coarse mesh
+// unless the viewer asked for the fine one at the title card, and a key pressed while a plot
+// draws is looked at between its lines.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -18,192 +20,246 @@
 #include "framework/screen.h"
 #include "kernel/graphics.h"
 #include "overlay/sequences.h"
-#include "pc/clock.h"
 #include "pc/console.h"
 
 namespace lumo::overlay {
 
 namespace {
 
+constexpr double kPi = 3.14159265358979;
+// The floating-point operations behind one mesh point (its trigonometry and the view's turn,
+// tilt and scale) and behind one face (its depth and the way it faces).
+constexpr uint32_t kPointOps = 800;
+constexpr uint32_t kFaceOps = 12;
+// Faces painted between two looks at the keyboard.
+constexpr size_t kFacesPerLine = 24;
+constexpr double kAspect = 1.37;
+
+struct Vec3 {
+  double x;
+  double y;
+  double z;
+};
+
+// One smooth piece of a surface over the unit square of its parameters.
+using Patch = std::function<Vec3(double u, double v)>;
+
 struct Surface {
   std::string caption;
-  std::function<double(double x, double y)> height;  // NaN where the surface has no point
-  double extent;                                     // the grid spans -extent..extent
-  double zGain;                                      // how tall the heights look against the plane
-  uint16_t colour;
+  std::vector<Patch> patches;
+  int uLines;  // mesh lines of the fine form along each parameter
+  int vLines;
+  double tiltDegrees;  // how far the viewer looks down on it
+  uint16_t colour;     // the outer side
+  uint16_t underside;
 };
 
-// Fine and coarse forms: grid lines per side, and the step in screen columns between samples.
-struct Resolution {
-  int gridLines;
-  int columnStep;
-  uint64_t sampleCostUs;  // the floating-point work of one sample on the emulated coprocessor
-};
-constexpr Resolution kFine{41, 1, 40};
-constexpr Resolution kCoarse{15, 4, 40};
-
-double Root(double v) {
-  return v >= 0 ? std::sqrt(v) : std::numeric_limits<double>::quiet_NaN();
+double Around(double u) {
+  return 2 * kPi * u;
 }
 
 std::vector<Surface> Surfaces() {
   return {
       {"QUADRIC SURFACES - THE ELLIPSOID",
-       [](double x, double y) { return 1.2 * Root(1 - x * x / 1.0 - y * y / 0.7); }, 1.0, 1.0, 14},
+       {[](double u, double v) {
+         const double lat = kPi * (v - 0.5);
+         return Vec3{1.3 * std::cos(lat) * std::cos(Around(u)),
+                     0.8 * std::cos(lat) * std::sin(Around(u)), 0.75 * std::sin(lat)};
+       }},
+       36,
+       18,
+       25,
+       14,
+       12},
       {"QUADRIC SURFACES - THE HYPERBOLOID OF ONE SHEET",
-       [](double x, double y) { return Root(x * x + y * y - 0.25); }, 1.6, 0.8, 11},
+       {[](double u, double v) {
+         const double s = 2.6 * (v - 0.5);
+         return Vec3{0.55 * std::cosh(s) * std::cos(Around(u)),
+                     0.45 * std::cosh(s) * std::sin(Around(u)), 1.1 * std::sinh(s)};
+       }},
+       32,
+       20,
+       18,
+       11,
+       14},
       {"QUADRIC SURFACES - THE HYPERBOLOID OF TWO SHEETS",
-       [](double x, double y) { return Root(1 + x * x + y * y); }, 1.6, 0.8, 10},
+       {[](double u, double v) {
+          const double s = 1.5 * v;
+          return Vec3{0.8 * std::sinh(s) * std::cos(Around(u)),
+                      0.8 * std::sinh(s) * std::sin(Around(u)), 0.6 * std::cosh(s)};
+        },
+        [](double u, double v) {
+          const double s = 1.5 * v;
+          return Vec3{0.8 * std::sinh(s) * std::cos(-Around(u)),
+                      0.8 * std::sinh(s) * std::sin(-Around(u)), -0.6 * std::cosh(s)};
+        }},
+       32,
+       10,
+       20,
+       10,
+       11},
       {"QUADRIC SURFACES - THE ELLIPTIC PARABOLOID",
-       [](double x, double y) { return 0.5 * (x * x + 1.6 * y * y); }, 1.5, 0.8, 13},
+       {[](double u, double v) {
+         return Vec3{1.3 * v * std::cos(Around(u)), 0.8 * v * std::sin(Around(u)), 1.8 * v * v};
+       }},
+       32,
+       14,
+       32,
+       13,
+       11},
       {"QUADRIC SURFACES - THE HYPERBOLIC PARABOLOID",
-       [](double x, double y) { return 0.6 * (x * x - y * y); }, 1.5, 1.0, 12},
+       {[](double u, double v) {
+         const double x = 2 * u - 1;
+         const double y = 2 * v - 1;
+         return Vec3{x, y, 0.8 * (x * x - y * y)};
+       }},
+       24,
+       24,
+       30,
+       12,
+       14},
       {"QUADRIC SURFACES - THE ELLIPTIC CONE",
-       [](double x, double y) { return Root(x * x + 2.0 * y * y); }, 1.4, 0.8, 9},
+       {[](double u, double v) {
+         const double s = 2 * v - 1;
+         return Vec3{1.0 * s * std::cos(Around(u)), 0.6 * s * std::sin(Around(u)), 1.3 * s};
+       }},
+       32,
+       20,
+       18,
+       9,
+       10},
   };
 }
 
+struct ScreenPoint {
+  double x;
+  double y;
+  double depth;  // larger is farther from the viewer
+};
+
+struct Face {
+  std::array<ScreenPoint, 4> corners;
+  double depth;
+  bool turnedAway;
+};
+
 struct SurfacePlot {
   const Surface& surface;
-  Resolution resolution;
+  int uLines;
+  int vLines;
+  double turn = 30 * kDegreesToRadians;
+  double tilt;
   int16_t width = 0;
   int16_t height = 0;
-  std::vector<int> upper;  // highest screen row drawn so far per column (smaller is higher)
-  std::vector<int> lower;
-  // The view: turned about the vertical axis, then tilted towards the viewer; then scaled and
-  // moved so the surface fills the middle of the drawing area.
-  double turn = 30 * kDegreesToRadians;
-  double tilt = 30 * kDegreesToRadians;
-  double scale = 1;
-  double offsetX = 0;
-  double offsetY = 0;
 
-  SurfacePlot(const Surface& s, Resolution r) : surface(s), resolution(r) {
+  SurfacePlot(const Surface& s, bool coarse)
+      : surface(s),
+        uLines(coarse ? std::max(8, s.uLines / 3) : s.uLines),
+        vLines(coarse ? std::max(4, s.vLines / 3) : s.vLines),
+        tilt(s.tiltDegrees * kDegreesToRadians) {
     const AreaSize area = ViewportSize();
     width = area.width;
     height = area.height;
-    upper.assign(static_cast<size_t>(width), std::numeric_limits<int>::max());
-    lower.assign(static_cast<size_t>(width), std::numeric_limits<int>::min());
-    FitToDrawingArea();
   }
 
-  struct ScreenPoint {
-    double x;
-    double y;
-    bool valid;
+  // Turned about the upright axis, then seen from above by the tilt; y grows down the screen.
+  ScreenPoint View(const Vec3& p) const {
+    const double across = p.x * std::cos(turn) - p.y * std::sin(turn);
+    const double away = p.x * std::sin(turn) + p.y * std::cos(turn);
+    const double up = p.z * std::cos(tilt) + away * std::sin(tilt);
+    return {across, -up, away * std::cos(tilt) - p.z * std::sin(tilt)};
+  }
+
+  // The mesh points of one patch, row by row along v, each row uLines + 1 points.
+  std::vector<ScreenPoint> MeshPoints(const Patch& patch) const {
+    std::vector<ScreenPoint> points;
+    for (int j = 0; j <= vLines; ++j) {
+      for (int i = 0; i <= uLines; ++i) {
+        points.push_back(
+            View(patch(static_cast<double>(i) / uLines, static_cast<double>(j) / vLines)));
+        ChargeFloatOps(kPointOps);
+      }
+      LookAtKeysBetweenLines();
+    }
+    return points;
+  }
+
+  // The scale and shift that make the whole surface fill the middle of the drawing area; a screen
+  // pixel is 1.37 times as tall as it is wide.
+  struct Fit {
+    double scale = 1;
+    double midX = 0;
+    double midY = 0;
   };
-
-  // The view of a point before it is scaled: across the screen, and down it.
-  ScreenPoint View(double x, double y, double z) const {
-    const double depth = x * std::sin(turn) + y * std::cos(turn);
-    const double across = x * std::cos(turn) - y * std::sin(turn);
-    return {across, depth * std::sin(tilt) - z * surface.zGain * std::cos(tilt), true};
-  }
-
-  ScreenPoint Project(double x, double y) const {
-    const double z = surface.height(x, y);
-    if (std::isnan(z)) return {0, 0, false};
-    const ScreenPoint v = View(x, y, z);
-    return {offsetX + v.x * scale, offsetY + v.y * scale, true};
-  }
-
-  void FitToDrawingArea() {
+  Fit FitToDrawingArea(const std::vector<std::vector<ScreenPoint>>& meshes) const {
     double left = std::numeric_limits<double>::max();
     double right = -left;
     double top = left;
     double bottom = -left;
-    const double e = surface.extent;
-    constexpr int kProbe = 24;
-    for (int i = 0; i <= kProbe; ++i) {
-      for (int j = 0; j <= kProbe; ++j) {
-        const double x = -e + 2 * e * i / kProbe;
-        const double y = -e + 2 * e * j / kProbe;
-        const double z = surface.height(x, y);
-        if (std::isnan(z)) continue;
-        const ScreenPoint v = View(x, y, z);
-        left = std::min(left, v.x);
-        right = std::max(right, v.x);
-        top = std::min(top, v.y);
-        bottom = std::max(bottom, v.y);
+    for (const std::vector<ScreenPoint>& mesh : meshes) {
+      for (const ScreenPoint& p : mesh) {
+        left = std::min(left, p.x);
+        right = std::max(right, p.x);
+        top = std::min(top, p.y);
+        bottom = std::max(bottom, p.y);
       }
     }
-    if (right <= left || bottom <= top) return;
-    scale = std::min(0.85 * width / (right - left), 0.85 * height / (bottom - top));
-    offsetX = width / 2.0 - (left + right) / 2 * scale;
-    offsetY = height / 2.0 - (top + bottom) / 2 * scale;
+    return {std::min(0.9 * width / (right - left), 0.9 * height * kAspect / (bottom - top)),
+            (left + right) / 2, (top + bottom) / 2};
   }
 
-  // How many samples a grid line needs: one per step of columns or rows it covers on the screen.
-  int SamplesBetween(double x0, double y0, double x1, double y1) const {
-    const ScreenPoint a = View(x0, y0, 0);
-    const ScreenPoint b = View(x1, y1, 0);
-    const double span = std::max(std::abs(b.x - a.x), std::abs(b.y - a.y)) * scale;
-    return std::max(2, static_cast<int>(span / resolution.columnStep) + 1);
+  ScreenPoint Place(ScreenPoint p, const Fit& fit) const {
+    return {width / 2.0 + (p.x - fit.midX) * fit.scale,
+            height / 2.0 + (p.y - fit.midY) * fit.scale / kAspect, p.depth};
   }
 
-  // Whether the row at this column lies on or outside what has been drawn there.
-  bool Visible(int column, int row) const {
-    const auto c = static_cast<size_t>(column);
-    return row <= upper[c] || row >= lower[c];
-  }
-
-  void Record(int column, int row) {
-    const auto c = static_cast<size_t>(column);
-    upper[c] = std::min(upper[c], row);
-    lower[c] = std::max(lower[c], row);
-  }
-
-  // Draws one grid line, given as a path from `from` to `to` in the surface's plane, walking the
-  // screen columns it covers so that each column's horizon decides what is seen.
-  void DrawGridLine(double x0, double y0, double x1, double y1) {
-    const ScreenPoint a = Project(x0, y0);
-    const ScreenPoint b = Project(x1, y1);
-    const int samples =
-        std::max(2, static_cast<int>(std::abs((a.valid && b.valid) ? b.x - a.x : width) /
-                                     resolution.columnStep) +
-                        1);
-    std::vector<std::pair<int, int>> seen;  // columns and rows to record once the line is done
-    bool havePrevious = false;
-    int previousX = 0;
-    int previousY = 0;
-    for (int i = 0; i <= samples; ++i) {
-      const double t = static_cast<double>(i) / samples;
-      const ScreenPoint p = Project(x0 + (x1 - x0) * t, y0 + (y1 - y0) * t);
-      ChargeMicros(resolution.sampleCostUs);
-      if (!p.valid || p.x < 0 || p.x >= width) {
-        havePrevious = false;
-        continue;
-      }
-      const int px = static_cast<int>(p.x);
-      const int py = static_cast<int>(std::lround(p.y));
-      const bool visible = Visible(px, py);
-      if (visible && havePrevious) {
-        Line(static_cast<int16_t>(previousX), static_cast<int16_t>(previousY),
-             static_cast<int16_t>(px), static_cast<int16_t>(py));
-      }
-      seen.emplace_back(px, py);
-      havePrevious = visible;
-      previousX = px;
-      previousY = py;
-    }
-    for (const auto& [column, row] : seen) Record(column, row);
-  }
-
-  void Draw() {
-    SetColor(surface.colour);
-    const int lines = resolution.gridLines;
-    const double e = surface.extent;
-    for (int k = 0; k < lines; ++k) {
-      // Front to back: the row nearest the viewer first, then its cross lines up to the next row.
-      const double y = -e + 2 * e * k / (lines - 1);
-      DrawGridLine(-e, -y, e, -y);
-      if (k + 1 < lines) {
-        const double yNext = -e + 2 * e * (k + 1) / (lines - 1);
-        for (int j = 0; j < lines; ++j) {
-          const double x = -e + 2 * e * j / (lines - 1);
-          DrawGridLine(x, -y, x, -yNext);
+  std::vector<Face> Faces() const {
+    std::vector<std::vector<ScreenPoint>> meshes;
+    for (const Patch& patch : surface.patches) meshes.push_back(MeshPoints(patch));
+    const Fit fit = FitToDrawingArea(meshes);
+    std::vector<Face> faces;
+    for (const std::vector<ScreenPoint>& mesh : meshes) {
+      const auto at = [&](int i, int j) {
+        return Place(mesh[static_cast<size_t>(j * (uLines + 1) + i)], fit);
+      };
+      for (int j = 0; j < vLines; ++j) {
+        for (int i = 0; i < uLines; ++i) {
+          Face face{{at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)}, 0, false};
+          // The sign of the outline's area on the screen tells which side of the face is seen.
+          double area = 0;
+          for (size_t k = 0; k < 4; ++k) {
+            const ScreenPoint& a = face.corners[k];
+            const ScreenPoint& b = face.corners[(k + 1) % 4];
+            area += a.x * b.y - b.x * a.y;
+            face.depth += a.depth / 4;
+          }
+          face.turnedAway = area > 0;
+          faces.push_back(face);
+          ChargeFloatOps(kFaceOps);
         }
       }
+    }
+    return faces;
+  }
+
+  void Paint(const Face& face) const {
+    std::array<PointType, 4> corners;
+    for (size_t k = 0; k < 4; ++k) {
+      corners[k] = {static_cast<int16_t>(std::lround(face.corners[k].x)),
+                    static_cast<int16_t>(std::lround(face.corners[k].y))};
+    }
+    SetColor(face.turnedAway ? surface.underside : surface.colour);
+    FillPoly(corners);
+  }
+
+  void Draw() const {
+    std::vector<Face> faces = Faces();
+    std::stable_sort(faces.begin(), faces.end(),
+                     [](const Face& a, const Face& b) { return a.depth > b.depth; });
+    SetFillStyle(kSolidFill, 0);
+    for (size_t k = 0; k < faces.size(); ++k) {
+      Paint(faces[k]);
+      if (k % kFacesPerLine == kFacesPerLine - 1) LookAtKeysBetweenLines();
     }
   }
 };
@@ -214,10 +270,11 @@ void QuadricSurfacePlots() {
   const bool coarse = NoCoprocessor == 1 && HiresPlots == 0;
   for (const Surface& surface : Surfaces()) {
     ShowCaption(surface.caption + (coarse ? " (LOW RESOLUTION)" : ""));
-    SurfacePlot plot(surface, coarse ? kCoarse : kFine);
+    const SurfacePlot plot(surface, coarse);
     plot.Draw();
     WaitKeyOrQuit();
   }
+  SetFillStyle(kSolidFill, GetMaxColor());
 }
 
 }  // namespace lumo::overlay

@@ -43,8 +43,15 @@ constexpr CostTable k386Costs = [] {
   set(Work::PaletteLoad, 28'000);
   set(Work::TextStroke, 9'000);
   set(Work::ConsoleCall, 10'000);
+  // Floating-point work is priced so that the overlaid plots keep to a few seconds each on this
+  // PC (the fine Mandelbrot plot about 1 s).
+  set(Work::FloatOp, 40);
   return t;
 }();
+
+// Without a coprocessor the run-time library emulates floating point in software, which the PCs
+// of the day did some 10 to 50 times slower than the chip.
+constexpr uint64_t kSoftwareFloatFactor = 30;
 
 // How much slower (numerator/denominator) each speed class draws than the 386 class.
 struct Scale {
@@ -87,6 +94,8 @@ void ApplySpeed(ClockState& c, SpeedClass speed) {
   for (size_t i = 0; i < c.costs.size(); ++i) {
     c.costs[i] = k386Costs[i] * scale.numerator / scale.denominator;
   }
+  if (!CurrentMachine().fpu.present)
+    c.costs[static_cast<size_t>(Work::FloatOp)] *= kSoftwareFloatFactor;
 }
 
 [[noreturn]] void StopAt(ClockState& c, uint64_t stopUs) {
