@@ -133,8 +133,12 @@ bool WebDisplay::Open() {
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, OnKeyDownEvent);
     open_ = true;
   }
-  LumoPageStatus(paused_ ? 1 : 0, SpeedClassName(CurrentSpeedClass()));
   return true;
+}
+
+void WebDisplay::ShowStatus() {
+  shownSpeed_ = CurrentSpeedClass();
+  LumoPageStatus(paused_ ? 1 : 0, SpeedClassName(shownSpeed_));
 }
 
 void WebDisplay::Close() {
@@ -191,6 +195,7 @@ void WebDisplay::CollectKeys(uint64_t emulatedUs) {
     while (paused_) HandToBrowser(kPausePollMs);
     paceStarted_ = false;
   }
+  if (CurrentSpeedClass() != shownSpeed_) ShowStatus();
   script_.CollectKeys(emulatedUs);
   while (!pending_.empty()) {
     PushKey(pending_.front());
@@ -244,13 +249,13 @@ bool WebDisplay::OnKeyDown(const DomKeyPress& press) {
     if (pending_.size() < kMaxPendingKeys) pending_.push_back(key);
     return false;
   }
-  LumoPageStatus(paused_ ? 1 : 0, SpeedClassName(CurrentSpeedClass()));
+  ShowStatus();
   return false;
 }
 
 void WebDisplay::TogglePause() {
   paused_ = !paused_;
-  LumoPageStatus(paused_ ? 1 : 0, SpeedClassName(CurrentSpeedClass()));
+  ShowStatus();
 }
 
 }  // namespace lumo

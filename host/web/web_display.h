@@ -15,6 +15,7 @@
 #include "host/headless_display.h"
 #include "pc/console.h"
 #include "pc/display.h"
+#include "pc/machine.h"
 
 namespace lumo {
 
@@ -60,11 +61,13 @@ class WebDisplay : public DisplayBackend {
   void KeepFrame(const FrameView& frame);
   void DrawIfChanged();
   void HandToBrowser(double sleepMs);
+  void ShowStatus();
 
   HeadlessDisplay script_;
   bool fast_ = false;
   bool open_ = false;
   bool paused_ = false;
+  SpeedClass shownSpeed_ = SpeedClass::Pc386;
   std::deque<PcKey> pending_;
   std::vector<uint8_t> pixels_;
   int width_ = 0;
