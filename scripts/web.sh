@@ -5,6 +5,7 @@
 #
 #   scripts/web.sh                build the site
 #   scripts/web.sh serve [PORT]   build it, then serve it on http://127.0.0.1:PORT/ (default 8087)
+#   scripts/web.sh bench          build it, then run the kernel benchmark compiled to wasm in node
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=build-web
@@ -42,6 +43,11 @@ emcmake cmake -S web -B "$out" -DCMAKE_BUILD_TYPE=Release \
 cmake --build "$out" -j "${LUMO_JOBS:-6}"
 echo "The site is in $out/site/"
 
+if [ "${1:-}" = bench ]; then
+  cmake --build "$out" --target bench_kernel_node -j "${LUMO_JOBS:-6}"
+  # This emscripten's loader takes Node's fetch for a browser's and fails to read the .wasm.
+  exec node --no-experimental-fetch "$out/bench_kernel.js"
+fi
 if [ "${1:-}" = serve ]; then
   port=${2:-8087}
   echo "Serving it on http://127.0.0.1:$port/ (Ctrl+C stops)"

@@ -158,6 +158,7 @@
   // ---- What the module calls ----
 
   window.lumoEvents = [];
+  window.lumoEventTimes = [];  // when each event reached the page, for measuring the pace
   window.LumoPage = {
     draw(pixels, width, height, palette, graphics) {
       if (width !== frame.width || height !== frame.height) {
@@ -168,6 +169,7 @@
         source.width = width;
         source.height = height;
       }
+      if (window.lumoFirstFrameMs === undefined) window.lumoFirstFrameMs = performance.now();
       frame.pixels.set(pixels);
       frame.palette = palette;
       frame.graphics = graphics;
@@ -178,6 +180,7 @@
     event(line) {
       const event = JSON.parse(line);
       window.lumoEvents.push(event);
+      window.lumoEventTimes.push(performance.now());
       if (event.event === 'stopped') setStatus('stopped at ' + event.t + ' s');
     },
     status(paused, speed) {

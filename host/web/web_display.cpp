@@ -42,6 +42,11 @@ constexpr double kFastYieldMs = 16.0;
 // A paced run that never has to sleep (a slow host) still yields this often.
 constexpr double kLateYieldMs = 50.0;
 constexpr unsigned kPausePollMs = 50;
+// Once the picture has stood still this long (the show waits for a key), the page wakes only every
+// few retraces: the retraces in between then run at once, behind the host clock by at most
+// kIdleSleepMs, which no one can see on a still picture and which saves most of the wake-ups.
+constexpr double kStillPictureMs = 500.0;
+constexpr double kIdleSleepMs = 45.0;
 constexpr size_t kMaxPendingKeys = 15;
 
 struct NamedKey {
@@ -165,6 +170,7 @@ void WebDisplay::KeepFrame(const FrameView& frame) {
   palette_ = frame.palette;
   graphics_ = graphics;
   changed_ = true;
+  lastChangeMs_ = emscripten_get_now();
 }
 
 void WebDisplay::DrawIfChanged() {
@@ -223,7 +229,8 @@ void WebDisplay::WaitFor(uint64_t emulatedUs) {
     paceEmulatedStartUs_ = emulatedUs;
   }
   if (dueMs > now) {
-    HandToBrowser(dueMs - now);
+    const bool still = !changed_ && now - lastChangeMs_ >= kStillPictureMs;
+    HandToBrowser(still ? dueMs + kIdleSleepMs - now : dueMs - now);
   } else if (now - lastYieldMs_ >= kLateYieldMs) {
     HandToBrowser(0);
   }

@@ -79,6 +79,7 @@ class WebDisplay : public DisplayBackend {
   double paceHostStartMs_ = 0;
   uint64_t paceEmulatedStartUs_ = 0;
   double lastYieldMs_ = 0;
+  double lastChangeMs_ = 0;
 };
 
 }  // namespace lumo
