@@ -214,9 +214,17 @@
     element('loading').hidden = true;
   }
 
+  // The text screen: the show's lines, with a terminal's clear-screen sequence honoured and any
+  // other control sequence dropped.
   function print(line) {
-    const lines = (terminal.textContent ? terminal.textContent.split('\n') : []);
-    lines.push(line);
+    let lines = terminal.textContent ? terminal.textContent.split('\n') : [];
+    const clear = line.lastIndexOf('\x1b[2J');
+    if (clear >= 0) {
+      lines = [];
+      line = line.slice(clear);
+    }
+    line = line.replace(/\x1b\[[0-9;?]*[A-Za-z]/g, '');
+    if (clear < 0 || line.length > 0) lines.push(line);
     terminal.textContent = lines.slice(-kTerminalRows).join('\n');
   }
 

@@ -142,6 +142,7 @@ bool WebDisplay::Open() {
 }
 
 void WebDisplay::ShowStatus() {
+  statusShown_ = true;
   shownSpeed_ = CurrentSpeedClass();
   LumoPageStatus(paused_ ? 1 : 0, SpeedClassName(shownSpeed_));
 }
@@ -201,7 +202,7 @@ void WebDisplay::CollectKeys(uint64_t emulatedUs) {
     while (paused_) HandToBrowser(kPausePollMs);
     paceStarted_ = false;
   }
-  if (CurrentSpeedClass() != shownSpeed_) ShowStatus();
+  if (!statusShown_ || CurrentSpeedClass() != shownSpeed_) ShowStatus();
   script_.CollectKeys(emulatedUs);
   while (!pending_.empty()) {
     PushKey(pending_.front());

@@ -67,6 +67,7 @@ class WebDisplay : public DisplayBackend {
   bool fast_ = false;
   bool open_ = false;
   bool paused_ = false;
+  bool statusShown_ = false;
   SpeedClass shownSpeed_ = SpeedClass::Pc386;
   std::deque<PcKey> pending_;
   std::vector<uint8_t> pixels_;

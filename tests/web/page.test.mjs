@@ -289,3 +289,45 @@ for (const run of kFrozenCases) {
     }
   });
 }
+
+test('the window keys and buttons stay with the page', async () => {
+  const page = await openPage('?autoplay=1&seed=0&hold=0.5');
+  try {
+    await waitFor(page, () => window.lumoEvents.some((e) => e.event === 'caption'));
+    const status = () => page.evaluate(() => document.getElementById('status').textContent);
+    assert.equal(await status(), '386');
+    await page.keyboard.down('Control');
+    await page.keyboard.press('F12');
+    await page.keyboard.up('Control');
+    await waitFor(page, () => document.getElementById('status').textContent === '486');
+
+    // Paused, the show's time stands still: auto-advance presses no key.
+    await page.click('#pause');
+    await waitFor(page, () => document.getElementById('status').textContent.startsWith('paused'));
+    const count = (await events(page)).length;
+    await new Promise((resolve) => setTimeout(resolve, 1500));
+    assert.equal((await events(page)).length, count);
+    await page.keyboard.down('Alt');
+    await page.keyboard.press('Pause');
+    await page.keyboard.up('Alt');
+    await waitFor(page, (before) => window.lumoEvents.length > before, count);
+    // None of these reached the show as a key.
+    const typed = (await events(page)).filter((e) => e.event === 'key-pressed' && e.key !== 32);
+    assert.deepEqual(typed, []);
+  } finally {
+    await page.close();
+  }
+});
+
+test('a refusal at start-up shows on the text screen, with exit code 1', async () => {
+  const page = await openPage('?autoplay=1&machine=none');
+  try {
+    await waitFor(page, () => window.lumoExit !== undefined);
+    assert.deepEqual(await page.evaluate(() => window.lumoExit), { code: 1, stopped: false });
+    const text = await page.evaluate(() => document.getElementById('terminal').textContent);
+    assert.match(text, /Sorry Lumo Requires at least EGA 128k Or VGA To Run/);
+    assert.ok(!text.includes('\x1b'), 'a control sequence reached the page');
+  } finally {
+    await page.close();
+  }
+});
