@@ -186,6 +186,10 @@ test('Esc ends the show with exit code 0 and the page offers to play again', asy
     }));
     assert.deepEqual(message, { shown: true, text: 'The show has ended (exit code 0).',
       again: true });
+    // Play again starts a fresh run at once, on the same machine.
+    await Promise.all([page.waitForNavigation(), page.click('#again')]);
+    assert.match(page.url(), /autoplay=1/);
+    await waitFor(page, () => window.lumoEvents.some((e) => e.event === 'caption'));
   } finally {
     await page.close();
   }
@@ -311,6 +315,12 @@ test('the window keys and buttons stay with the page', async () => {
     await page.keyboard.press('Pause');
     await page.keyboard.up('Alt');
     await waitFor(page, (before) => window.lumoEvents.length > before, count);
+    // Full screen: the stage fills the screen and the picture its largest 4:3 rectangle.
+    await page.click('#fullscreen');
+    await waitFor(page, () => document.fullscreenElement?.id === 'stage');
+    const box = await page.evaluate(() => window.lumo.layout());
+    assert.equal(box.top, 0);
+    assert.equal(box.height, 768);
     // None of these reached the show as a key.
     const typed = (await events(page)).filter((e) => e.event === 'key-pressed' && e.key !== 32);
     assert.deepEqual(typed, []);
