@@ -318,8 +318,9 @@
   element('pause').addEventListener('click', () => { Module._LumoWebTogglePause(); stage.focus(); });
   element('picture').addEventListener('click', () => { savePicture(); stage.focus(); });
   element('fullscreen').addEventListener('click', () => { toggleFullscreen(); stage.focus(); });
-  window.addEventListener('resize', render);
-  document.addEventListener('fullscreenchange', render);
+  // The stage changes size with the window and on entering or leaving full screen; a still
+  // picture has no next frame to bring the new layout, so the page lays it out again itself.
+  new ResizeObserver(render).observe(stage);
   document.body.classList.add('bare');
 
   window.Module = {

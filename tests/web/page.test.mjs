@@ -318,9 +318,10 @@ test('the window keys and buttons stay with the page', async () => {
     // Full screen: the stage fills the screen and the picture its largest 4:3 rectangle.
     await page.click('#fullscreen');
     await waitFor(page, () => document.fullscreenElement?.id === 'stage');
+    // The page lays the picture out again once the stage has its new size.
+    await waitFor(page, () => window.lumo.layout().height === 768);
     const box = await page.evaluate(() => window.lumo.layout());
-    assert.equal(box.top, 0);
-    assert.equal(box.height, 768);
+    assert.deepEqual([box.left, box.top, box.width], [0, 0, 1024]);
     // None of these reached the show as a key.
     const typed = (await events(page)).filter((e) => e.event === 'key-pressed' && e.key !== 32);
     assert.deepEqual(typed, []);
