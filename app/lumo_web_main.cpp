@@ -1,0 +1,118 @@
+// lumo-web: the show in a browser page, started by the page with the choices of its address.
+//
+// The page turns `?machine=&speed=&seed=&keys=&stop-after=&hold=` into lumo-capture's options,
+// so names, checks and messages are the same; a bad value is reported on the page and nothing
+// starts. The run's events go to the page as the lines of lumo-capture's log, and when a stop
+// time ends the run its last frame stays on the page to be compared with lumo-capture's picture.
+#include <emscripten.h>
+
+#include <string>
+#include <vector>
+
+#include "app/capture/event_log.h"
+#include "app/capture/options.h"
+#include "framework/run_session.h"
+#include "host/web/web_display.h"
+#include "pc/clock.h"
+#include "pc/machine.h"
+#include "pc/overlay.h"
+#include "show/show.h"
+
+namespace {
+
+// clang-format off
+EM_JS(void, LumoPageEvent, (const char* line), {
+  LumoPage.event(UTF8ToString(line));
+});
+EM_JS(void, LumoPageRefused, (const char* message), {
+  LumoPage.refused(UTF8ToString(message));
+});
+EM_JS(void, LumoPageEnded, (int code, int stopped), {
+  LumoPage.ended(code, stopped !== 0);
+});
+// clang-format on
+
+constexpr const char* kFastFlag = "--fast";
+constexpr int kRefusedExitCode = 2;
+
+class PageEvents : public lumo::EventSink {
+ public:
+  void OnEvent(const lumo::ShowEvent& event) override {
+    LumoPageEvent(lumo::capture::EventLine(event, lumo::EmulatedMicros()).c_str());
+  }
+  void OnStopped() { LumoPageEvent(lumo::capture::StoppedLine(lumo::EmulatedMicros()).c_str()); }
+};
+
+lumo::WebDisplay* activeDisplay = nullptr;
+
+}  // namespace
+
+extern "C" {
+
+// The page's pause button.
+EMSCRIPTEN_KEEPALIVE void LumoWebTogglePause() {
+  if (activeDisplay != nullptr) activeDisplay->TogglePause();
+}
+
+// The machines the start panel offers, as a JSON array of {name, description}.
+EMSCRIPTEN_KEEPALIVE const char* LumoWebMachines() {
+  static std::string json;
+  json = "[";
+  for (const lumo::MachineProfile& machine : lumo::MachineProfiles()) {
+    if (json.size() > 1) json += ",";
+    json += "{\"name\":\"" + lumo::capture::JsonEscape(machine.name) + "\",\"description\":\"" +
+            lumo::capture::JsonEscape(machine.description) + "\"}";
+  }
+  json += "]";
+  return json.c_str();
+}
+
+}  // extern "C"
+
+int main(int argc, char** argv) {
+  using namespace lumo;
+  std::vector<std::string> args;
+  bool fast = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == kFastFlag) {
+      fast = true;
+    } else {
+      args.emplace_back(argv[i]);
+    }
+  }
+  const capture::OptionsResult parsed = capture::ParseOptions(args);
+  const MachineProfile* machine = parsed.ok() ? FindMachine(parsed.options.machine) : nullptr;
+  if (machine == nullptr) {
+    LumoPageRefused(parsed.ok() ? "unknown machine" : parsed.error.c_str());
+    return kRefusedExitCode;
+  }
+  const capture::CaptureOptions& options = parsed.options;
+
+  WebDisplay display(fast);
+  display.SetKeyScript(options.keys);
+  display.SetHoldMicros(options.holdUs);
+  PageEvents events;
+  RunSettings settings;
+  settings.machine = *machine;
+  settings.speed = options.speed;
+  settings.startTimeOfDayCs = options.seed;
+  settings.display = &display;
+  settings.events = &events;
+  settings.stopAfterUs = options.stopAfterUs;
+
+  activeDisplay = &display;
+  RunOutcome outcome;
+  {
+    RunSession session(settings);
+    outcome = session.Run(ShowSequence);
+    if (outcome.stopped) {
+      events.OnStopped();
+      display.ShowFrame(VisibleFrame());
+    }
+  }
+  activeDisplay = nullptr;
+  OvrClose();
+  display.Close();
+  LumoPageEnded(outcome.exitCode, outcome.stopped ? 1 : 0);
+  return outcome.exitCode;
+}

@@ -1,0 +1,269 @@
+// The browser's back end. The page script (web/lumo_page.js) owns the canvas, the buttons and the
+// PNG writer; this file talks to it through a few EM_JS calls and takes the keyboard through
+// emscripten's html5 callbacks. The clock's wait at a retrace is where the browser gets its turn:
+// under ASYNCIFY emscripten_sleep unwinds the whole show to the event loop and rewinds it later,
+// so the show stays one blocking loop as on the PC.
+#include "host/web/web_display.h"
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <array>
+#include <cstring>
+#include <string_view>
+#include <utility>
+
+#include "kernel/graphics.h"
+#include "pc/clock.h"
+#include "pc/keys.h"
+
+namespace lumo {
+
+// clang-format off
+EM_JS(void, LumoPageDraw, (const uint8_t* pixels, int width, int height, const uint8_t* palette,
+                           int graphics), {
+  LumoPage.draw(HEAPU8.subarray(pixels, pixels + width * height), width, height,
+                HEAPU8.slice(palette, palette + 16), graphics !== 0);
+});
+EM_JS(void, LumoPageStatus, (int paused, const char* speed), {
+  LumoPage.status(paused !== 0, UTF8ToString(speed));
+});
+EM_JS(void, LumoPageWindowKey, (const char* action), {
+  LumoPage.windowKey(UTF8ToString(action));
+});
+// clang-format on
+
+namespace {
+
+// Above this much lag (a busy host, a background tab) the pace starts afresh instead of racing.
+constexpr double kMaxLagMs = 250.0;
+// A fast run still hands the browser a turn this often, so the page stays alive and shows frames.
+constexpr double kFastYieldMs = 16.0;
+// A paced run that never has to sleep (a slow host) still yields this often.
+constexpr double kLateYieldMs = 50.0;
+constexpr unsigned kPausePollMs = 50;
+// Once the picture has stood still this long (the show waits for a key), the page wakes only every
+// few retraces: the retraces in between then run at once, behind the host clock by at most
+// kIdleSleepMs, which no one can see on a still picture and which saves most of the wake-ups.
+constexpr double kStillPictureMs = 500.0;
+constexpr double kIdleSleepMs = 45.0;
+constexpr size_t kMaxPendingKeys = 15;
+
+struct NamedKey {
+  std::string_view name;
+  PcKey key;
+};
+
+constexpr std::array<NamedKey, 20> kExtendedKeys{{
+    {"ArrowUp", keys::kUp},       {"ArrowDown", keys::kDown},     {"ArrowLeft", keys::kLeft},
+    {"ArrowRight", keys::kRight}, {"Home", keys::kHome},          {"End", keys::kEnd},
+    {"PageUp", keys::kPageUp},    {"PageDown", keys::kPageDown},  {"Insert", keys::kInsert},
+    {"Delete", keys::kDelete},    {"F1", keys::FunctionKey(1)},   {"F2", keys::FunctionKey(2)},
+    {"F3", keys::FunctionKey(3)}, {"F4", keys::FunctionKey(4)},   {"F5", keys::FunctionKey(5)},
+    {"F6", keys::FunctionKey(6)}, {"F7", keys::FunctionKey(7)},   {"F8", keys::FunctionKey(8)},
+    {"F9", keys::FunctionKey(9)}, {"F10", keys::FunctionKey(10)},
+}};
+
+constexpr std::array<NamedKey, 4> kControlKeys{{
+    {"Enter", keys::kEnter},
+    {"Escape", keys::kEsc},
+    {"Backspace", keys::kBackspace},
+    {"Tab", keys::kTab},
+}};
+
+SpeedClass Slower(SpeedClass speed) {
+  return speed == SpeedClass::Pc8088 ? speed : static_cast<SpeedClass>(static_cast<int>(speed) - 1);
+}
+
+SpeedClass Faster(SpeedClass speed) {
+  return speed == SpeedClass::Pc486 ? speed : static_cast<SpeedClass>(static_cast<int>(speed) + 1);
+}
+
+EM_BOOL OnKeyDownEvent(int /*eventType*/, const EmscriptenKeyboardEvent* event, void* userData) {
+  DomKeyPress press;
+  press.key = event->key;
+  press.ctrl = event->ctrlKey != 0;
+  press.alt = event->altKey != 0;
+  press.meta = event->metaKey != 0;
+  return static_cast<WebDisplay*>(userData)->OnKeyDown(press) ? EM_FALSE : EM_TRUE;
+}
+
+}  // namespace
+
+bool DomKeyToPcKey(const DomKeyPress& press, PcKey& key) {
+  const std::string_view name = press.key;
+  if (press.meta) return false;
+  for (const NamedKey& extended : kExtendedKeys) {
+    if (extended.name == name) {
+      key = extended.key;
+      return true;
+    }
+  }
+  if (press.alt) return false;
+  for (const NamedKey& control : kControlKeys) {
+    if (control.name == name) {
+      key = control.key;
+      return true;
+    }
+  }
+  if (name.size() != 1) return false;
+  const auto character = static_cast<unsigned char>(name[0]);
+  if (press.ctrl) {
+    const auto lower = static_cast<char>(character | 0x20);
+    if (lower < 'a' || lower > 'z') return false;
+    key = keys::ControlKey(lower);
+    return true;
+  }
+  if (character < 32 || character > 126) return false;
+  key = PcKey{character, 0};
+  return true;
+}
+
+WebDisplay::WebDisplay(bool fast) : fast_(fast) {}
+
+WebDisplay::~WebDisplay() {
+  Close();
+}
+
+void WebDisplay::SetKeyScript(std::vector<ScriptedKey> keys) {
+  script_.SetKeyScript(std::move(keys));
+}
+
+void WebDisplay::SetHoldMicros(uint64_t holdUs) {
+  script_.SetHoldMicros(holdUs);
+}
+
+bool WebDisplay::Open() {
+  if (!open_) {
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, OnKeyDownEvent);
+    open_ = true;
+  }
+  return true;
+}
+
+void WebDisplay::ShowStatus() {
+  statusShown_ = true;
+  shownSpeed_ = CurrentSpeedClass();
+  LumoPageStatus(paused_ ? 1 : 0, SpeedClassName(shownSpeed_));
+}
+
+void WebDisplay::Close() {
+  if (!open_) return;
+  emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
+  open_ = false;
+}
+
+void WebDisplay::KeepFrame(const FrameView& frame) {
+  const bool graphics = GraphicsActive();
+  if (frame.pixels == nullptr || frame.width <= 0 || frame.height <= 0) {
+    changed_ = changed_ || graphics_ != false;
+    graphics_ = false;
+    return;
+  }
+  const size_t count = static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height);
+  const bool same = graphics == graphics_ && frame.width == width_ && frame.height == height_ &&
+                    frame.palette == palette_ && pixels_.size() == count &&
+                    std::memcmp(frame.pixels, pixels_.data(), count) == 0;
+  if (same) return;
+  pixels_.assign(frame.pixels, frame.pixels + count);
+  width_ = frame.width;
+  height_ = frame.height;
+  palette_ = frame.palette;
+  graphics_ = graphics;
+  changed_ = true;
+  lastChangeMs_ = emscripten_get_now();
+}
+
+void WebDisplay::DrawIfChanged() {
+  if (!changed_) return;
+  changed_ = false;
+  LumoPageDraw(pixels_.data(), width_, height_, palette_.colors.data(), graphics_ ? 1 : 0);
+}
+
+void WebDisplay::ShowFrame(const FrameView& frame) {
+  KeepFrame(frame);
+  changed_ = true;
+  DrawIfChanged();
+}
+
+void WebDisplay::Present(const FrameView& frame, uint64_t /*emulatedUs*/) {
+  KeepFrame(frame);
+}
+
+void WebDisplay::HandToBrowser(double sleepMs) {
+  DrawIfChanged();
+  emscripten_sleep(sleepMs > 0 ? static_cast<unsigned>(sleepMs) : 0);
+  lastYieldMs_ = emscripten_get_now();
+}
+
+void WebDisplay::CollectKeys(uint64_t emulatedUs) {
+  if (paused_) {
+    // While paused the show's time stands still; the page still answers.
+    while (paused_) HandToBrowser(kPausePollMs);
+    paceStarted_ = false;
+  }
+  if (!statusShown_ || CurrentSpeedClass() != shownSpeed_) ShowStatus();
+  script_.CollectKeys(emulatedUs);
+  while (!pending_.empty()) {
+    PushKey(pending_.front());
+    pending_.pop_front();
+  }
+}
+
+void WebDisplay::WaitFor(uint64_t emulatedUs) {
+  const double now = emscripten_get_now();
+  if (fast_) {
+    if (now - lastYieldMs_ >= kFastYieldMs) HandToBrowser(0);
+    return;
+  }
+  if (!paceStarted_) {
+    paceStarted_ = true;
+    paceHostStartMs_ = now;
+    paceEmulatedStartUs_ = emulatedUs;
+    HandToBrowser(0);
+    return;
+  }
+  const double dueMs =
+      paceHostStartMs_ + static_cast<double>(emulatedUs - paceEmulatedStartUs_) / 1000.0;
+  if (now > dueMs + kMaxLagMs) {
+    paceHostStartMs_ = now;
+    paceEmulatedStartUs_ = emulatedUs;
+  }
+  if (dueMs > now) {
+    const bool still = !changed_ && now - lastChangeMs_ >= kStillPictureMs;
+    HandToBrowser(still ? dueMs + kIdleSleepMs - now : dueMs - now);
+  } else if (now - lastYieldMs_ >= kLateYieldMs) {
+    HandToBrowser(0);
+  }
+}
+
+bool WebDisplay::OnKeyDown(const DomKeyPress& press) {
+  const std::string_view name = press.key;
+  if (press.ctrl && name == "F5") {
+    LumoPageWindowKey("picture");
+  } else if (press.ctrl && name == "F11") {
+    SetSpeedClass(Slower(CurrentSpeedClass()));
+  } else if (press.ctrl && name == "F12") {
+    SetSpeedClass(Faster(CurrentSpeedClass()));
+  } else if (press.alt && name == "Pause") {
+    TogglePause();
+    return false;
+  } else if (press.alt && name == "Enter") {
+    LumoPageWindowKey("fullscreen");
+  } else {
+    PcKey key;
+    if (!DomKeyToPcKey(press, key)) return true;
+    // The PC's type-ahead buffer drops what it cannot hold; so does this queue, while paused.
+    if (pending_.size() < kMaxPendingKeys) pending_.push_back(key);
+    return false;
+  }
+  ShowStatus();
+  return false;
+}
+
+void WebDisplay::TogglePause() {
+  paused_ = !paused_;
+  ShowStatus();
+}
+
+}  // namespace lumo

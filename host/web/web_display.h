@@ -1,0 +1,86 @@
+// The browser's back end: the emulated monitor drawn on the page's canvas, keys from the page.
+//
+// At every retrace the back end keeps the visible page and palette; just before it hands the
+// browser its turn (a sleep of the clock's wait, which ASYNCIFY turns into a return to the event
+// loop) it gives the page the newest frame, which expands it through the palette and scales it.
+// Key presses become PC keys with the player's mapping; the player's window keys (Ctrl+F5
+// picture, Ctrl+F11/F12 speed, Alt+Pause pause, Alt+Enter full screen) stay with the page. Paced
+// to the host clock unless a fast run was asked for.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "host/headless_display.h"
+#include "pc/console.h"
+#include "pc/display.h"
+#include "pc/machine.h"
+
+namespace lumo {
+
+// A key press as the page sees it: the DOM `key` value and the modifier keys held.
+struct DomKeyPress {
+  const char* key = "";
+  bool ctrl = false;
+  bool alt = false;
+  bool meta = false;
+};
+
+// The PC key the show gets for a press; false for presses that give it nothing (modifier keys
+// alone, keys the PC had not, characters outside printable ASCII).
+bool DomKeyToPcKey(const DomKeyPress& press, PcKey& key);
+
+class WebDisplay : public DisplayBackend {
+ public:
+  // Fast runs do not wait for the host clock; the page still gets a frame every few milliseconds.
+  explicit WebDisplay(bool fast);
+  ~WebDisplay() override;
+  WebDisplay(const WebDisplay&) = delete;
+  WebDisplay& operator=(const WebDisplay&) = delete;
+
+  bool Open() override;
+  void Present(const FrameView& frame, uint64_t emulatedUs) override;
+  void CollectKeys(uint64_t emulatedUs) override;
+  void WaitFor(uint64_t emulatedUs) override;
+  void Close() override;
+
+  // Keys pressed at emulated times and the auto-advance rule, exactly as a headless run has them,
+  // on top of the keys typed on the page.
+  void SetKeyScript(std::vector<ScriptedKey> keys);
+  void SetHoldMicros(uint64_t holdUs);
+
+  // Gives the page the frame on screen now, whatever was drawn before (the frozen last frame).
+  void ShowFrame(const FrameView& frame);
+
+  // Called from the page's key handler; true when the page should keep the browser's default.
+  bool OnKeyDown(const DomKeyPress& press);
+  void TogglePause();
+
+ private:
+  void KeepFrame(const FrameView& frame);
+  void DrawIfChanged();
+  void HandToBrowser(double sleepMs);
+  void ShowStatus();
+
+  HeadlessDisplay script_;
+  bool fast_ = false;
+  bool open_ = false;
+  bool paused_ = false;
+  bool statusShown_ = false;
+  SpeedClass shownSpeed_ = SpeedClass::Pc386;
+  std::deque<PcKey> pending_;
+  std::vector<uint8_t> pixels_;
+  int width_ = 0;
+  int height_ = 0;
+  PaletteType palette_{};
+  bool graphics_ = false;
+  bool changed_ = false;
+  bool paceStarted_ = false;
+  double paceHostStartMs_ = 0;
+  uint64_t paceEmulatedStartUs_ = 0;
+  double lastYieldMs_ = 0;
+  double lastChangeMs_ = 0;
+};
+
+}  // namespace lumo

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# The browser build's tests, as CI runs them: builds the site (scripts/web.sh), installs Debian's
+# chromium and the locked npm packages (puppeteer-core never downloads a browser here), and runs
+# the page tests against build/bin/lumo-capture, which must be built first. Every wait in the
+# tests is bounded; the whole run takes under a minute on a 15-core machine once built.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+scripts/web.sh
+
+missing=()
+command -v chromium > /dev/null || missing+=(chromium)
+command -v npm > /dev/null || missing+=(npm)
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  echo "Installing: ${missing[*]}"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+fi
+
+cd tests/web
+export PUPPETEER_SKIP_DOWNLOAD=1
+npm ci --no-audit --no-fund --loglevel=error
+node --test --test-reporter=spec page.test.mjs
