@@ -5,7 +5,9 @@
 #include "overlay/sequences.h"
 
 // The note that marks this file as an overlay module even when its trailer is lost; its name and
-// type are kOverlayNoteName and kOverlayNoteType of pc/overlay_file.h.
+// type are kOverlayNoteName and kOverlayNoteType of pc/overlay_file.h. Only an ELF module has
+// notes: where the sequences are linked into the program (the browser build) there is no file.
+#if defined(__ELF__)
 asm(".pushsection .note.lumo.overlay, \"a\", @note\n"
     ".balign 4\n"
     ".long 12\n"  // the name's length with its terminating zero
@@ -14,6 +16,7 @@ asm(".pushsection .note.lumo.overlay, \"a\", @note\n"
     ".asciz \"LumoOverlay\"\n"
     ".balign 4\n"
     ".popsection\n");
+#endif
 
 extern "C" {
 
