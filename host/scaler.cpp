@@ -37,13 +37,40 @@ std::vector<AxisStep> SharpBilinearAxis(int in, int out) {
 
 namespace {
 
+// Red and blue share one multiply, alpha and green another: an 8-bit channel times a weight of at
+// most 256 stays inside its own 16-bit lane, so no channel carries into the next and the result
+// equals blending each channel alone. Weight 0 gives `a` exactly.
+constexpr uint32_t kRedBlue = 0x00FF00FFu;
+constexpr uint32_t kGreen = 0x0000FF00u;
+constexpr uint32_t kOpaque = 0xFF000000u;
+
 uint32_t Blend(uint32_t a, uint32_t b, uint32_t weight) {
-  if (weight == 0 || a == b) return a;
   const uint32_t keep = 256 - weight;
-  const uint32_t red = (((a >> 16) & 0xFF) * keep + ((b >> 16) & 0xFF) * weight) >> 8;
-  const uint32_t green = (((a >> 8) & 0xFF) * keep + ((b >> 8) & 0xFF) * weight) >> 8;
-  const uint32_t blue = ((a & 0xFF) * keep + (b & 0xFF) * weight) >> 8;
-  return 0xFF000000u | (red << 16) | (green << 8) | blue;
+  const uint32_t redBlue = (((a & kRedBlue) * keep + (b & kRedBlue) * weight) >> 8) & kRedBlue;
+  const uint32_t green = (((a & kGreen) * keep + (b & kGreen) * weight) >> 8) & kGreen;
+  return kOpaque | redBlue | green;
+}
+
+// Blends two widened rows into one output row, four pixels at a time where the compiler's vector
+// types are in use.
+void BlendRows(const uint32_t* first, const uint32_t* second, uint32_t weight, uint32_t* target,
+               size_t width) {
+  size_t x = 0;
+#if !defined(LUMO_PORTABLE_VECTORS)
+  using Pixels4 = uint32_t __attribute__((vector_size(16)));
+  const uint32_t keep = 256 - weight;
+  for (; x + 4 <= width; x += 4) {
+    Pixels4 a;
+    Pixels4 b;
+    std::memcpy(&a, first + x, sizeof a);
+    std::memcpy(&b, second + x, sizeof b);
+    const Pixels4 redBlue = (((a & kRedBlue) * keep + (b & kRedBlue) * weight) >> 8) & kRedBlue;
+    const Pixels4 green = (((a & kGreen) * keep + (b & kGreen) * weight) >> 8) & kGreen;
+    const Pixels4 blended = redBlue | green | kOpaque;
+    std::memcpy(target + x, &blended, sizeof blended);
+  }
+#endif
+  for (; x < width; ++x) target[x] = Blend(first[x], second[x], weight);
 }
 
 }  // namespace
@@ -65,34 +92,58 @@ void SharpBilinearScaler::Resize(int sourceWidth, int sourceHeight, int outWidth
 }
 
 void SharpBilinearScaler::Scale(const FrameView& frame, uint32_t* out, size_t pitchPixels) {
-  if (frame.pixels == nullptr || frame.width != sourceWidth_ || frame.height != sourceHeight_) {
+  ScaleRows(frame, RowSpan{0, outHeight_}, out, pitchPixels);
+}
+
+RowSpan SharpBilinearScaler::OutputRowsOf(int firstSourceRow, int lastSourceRow) const {
+  firstSourceRow = std::max(firstSourceRow, 0);
+  lastSourceRow = std::min(lastSourceRow, sourceHeight_ - 1);
+  if (firstSourceRow > lastSourceRow) return RowSpan{};
+  // The rows' steps only ever move forward, so the rows reading the range form one band. A row
+  // blended by weight 0 does not read its second row.
+  const auto within = [&](int row) { return row >= firstSourceRow && row <= lastSourceRow; };
+  const auto reads = [&](const AxisStep& r) {
+    return within(r.first) || (r.weight != 0 && within(r.second));
+  };
+  const auto begin = std::find_if(rows_.begin(), rows_.end(), reads);
+  if (begin == rows_.end()) return RowSpan{};
+  const auto end = std::find_if_not(begin, rows_.end(), reads);
+  return RowSpan{static_cast<int>(begin - rows_.begin()), static_cast<int>(end - begin)};
+}
+
+void SharpBilinearScaler::ScaleRows(const FrameView& frame, RowSpan rows, uint32_t* out,
+                                    size_t pitchPixels) {
+  if (frame.pixels == nullptr || frame.width != sourceWidth_ || frame.height != sourceHeight_ ||
+      rows.first < 0 || rows.count <= 0 || rows.first + rows.count > outHeight_) {
     return;
   }
   std::array<uint32_t, 16> argb{};
   for (size_t i = 0; i < argb.size(); ++i) {
     const Rgb rgb = EgaColourToRgb(frame.palette.colors[i]);
-    argb[i] = 0xFF000000u | (uint32_t{rgb.r} << 16) | (uint32_t{rgb.g} << 8) | rgb.b;
+    argb[i] = kOpaque | (uint32_t{rgb.r} << 16) | (uint32_t{rgb.g} << 8) | rgb.b;
   }
   const auto width = static_cast<size_t>(outWidth_);
-  // Each source row is widened once; output rows then copy or blend two widened rows.
-  for (int y = 0; y < sourceHeight_; ++y) {
-    const uint8_t* row = frame.pixels + static_cast<size_t>(y) * static_cast<size_t>(frame.width);
-    uint32_t* wide = rowCache_.data() + static_cast<size_t>(y) * width;
+  const auto firstRow = static_cast<size_t>(rows.first);
+  const auto lastRow = firstRow + static_cast<size_t>(rows.count) - 1;
+  // Each source row the band reads is widened once; output rows then copy or blend two of them.
+  for (size_t y = rows_[firstRow].first; y <= rows_[lastRow].second; ++y) {
+    const uint8_t* row = frame.pixels + y * static_cast<size_t>(frame.width);
+    uint32_t* wide = rowCache_.data() + y * width;
     for (size_t x = 0; x < width; ++x) {
       const AxisStep& c = columns_[x];
-      wide[x] = Blend(argb[row[c.first] & 15u], argb[row[c.second] & 15u], c.weight);
+      const uint32_t left = argb[row[c.first] & 15u];
+      wide[x] = c.weight == 0 ? left : Blend(left, argb[row[c.second] & 15u], c.weight);
     }
   }
-  for (size_t y = 0; y < rows_.size(); ++y) {
+  for (size_t y = firstRow; y <= lastRow; ++y) {
     const AxisStep& r = rows_[y];
-    uint32_t* target = out + y * pitchPixels;
+    uint32_t* target = out + (y - firstRow) * pitchPixels;
     const uint32_t* first = rowCache_.data() + r.first * width;
     if (r.weight == 0) {
       std::memcpy(target, first, width * sizeof(uint32_t));
-      continue;
+    } else {
+      BlendRows(first, rowCache_.data() + r.second * width, r.weight, target, width);
     }
-    const uint32_t* second = rowCache_.data() + r.second * width;
-    for (size_t x = 0; x < width; ++x) target[x] = Blend(first[x], second[x], r.weight);
   }
 }
 

@@ -24,12 +24,28 @@ struct AxisStep {
 };
 std::vector<AxisStep> SharpBilinearAxis(int in, int out);
 
+// A band of whole rows: `count` rows from row `first`. Empty when count is 0.
+struct RowSpan {
+  int first = 0;
+  int count = 0;
+  bool operator==(const RowSpan&) const = default;
+};
+
 // Expands a frame through its palette into 32-bit ARGB pixels at another size, sharp-bilinear.
+// A frame that differs from the last in a few rows needs only the output rows those rows reach:
+// OutputRowsOf names them, ScaleRows draws just them, with the same pixels a whole Scale gives.
 class SharpBilinearScaler {
  public:
   void Resize(int sourceWidth, int sourceHeight, int outWidth, int outHeight);
   // `out` holds outHeight rows of pitchPixels pixels; frames of another size are ignored.
   void Scale(const FrameView& frame, uint32_t* out, size_t pitchPixels);
+  // The output rows that read any of the source rows first..last (inclusive), blends included;
+  // clamped to the picture, empty when the range misses it.
+  RowSpan OutputRowsOf(int firstSourceRow, int lastSourceRow) const;
+  // Draws only the output rows of `rows`; `out` points at the first of them and holds rows.count
+  // rows of pitchPixels pixels. A span outside the picture or a frame of another size draws
+  // nothing.
+  void ScaleRows(const FrameView& frame, RowSpan rows, uint32_t* out, size_t pitchPixels);
 
  private:
   int sourceWidth_ = 0, sourceHeight_ = 0, outWidth_ = 0, outHeight_ = 0;

@@ -1,6 +1,7 @@
 // The SDL player under a private X server: the window opens with its title, keys sent to it reach
 // ReadKey (extended keys as two bytes), the window's own screenshot key never reaches the show,
-// and a close request or SIGTERM leaves through the Esc path. Each test starts Xvfb on a free
+// a close request or SIGTERM leaves through the Esc path, the picture fills its 4:3 place at any
+// window size, and the title tells pause and a failed screenshot. Each test starts Xvfb on a free
 // display number and is skipped when Xvfb is not installed.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -112,6 +113,43 @@ bool SendCloseRequest(const std::string& display, const std::string& windowId) {
   }
   dlclose(x11);
   return sent;
+}
+
+// The window's title as a window manager shows it: _NET_WM_NAME, in UTF-8.
+std::string WindowTitleOf(const std::string& display, const std::string& windowId) {
+  void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+  if (x11 == nullptr) return "";
+  using OpenFn = ::Display* (*)(const char*);
+  using InternFn = Atom (*)(::Display*, const char*, int);
+  using PropertyFn = int (*)(::Display*, ::Window, Atom, long, long, int, Atom, Atom*, int*,
+                             unsigned long*, unsigned long*, unsigned char**);
+  using FreeFn = int (*)(void*);
+  using DisplayFn = int (*)(::Display*);
+  const auto open = reinterpret_cast<OpenFn>(dlsym(x11, "XOpenDisplay"));
+  const auto intern = reinterpret_cast<InternFn>(dlsym(x11, "XInternAtom"));
+  const auto property = reinterpret_cast<PropertyFn>(dlsym(x11, "XGetWindowProperty"));
+  const auto release = reinterpret_cast<FreeFn>(dlsym(x11, "XFree"));
+  const auto close = reinterpret_cast<DisplayFn>(dlsym(x11, "XCloseDisplay"));
+  std::string title;
+  if (open != nullptr && intern != nullptr && property != nullptr && release != nullptr &&
+      close != nullptr) {
+    if (::Display* x = open(display.c_str())) {
+      Atom type = 0;
+      int format = 0;
+      unsigned long count = 0;
+      unsigned long after = 0;
+      unsigned char* data = nullptr;
+      if (property(x, std::stoul(windowId), intern(x, "_NET_WM_NAME", 0), 0, 256, 0,
+                   intern(x, "UTF8_STRING", 0), &type, &format, &count, &after, &data) == 0 &&
+          data != nullptr) {
+        title.assign(reinterpret_cast<const char*>(data), count);
+        release(data);
+      }
+      close(x);
+    }
+  }
+  dlclose(x11);
+  return title;
 }
 
 class PlayerTest : public ::testing::Test {
@@ -245,6 +283,78 @@ TEST_F(PlayerTest, SigtermLeavesThroughTheEscPath) {
   EXPECT_EQ(code, 0);
   EXPECT_TRUE(display.QuitRequested());
   EXPECT_LT(EmulatedMicros(), 2 * kSecond);
+}
+
+// The window at sizes whose 4:3 place is a whole-number scale, a fraction, wider than 4:3 and too
+// short for 4:3 at full width: the place holds exactly what the scaler makes of the frame, and
+// everything around it is black.
+TEST_F(PlayerTest, ThePictureFillsItsPlaceInTheWindowAsTheScalerDrawsIt) {
+  SetColor(15);
+  Rectangle(0, 0, 639, 349);
+  for (int16_t x = 400; x < 620; x += 2) Line(x, 200, x, 330);
+  SetColor(14);
+  Circle(200, 200, 90);
+  OutTextXY(20, 20, "Thin strokes stay apart");
+  const std::pair<int, int> sizes[] = {
+      {640, 480}, {800, 600}, {1000, 500}, {1024, 768}, {700, 350}};
+  for (const auto& [width, height] : sizes) {
+    SCOPED_TRACE(::testing::Message() << width << "x" << height);
+    display.SetWindowSize(width, height);
+    Delay(100);  // a few retraces: the resize arrives and the window is drawn again
+    std::vector<uint32_t> window;
+    int windowWidth = 0;
+    int windowHeight = 0;
+    ASSERT_TRUE(display.ReadWindow(window, windowWidth, windowHeight));
+    ASSERT_EQ(windowWidth, width);
+    ASSERT_EQ(windowHeight, height);
+    const PicturePlace place = PlacePicture(width, height, 640);
+    SharpBilinearScaler scaler;
+    scaler.Resize(640, 350, place.width, place.height);
+    std::vector<uint32_t> picture(static_cast<size_t>(place.width) * place.height);
+    scaler.Scale(VisibleFrame(), picture.data(), static_cast<size_t>(place.width));
+    size_t wrong = 0;
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const bool inside =
+            x >= place.x && x < place.x + place.width && y >= place.y && y < place.y + place.height;
+        const uint32_t expected =
+            inside ? picture[static_cast<size_t>((y - place.y) * place.width + (x - place.x))]
+                   : 0xFF000000u;
+        if ((window[static_cast<size_t>(y * width + x)] | 0xFF000000u) != expected) ++wrong;
+      }
+    }
+    EXPECT_EQ(wrong, 0u);
+  }
+}
+
+TEST_F(PlayerTest, TheTitleTellsPauseAndAFailedScreenshot) {
+  if (xdotool_.empty()) GTEST_SKIP() << "xdotool is not installed";
+  Delay(100);
+  const std::string id = WindowId();
+  ASSERT_FALSE(id.empty());
+  // A capture directory that cannot be made: its parent is a file.
+  display.SetCaptureDirectory("/dev/null/capture");
+  // The sender reads the title while the show stands paused, and always unpauses before Esc.
+  std::vector<std::string> titles;
+  std::thread sender([&] {
+    const std::string key = xdotool_ + " windowfocus --sync " + id + " key ";
+    const auto readTitle = [&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      titles.push_back(WindowTitleOf(display_, id));
+    };
+    (void)std::system((key + "alt+Pause").c_str());
+    readTitle();
+    (void)std::system((key + "alt+Pause ctrl+F5").c_str());
+    readTitle();
+    (void)std::system((key + "Escape").c_str());
+  });
+  int code = -1;
+  EXPECT_NO_THROW(code = RunUntilEsc([] {}));
+  sender.join();
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(titles, (std::vector<std::string>{"Lumo — paused",
+                                              "Lumo — screenshot failed: Not a directory"}));
+  EXPECT_TRUE(display.LastScreenshot().empty());
 }
 
 }  // namespace
