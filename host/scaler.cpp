@@ -86,9 +86,36 @@ void SharpBilinearScaler::Resize(int sourceWidth, int sourceHeight, int outWidth
   outHeight_ = outHeight;
   columns_ = SharpBilinearAxis(sourceWidth, outWidth);
   rows_ = SharpBilinearAxis(sourceHeight, outHeight);
-  rowCache_.assign(
-      static_cast<size_t>(std::max(0, sourceHeight)) * static_cast<size_t>(std::max(0, outWidth)),
-      0);
+  for (std::vector<uint32_t>& wide : wide_)
+    wide.assign(static_cast<size_t>(std::max(0, outWidth)), 0);
+  weights_.assign(1, 0);
+  columnCodes_.clear();
+  columnCodes_.reserve(columns_.size());
+  for (const AxisStep& c : columns_) {
+    auto slot = std::find(weights_.begin(), weights_.end(), c.weight);
+    if (slot == weights_.end()) slot = weights_.insert(weights_.end(), c.weight);
+    const auto slotIndex = static_cast<uint32_t>(slot - weights_.begin());
+    const uint32_t next = c.second != c.first ? 1u : 0u;
+    columnCodes_.push_back(uint32_t{c.first} | next << 15 | slotIndex << 16);
+  }
+  blendsReady_ = false;
+}
+
+void SharpBilinearScaler::PrepareColours(const PaletteType& palette) {
+  if (blendsReady_ && palette == blendsPalette_) return;
+  std::array<uint32_t, 16> argb{};
+  for (size_t i = 0; i < argb.size(); ++i) {
+    const Rgb rgb = EgaColourToRgb(palette.colors[i]);
+    argb[i] = kOpaque | (uint32_t{rgb.r} << 16) | (uint32_t{rgb.g} << 8) | rgb.b;
+  }
+  blends_.resize(weights_.size() * 256);
+  for (size_t slot = 0; slot < weights_.size(); ++slot) {
+    for (size_t pair = 0; pair < 256; ++pair) {
+      blends_[slot * 256 + pair] = Blend(argb[pair >> 4], argb[pair & 15u], weights_[slot]);
+    }
+  }
+  blendsPalette_ = palette;
+  blendsReady_ = true;
 }
 
 void SharpBilinearScaler::Scale(const FrameView& frame, uint32_t* out, size_t pitchPixels) {
@@ -117,34 +144,44 @@ void SharpBilinearScaler::ScaleRows(const FrameView& frame, RowSpan rows, uint32
       rows.first < 0 || rows.count <= 0 || rows.first + rows.count > outHeight_) {
     return;
   }
-  std::array<uint32_t, 16> argb{};
-  for (size_t i = 0; i < argb.size(); ++i) {
-    const Rgb rgb = EgaColourToRgb(frame.palette.colors[i]);
-    argb[i] = kOpaque | (uint32_t{rgb.r} << 16) | (uint32_t{rgb.g} << 8) | rgb.b;
-  }
+  PrepareColours(frame.palette);
+  wideValid_ = {false, false};
   const auto width = static_cast<size_t>(outWidth_);
   const auto firstRow = static_cast<size_t>(rows.first);
   const auto lastRow = firstRow + static_cast<size_t>(rows.count) - 1;
-  // Each source row the band reads is widened once; output rows then copy or blend two of them.
-  for (size_t y = rows_[firstRow].first; y <= rows_[lastRow].second; ++y) {
-    const uint8_t* row = frame.pixels + y * static_cast<size_t>(frame.width);
-    uint32_t* wide = rowCache_.data() + y * width;
-    for (size_t x = 0; x < width; ++x) {
-      const AxisStep& c = columns_[x];
-      const uint32_t left = argb[row[c.first] & 15u];
-      wide[x] = c.weight == 0 ? left : Blend(left, argb[row[c.second] & 15u], c.weight);
-    }
-  }
   for (size_t y = firstRow; y <= lastRow; ++y) {
     const AxisStep& r = rows_[y];
     uint32_t* target = out + (y - firstRow) * pitchPixels;
-    const uint32_t* first = rowCache_.data() + r.first * width;
+    const uint32_t* first = Widened(frame, r.first);
     if (r.weight == 0) {
       std::memcpy(target, first, width * sizeof(uint32_t));
     } else {
-      BlendRows(first, rowCache_.data() + r.second * width, r.weight, target, width);
+      BlendRows(first, Widened(frame, r.second), r.weight, target, width);
     }
   }
+}
+
+const uint32_t* SharpBilinearScaler::Widened(const FrameView& frame, size_t y) {
+  for (size_t i = 0; i < wide_.size(); ++i) {
+    if (wideValid_[i] && wideRow_[i] == y) return wide_[i].data();
+  }
+  // The row further up the picture is the one no later output row reads.
+  size_t slot = 0;
+  if (wideValid_[0]) slot = !wideValid_[1] || wideRow_[1] < wideRow_[0] ? 1 : 0;
+  const uint8_t* row = frame.pixels + y * static_cast<size_t>(frame.width);
+  uint32_t* wide = wide_[slot].data();
+  const size_t width = wide_[slot].size();
+  const uint32_t* codes = columnCodes_.data();
+  const uint32_t* blends = blends_.data();
+  for (size_t x = 0; x < width; ++x) {
+    const uint32_t code = codes[x];
+    const uint32_t first = code & 0x7FFFu;
+    const uint32_t pair = (row[first] & 15u) << 4 | (row[first + (code >> 15 & 1u)] & 15u);
+    wide[x] = blends[(code >> 16) << 8 | pair];
+  }
+  wideRow_[slot] = y;
+  wideValid_[slot] = true;
+  return wide;
 }
 
 }  // namespace lumo

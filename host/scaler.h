@@ -5,6 +5,7 @@
 // copy pixels; other sizes blend only the output pixels that straddle a source pixel's edge.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -48,10 +49,28 @@ class SharpBilinearScaler {
   void ScaleRows(const FrameView& frame, RowSpan rows, uint32_t* out, size_t pitchPixels);
 
  private:
+  void PrepareColours(const PaletteType& palette);
+  // Source row y widened to outWidth, from the two rows last widened when it is one of them.
+  const uint32_t* Widened(const FrameView& frame, size_t y);
+
   int sourceWidth_ = 0, sourceHeight_ = 0, outWidth_ = 0, outHeight_ = 0;
   std::vector<AxisStep> columns_;
   std::vector<AxisStep> rows_;
-  std::vector<uint32_t> rowCache_;  // each source row widened to outWidth
+  // The two source rows the output row being drawn reads, widened; output rows go down the
+  // picture, so each source row is widened once and the pair stays in the fastest cache.
+  std::array<std::vector<uint32_t>, 2> wide_;
+  std::array<size_t, 2> wideRow_{};
+  std::array<bool, 2> wideValid_{};
+  // Widening looks each output column up in one table: its weight's slot of 256 blends, one for
+  // every pair of palette indices. The columns use few distinct weights, so the table is small;
+  // it is worked out again only when the palette or the size changes.
+  std::vector<uint16_t> weights_;  // the distinct column weights, weight 0 first
+  // Per column, packed so widening reads one word: the first source column in bits 0-14, whether
+  // the second is the next one in bit 15, the weight's slot from bit 16.
+  std::vector<uint32_t> columnCodes_;
+  std::vector<uint32_t> blends_;  // weights_.size() * 256 ARGB pixels
+  PaletteType blendsPalette_;
+  bool blendsReady_ = false;
 };
 
 }  // namespace lumo

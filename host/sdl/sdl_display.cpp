@@ -198,6 +198,7 @@ struct SdlDisplay::Impl {
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   bool gpu = false;
+  bool windowSurface = false;  // the CPU scaler draws into the window's framebuffer
   // CPU path: the picture already scaled to its place in the window. GPU path: the picture at its
   // own size, and `prescaled` the whole-number multiple the GPU scales it to first.
   SDL_Texture* picture = nullptr;
@@ -206,6 +207,8 @@ struct SdlDisplay::Impl {
   int pictureHeight = 0;
   int prescaledWidth = 0;
   int prescaledHeight = 0;
+  int surfaceWidth = 0;
+  int surfaceHeight = 0;
   SharpBilinearScaler scaler;
   bool videoStarted = false;
   bool quitRequested = false;
@@ -264,6 +267,7 @@ struct SdlDisplay::Impl {
     renderer = nullptr;
     window = nullptr;
     gpu = false;
+    windowSurface = false;
     if (videoStarted) {
       SDL_QuitSubSystem(SDL_INIT_VIDEO);
       // The last subsystem gone, SDL_Quit also drops the session-bus connection video opened.
@@ -273,9 +277,20 @@ struct SdlDisplay::Impl {
     RestoreSignals();
   }
 
+  // Without a GPU the CPU scaler writes straight into the window's own framebuffer (shared memory
+  // with the X server), only the rows that changed, and only they are sent on: no renderer clears,
+  // copies and sends the whole window at every frame. It takes 32-bit RGB in the usual order.
+  bool UseWindowSurface() {
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    const bool usable = surface != nullptr && surface->format->BytesPerPixel == 4 &&
+                        surface->format->Rmask == 0xFF0000u && surface->format->Gmask == 0xFF00u &&
+                        surface->format->Bmask == 0xFFu;
+    windowSurface = usable;
+    return usable;
+  }
+
   // A renderer on a real GPU when there is one (or the one SDL_RENDER_DRIVER names), else the
-  // software renderer straight into the window's shared-memory framebuffer, which costs least
-  // when the CPU scaler has done the scaling.
+  // window's framebuffer, else the software renderer.
   bool CreateRenderer() {
     const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
     const bool forced = chosen != nullptr && *chosen != '\0';
@@ -289,7 +304,9 @@ struct SdlDisplay::Impl {
             (RendersOnRealGpu(renderer) || (forced && std::string(info.name) != "software"));
       if (gpu || forced) return true;
       SDL_DestroyRenderer(renderer);
+      renderer = nullptr;
     }
+    if (UseWindowSurface()) return true;
     renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, 0);
     return renderer != nullptr;
@@ -395,9 +412,51 @@ struct SdlDisplay::Impl {
     SDL_RenderCopy(renderer, texture, nullptr, &target);
   }
 
+  // The window's framebuffer: the changed rows scaled straight into it and sent on alone.
+  void DrawIntoWindow(const FrameView& frame, RowSpan source) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    if (surface == nullptr) return;
+    if (surface->w != surfaceWidth || surface->h != surfaceHeight) {
+      surfaceWidth = surface->w;
+      surfaceHeight = surface->h;
+      needsRedraw = true;
+    }
+    const PicturePlace place = PlacePicture(surface->w, surface->h, frame.width);
+    scaler.Resize(frame.width, frame.height, place.width, place.height);
+    const RowSpan rows = needsRedraw
+                             ? RowSpan{0, place.height}
+                             : scaler.OutputRowsOf(source.first, source.first + source.count - 1);
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+    if (needsRedraw) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    if (rows.count > 0) {
+      auto* pixels =
+          static_cast<uint8_t*>(surface->pixels) +
+          static_cast<size_t>(place.y + rows.first) * static_cast<size_t>(surface->pitch) +
+          static_cast<size_t>(place.x) * 4;
+      scaler.ScaleRows(frame, rows, reinterpret_cast<uint32_t*>(pixels),
+                       static_cast<size_t>(surface->pitch) / 4);
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    if (needsRedraw) {
+      SDL_UpdateWindowSurface(window);
+    } else if (rows.count > 0) {
+      SDL_Rect band;
+      band.x = place.x;
+      band.y = place.y + rows.first;
+      band.w = place.width;
+      band.h = rows.count;
+      SDL_UpdateWindowSurfaceRects(window, &band, 1);
+    }
+    needsRedraw = false;
+  }
+
   // Draws the frame; `source` names the rows that changed since the last one drawn.
   void Draw(const FrameView& frame, RowSpan source) {
     if (frame.pixels == nullptr || frame.width <= 0 || frame.height <= 0) return;
+    if (windowSurface) {
+      DrawIntoWindow(frame, source);
+      return;
+    }
     const PicturePlace place = Place(frame.width);
     if (gpu) {
       if (!UploadSource(frame, source) || !DrawPrescaled(frame, place)) return;
@@ -625,15 +684,19 @@ bool SdlDisplay::Open() {
   quitSignal = 0;
   d.quitRequested = false;
   d.InstallSignals();
-  SDL_SetRenderDrawColor(d.renderer, 0, 0, 0, 255);
-  SDL_RenderClear(d.renderer);
-  SDL_RenderPresent(d.renderer);
+  if (d.renderer != nullptr) {
+    SDL_SetRenderDrawColor(d.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(d.renderer);
+    SDL_RenderPresent(d.renderer);
+  }
   return true;
 }
 
 void SdlDisplay::Present(const FrameView& frame, uint64_t /*emulatedUs*/) {
   Impl& d = *impl_;
-  if (d.renderer == nullptr || frame.pixels == nullptr || !GraphicsActive()) return;
+  if ((d.renderer == nullptr && !d.windowSurface) || frame.pixels == nullptr || !GraphicsActive()) {
+    return;
+  }
   if ((SDL_GetWindowFlags(d.window) & SDL_WINDOW_HIDDEN) != 0) {
     SDL_ShowWindow(d.window);
     d.needsRedraw = true;
@@ -705,6 +768,20 @@ bool SdlDisplay::ScalesOnGpu() const {
 }
 
 bool SdlDisplay::ReadWindow(std::vector<uint32_t>& pixels, int& width, int& height) const {
+  if (impl_->windowSurface) {
+    SDL_Surface* surface = SDL_GetWindowSurface(impl_->window);
+    if (surface == nullptr) return false;
+    width = surface->w;
+    height = surface->h;
+    pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y) {
+      std::memcpy(pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width),
+                  static_cast<const uint8_t*>(surface->pixels) +
+                      static_cast<size_t>(y) * static_cast<size_t>(surface->pitch),
+                  static_cast<size_t>(width) * 4);
+    }
+    return true;
+  }
   SDL_Renderer* renderer = impl_->renderer;
   if (renderer == nullptr || SDL_GetRendererOutputSize(renderer, &width, &height) != 0) {
     return false;
