@@ -175,6 +175,7 @@ class PlayerTest : public ::testing::Test {
     ASSERT_FALSE(display_.empty()) << "no free X display number";
     setenv("DISPLAY", display_.c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
+    setenv("SDL_RENDER_DRIVER", RenderDriver(), 1);
 
     SelectMachine(DefaultMachine());
     ResetKeyboard();
@@ -200,6 +201,10 @@ class PlayerTest : public ::testing::Test {
       WaitExit(xvfbPid_);
     }
   }
+
+  // The CPU path, without trying a GPU first: under Xvfb that would be Mesa's software GL, whose
+  // code generator leaks a few blocks the sanitizer build reports.
+  virtual const char* RenderDriver() const { return "software"; }
 
   // Sends keys to the window once it is mapped, while the show runs on.
   void SendKeys(const std::vector<std::string>& keys) {
@@ -285,45 +290,80 @@ TEST_F(PlayerTest, SigtermLeavesThroughTheEscPath) {
   EXPECT_LT(EmulatedMicros(), 2 * kSecond);
 }
 
-// The window at sizes whose 4:3 place is a whole-number scale, a fraction, wider than 4:3 and too
-// short for 4:3 at full width: the place holds exactly what the scaler makes of the frame, and
-// everything around it is black.
-TEST_F(PlayerTest, ThePictureFillsItsPlaceInTheWindowAsTheScalerDrawsIt) {
+void DrawTestCard() {
   SetColor(15);
   Rectangle(0, 0, 639, 349);
   for (int16_t x = 400; x < 620; x += 2) Line(x, 200, x, 330);
   SetColor(14);
   Circle(200, 200, 90);
   OutTextXY(20, 20, "Thin strokes stay apart");
-  const std::pair<int, int> sizes[] = {
-      {640, 480}, {800, 600}, {1000, 500}, {1024, 768}, {700, 350}};
-  for (const auto& [width, height] : sizes) {
-    SCOPED_TRACE(::testing::Message() << width << "x" << height);
-    display.SetWindowSize(width, height);
-    Delay(100);  // a few retraces: the resize arrives and the window is drawn again
-    std::vector<uint32_t> window;
-    int windowWidth = 0;
-    int windowHeight = 0;
-    ASSERT_TRUE(display.ReadWindow(window, windowWidth, windowHeight));
-    ASSERT_EQ(windowWidth, width);
-    ASSERT_EQ(windowHeight, height);
-    const PicturePlace place = PlacePicture(width, height, 640);
-    SharpBilinearScaler scaler;
-    scaler.Resize(640, 350, place.width, place.height);
-    std::vector<uint32_t> picture(static_cast<size_t>(place.width) * place.height);
-    scaler.Scale(VisibleFrame(), picture.data(), static_cast<size_t>(place.width));
-    size_t wrong = 0;
-    for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < width; ++x) {
-        const bool inside =
-            x >= place.x && x < place.x + place.width && y >= place.y && y < place.y + place.height;
-        const uint32_t expected =
-            inside ? picture[static_cast<size_t>((y - place.y) * place.width + (x - place.x))]
-                   : 0xFF000000u;
-        if ((window[static_cast<size_t>(y * width + x)] | 0xFF000000u) != expected) ++wrong;
+}
+
+// Resizes the window and checks that its place holds what the scaler makes of the frame, each
+// channel within `tolerance`, and that everything around it is black.
+void ExpectThePictureFillsItsPlace(SdlDisplay& display, int width, int height, int tolerance) {
+  SCOPED_TRACE(::testing::Message() << width << "x" << height);
+  display.SetWindowSize(width, height);
+  Delay(100);  // a few retraces: the resize arrives and the window is drawn again
+  std::vector<uint32_t> window;
+  int windowWidth = 0;
+  int windowHeight = 0;
+  ASSERT_TRUE(display.ReadWindow(window, windowWidth, windowHeight));
+  ASSERT_EQ(windowWidth, width);
+  ASSERT_EQ(windowHeight, height);
+  const PicturePlace place = PlacePicture(width, height, 640);
+  SharpBilinearScaler scaler;
+  scaler.Resize(640, 350, place.width, place.height);
+  std::vector<uint32_t> picture(static_cast<size_t>(place.width) * place.height);
+  scaler.Scale(VisibleFrame(), picture.data(), static_cast<size_t>(place.width));
+  size_t wrong = 0;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const bool inside =
+          x >= place.x && x < place.x + place.width && y >= place.y && y < place.y + place.height;
+      const uint32_t expected =
+          inside ? picture[static_cast<size_t>((y - place.y) * place.width + (x - place.x))]
+                 : 0xFF000000u;
+      const uint32_t got = window[static_cast<size_t>(y * width + x)];
+      for (int shift : {0, 8, 16}) {
+        const int difference = static_cast<int>((got >> shift) & 0xFFu) -
+                               static_cast<int>((expected >> shift) & 0xFFu);
+        if (std::abs(difference) > tolerance) {
+          ++wrong;
+          break;
+        }
       }
     }
-    EXPECT_EQ(wrong, 0u);
+  }
+  EXPECT_EQ(wrong, 0u);
+}
+
+// The window at sizes whose 4:3 place is a whole-number scale, a fraction, wider than 4:3 and too
+// short for 4:3 at full width: the place holds exactly what the scaler makes of the frame, and
+// everything around it is black.
+TEST_F(PlayerTest, ThePictureFillsItsPlaceInTheWindowAsTheScalerDrawsIt) {
+  DrawTestCard();
+  for (const auto& [width, height] :
+       {std::pair{640, 480}, {800, 600}, {1000, 500}, {1024, 768}, {700, 350}}) {
+    ExpectThePictureFillsItsPlace(display, width, height, 0);
+  }
+}
+
+// The GPU path, on whatever OpenGL the X server offers (Mesa's software GL under Xvfb): the same
+// picture as the CPU scaler's but for the GPU's rounding of the linear step.
+class GpuPlayerTest : public PlayerTest {
+ protected:
+  const char* RenderDriver() const override { return "opengl"; }
+};
+
+TEST_F(GpuPlayerTest, ThePictureFillsItsPlaceAsTheCpuScalerDrawsIt) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "Mesa's software GL leaks a few blocks the leak checker would report";
+#endif
+  if (!display.ScalesOnGpu()) GTEST_SKIP() << "no OpenGL renderer on this X server";
+  DrawTestCard();
+  for (const auto& [width, height] : {std::pair{640, 480}, {800, 600}, {1024, 768}}) {
+    ExpectThePictureFillsItsPlace(display, width, height, 4);
   }
 }
 

@@ -289,22 +289,24 @@ struct SdlDisplay::Impl {
     return usable;
   }
 
-  // A renderer on a real GPU when there is one (or the one SDL_RENDER_DRIVER names), else the
-  // window's framebuffer, else the software renderer.
+  // A renderer on a real GPU when there is one, else the window's framebuffer, else the software
+  // renderer. SDL_RENDER_DRIVER chooses: "software" goes straight to the CPU path without trying
+  // a GPU, any other driver is used as the GPU path.
   bool CreateRenderer() {
     const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
-    const bool forced = chosen != nullptr && *chosen != '\0';
-    renderer =
-        SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
-    if (renderer != nullptr) {
-      SDL_RendererInfo info{};
-      SDL_GetRendererInfo(renderer, &info);
-      const bool targets = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
-      gpu = targets &&
-            (RendersOnRealGpu(renderer) || (forced && std::string(info.name) != "software"));
-      if (gpu || forced) return true;
-      SDL_DestroyRenderer(renderer);
-      renderer = nullptr;
+    const std::string driver = chosen != nullptr ? chosen : "";
+    if (driver != "software") {
+      renderer =
+          SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+      if (renderer != nullptr) {
+        SDL_RendererInfo info{};
+        SDL_GetRendererInfo(renderer, &info);
+        const bool targets = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
+        gpu = targets && (RendersOnRealGpu(renderer) || !driver.empty());
+        if (gpu) return true;
+        SDL_DestroyRenderer(renderer);
+        renderer = nullptr;
+      }
     }
     if (UseWindowSurface()) return true;
     renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
