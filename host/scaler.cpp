@@ -86,17 +86,25 @@ void SharpBilinearScaler::Resize(int sourceWidth, int sourceHeight, int outWidth
   outHeight_ = outHeight;
   columns_ = SharpBilinearAxis(sourceWidth, outWidth);
   rows_ = SharpBilinearAxis(sourceHeight, outHeight);
-  for (std::vector<uint32_t>& wide : wide_)
-    wide.assign(static_cast<size_t>(std::max(0, outWidth)), 0);
+  // Each widened row has room past its end for the fixed stores of its last run.
+  for (std::vector<uint32_t>& wide : wide_) {
+    wide.assign(static_cast<size_t>(std::max(0, outWidth)) + kRunStores, 0);
+  }
   weights_.assign(1, 0);
-  columnCodes_.clear();
-  columnCodes_.reserve(columns_.size());
+  columnRuns_.clear();
+  longestRun_ = 0;
   for (const AxisStep& c : columns_) {
     auto slot = std::find(weights_.begin(), weights_.end(), c.weight);
     if (slot == weights_.end()) slot = weights_.insert(weights_.end(), c.weight);
     const auto slotIndex = static_cast<uint32_t>(slot - weights_.begin());
     const uint32_t next = c.second != c.first ? 1u : 0u;
-    columnCodes_.push_back(uint32_t{c.first} | next << 15 | slotIndex << 16);
+    const uint32_t code = uint32_t{c.first} | next << 15 | slotIndex << 16;
+    if (!columnRuns_.empty() && columnRuns_.back().code == code) {
+      ++columnRuns_.back().count;
+    } else {
+      columnRuns_.push_back(ColumnRun{code, 1});
+    }
+    longestRun_ = std::max<size_t>(longestRun_, columnRuns_.back().count);
   }
   blendsReady_ = false;
 }
@@ -170,18 +178,40 @@ const uint32_t* SharpBilinearScaler::Widened(const FrameView& frame, size_t y) {
   if (wideValid_[0]) slot = !wideValid_[1] || wideRow_[1] < wideRow_[0] ? 1 : 0;
   const uint8_t* row = frame.pixels + y * static_cast<size_t>(frame.width);
   uint32_t* wide = wide_[slot].data();
-  const size_t width = wide_[slot].size();
-  const uint32_t* codes = columnCodes_.data();
   const uint32_t* blends = blends_.data();
-  for (size_t x = 0; x < width; ++x) {
-    const uint32_t code = codes[x];
+  const auto pixelOf = [&](uint32_t code) {
     const uint32_t first = code & 0x7FFFu;
     const uint32_t pair = (row[first] & 15u) << 4 | (row[first + (code >> 15 & 1u)] & 15u);
-    wide[x] = blends[(code >> 16) << 8 | pair];
+    return blends[(code >> 16) << 8 | pair];
+  };
+  // Runs of one or two columns alternate without a pattern a branch predictor could learn, so
+  // every run stores a fixed number of pixels (the row has slack past its end for them) and the
+  // next run overwrites what lies beyond its own.
+  const auto widen = [&]<size_t kStores>() {
+    for (const ColumnRun& run : columnRuns_) {
+      std::array<uint32_t, kStores> pixels;
+      pixels.fill(pixelOf(run.code));
+      std::memcpy(wide, pixels.data(), sizeof pixels);
+      wide += run.count;
+    }
+  };
+  if (longestRun_ <= 2) {
+    widen.operator()<2>();
+  } else if (longestRun_ <= 4) {
+    widen.operator()<4>();
+  } else if (longestRun_ <= kRunStores) {
+    widen.operator()<kRunStores>();
+  } else {
+    for (const ColumnRun& run : columnRuns_) {
+      const uint32_t pixel = pixelOf(run.code);
+      const uint32_t count = run.count;
+      for (uint32_t i = 0; i < count; ++i) wide[i] = pixel;
+      wide += count;
+    }
   }
   wideRow_[slot] = y;
   wideValid_[slot] = true;
-  return wide;
+  return wide_[slot].data();
 }
 
 }  // namespace lumo

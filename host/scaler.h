@@ -65,9 +65,16 @@ class SharpBilinearScaler {
   // every pair of palette indices. The columns use few distinct weights, so the table is small;
   // it is worked out again only when the palette or the size changes.
   std::vector<uint16_t> weights_;  // the distinct column weights, weight 0 first
-  // Per column, packed so widening reads one word: the first source column in bits 0-14, whether
-  // the second is the next one in bit 15, the weight's slot from bit 16.
-  std::vector<uint32_t> columnCodes_;
+  // Runs of output columns that read the same source pixels with the same weight, so widening
+  // looks each run up once: the first source column in bits 0-14, whether the second is the next
+  // one in bit 15, the weight's slot from bit 16; and how many columns the run covers.
+  struct ColumnRun {
+    uint32_t code = 0;
+    uint32_t count = 0;
+  };
+  std::vector<ColumnRun> columnRuns_;
+  size_t longestRun_ = 0;
+  static constexpr size_t kRunStores = 8;
   std::vector<uint32_t> blends_;  // weights_.size() * 256 ARGB pixels
   PaletteType blendsPalette_;
   bool blendsReady_ = false;

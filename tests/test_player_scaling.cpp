@@ -204,8 +204,9 @@ TEST(SharpBilinearScaler, BlendsEachChannelAsTheAxisTablesSay) {
 // ScaleRows, equal a whole rescale, and no output row outside them changed.
 TEST(SharpBilinearScaler, RescalingTheChangedRowsEqualsAWholeRescale) {
   std::mt19937 random(19);  // fixed seed: a failure repeats
-  const std::pair<int, int> sizes[] = {
-      {640, 350}, {960, 720}, {800, 600}, {1440, 1080}, {466, 350}};
+  // Widening stores runs of columns two, four or eight pixels at a time, or one by one beyond.
+  const std::pair<int, int> sizes[] = {{640, 350}, {960, 720},   {800, 600}, {1440, 1080},
+                                       {466, 350}, {2880, 2160}, {5200, 400}};
   for (const auto& [outWidth, outHeight] : sizes) {
     std::vector<uint8_t> pixels(640 * 350);
     for (uint8_t& p : pixels) p = static_cast<uint8_t>(random() % 16);
