@@ -2,12 +2,13 @@
 # Builds the Debian package, installs it with dpkg and runs the installed lumo-capture from PATH
 # for five emulated seconds, checking that it wrote its pictures (the overlay file is found
 # beside the real program through the bin/ link). A package that was not installed before is
-# removed again afterwards. Takes under a minute after the normal build.
+# purged again afterwards. scripts/package_check.sh [BUILD_DIR]: with a build tree (test.sh
+# passes its own) nothing is built again, and the check takes a few seconds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
-deb=$(scripts/package.sh)
+deb=$(scripts/package.sh "$@")
 echo "Installing $deb"
 was_installed=0
 dpkg-query -W -f='${Status}' lumo 2>/dev/null | grep -q "install ok installed" && was_installed=1

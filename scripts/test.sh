@@ -16,4 +16,4 @@ scripts/build.sh build -DLUMO_TESTS=ON -DLUMO_BENCH=ON -DLUMO_SANITIZE=OFF
 scripts/build.sh build-asan -DLUMO_SANITIZE=ON -DLUMO_TESTS=ON -DLUMO_BENCH=OFF
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --output-on-failure --no-tests=error -j "$jobs" --timeout 1800)
-scripts/package_check.sh
+scripts/package_check.sh build
