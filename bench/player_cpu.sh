@@ -13,7 +13,7 @@ command -v Xvfb > /dev/null || { echo "Xvfb is not installed" >&2; exit 1; }
 
 number=$((200 + $$ % 100))
 while [[ -e /tmp/.X$number-lock || -e /tmp/.X11-unix/X$number ]]; do number=$((number + 1)); done
-Xvfb ":$number" -screen 0 1920x1080x24 -nolisten tcp > /dev/null 2>&1 &
+Xvfb ":$number" -screen 0 1920x1080x24 -nolisten tcp -noreset > /dev/null 2>&1 &
 xvfb=$!
 trap 'kill "$xvfb" 2> /dev/null || true' EXIT
 for _ in $(seq 100); do [[ -e /tmp/.X11-unix/X$number ]] && break; sleep 0.05; done

@@ -9,6 +9,11 @@
 
 #include "host/png_image.h"
 
+#if defined(__x86_64__) && !defined(LUMO_PORTABLE_VECTORS)
+#include <immintrin.h>
+#define LUMO_SHUFFLE_WIDENING 1
+#endif
+
 namespace lumo {
 
 std::vector<AxisStep> SharpBilinearAxis(int in, int out) {
@@ -106,6 +111,23 @@ void SharpBilinearScaler::Resize(int sourceWidth, int sourceHeight, int outWidth
     }
     longestRun_ = std::max<size_t>(longestRun_, columnRuns_.back().count);
   }
+  blocks_.clear();
+  bool fits = true;
+  for (size_t x0 = 0; fits && x0 + 16 <= columns_.size(); x0 += 16) {
+    ColumnBlock block;
+    block.base = columns_[x0].first;
+    for (size_t i = 0; i < 16; ++i) {
+      const AxisStep& c = columns_[x0 + i];
+      fits = fits && c.second - block.base < 16u;
+      block.first[i] = static_cast<uint8_t>((c.first - block.base) & 15u);
+      block.second[i] = static_cast<uint8_t>((c.second - block.base) & 15u);
+      block.weight[i] = c.weight;
+      block.keep[i] = static_cast<uint16_t>(256 - c.weight);
+    }
+    blocks_.push_back(block);
+  }
+  if (!fits) blocks_.clear();
+  paddedRow_.assign(static_cast<size_t>(std::max(0, sourceWidth)) + 16, 0);
   blendsReady_ = false;
 }
 
@@ -121,6 +143,12 @@ void SharpBilinearScaler::PrepareColours(const PaletteType& palette) {
     for (size_t pair = 0; pair < 256; ++pair) {
       blends_[slot * 256 + pair] = Blend(argb[pair >> 4], argb[pair & 15u], weights_[slot]);
     }
+  }
+  argb_ = argb;
+  for (size_t i = 0; i < argb.size(); ++i) {
+    channels_[0][i] = static_cast<uint8_t>(argb[i]);
+    channels_[1][i] = static_cast<uint8_t>(argb[i] >> 8);
+    channels_[2][i] = static_cast<uint8_t>(argb[i] >> 16);
   }
   blendsPalette_ = palette;
   blendsReady_ = true;
@@ -184,6 +212,15 @@ const uint32_t* SharpBilinearScaler::Widened(const FrameView& frame, size_t y) {
     const uint32_t pair = (row[first] & 15u) << 4 | (row[first + (code >> 15 & 1u)] & 15u);
     return blends[(code >> 16) << 8 | pair];
   };
+#if defined(LUMO_SHUFFLE_WIDENING)
+  static const bool shuffles = __builtin_cpu_supports("ssse3") != 0;
+  if (shuffles && !blocks_.empty()) {
+    WidenByShuffles(row, wide);
+    wideRow_[slot] = y;
+    wideValid_[slot] = true;
+    return wide;
+  }
+#endif
   // Runs of one or two columns alternate without a pattern a branch predictor could learn, so
   // every run stores a fixed number of pixels (the row has slack past its end for them) and the
   // next run overwrites what lies beyond its own.
@@ -213,5 +250,61 @@ const uint32_t* SharpBilinearScaler::Widened(const FrameView& frame, size_t y) {
   wideValid_[slot] = true;
   return wide_[slot].data();
 }
+
+#if defined(LUMO_SHUFFLE_WIDENING)
+// Per block: the sixteen source pixels from its base, shuffled into each column's first and second
+// index; each index shuffled through the palette one channel at a time; the two colours blended
+// channel by channel in 16-bit lanes (at most 255 * 256, so exact as in Blend); the channels
+// interleaved into ARGB pixels.
+__attribute__((target("ssse3"))) void SharpBilinearScaler::WidenByShuffles(const uint8_t* row,
+                                                                           uint32_t* wide) {
+  std::memcpy(paddedRow_.data(), row, static_cast<size_t>(sourceWidth_));
+  const auto load = [](const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); };
+  const __m128i low = _mm_set1_epi8(0x0F);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i opaque = _mm_set1_epi8(static_cast<char>(0xFF));
+  const __m128i tables[3] = {load(channels_[0].data()), load(channels_[1].data()),
+                             load(channels_[2].data())};
+  for (const ColumnBlock& block : blocks_) {
+    const __m128i source = load(paddedRow_.data() + block.base);
+    const __m128i first = _mm_and_si128(_mm_shuffle_epi8(source, load(block.first.data())), low);
+    const __m128i second = _mm_and_si128(_mm_shuffle_epi8(source, load(block.second.data())), low);
+    const __m128i keepLow = load(block.keep.data());
+    const __m128i keepHigh = load(block.keep.data() + 8);
+    const __m128i weightLow = load(block.weight.data());
+    const __m128i weightHigh = load(block.weight.data() + 8);
+    __m128i channel[3];
+    for (int c = 0; c < 3; ++c) {
+      const __m128i a = _mm_shuffle_epi8(tables[c], first);
+      const __m128i b = _mm_shuffle_epi8(tables[c], second);
+      const __m128i mixedLow =
+          _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), keepLow),
+                                       _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), weightLow)),
+                         8);
+      const __m128i mixedHigh =
+          _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(a, zero), keepHigh),
+                                       _mm_mullo_epi16(_mm_unpackhi_epi8(b, zero), weightHigh)),
+                         8);
+      channel[c] = _mm_packus_epi16(mixedLow, mixedHigh);
+    }
+    const __m128i blueGreenLow = _mm_unpacklo_epi8(channel[0], channel[1]);
+    const __m128i blueGreenHigh = _mm_unpackhi_epi8(channel[0], channel[1]);
+    const __m128i redAlphaLow = _mm_unpacklo_epi8(channel[2], opaque);
+    const __m128i redAlphaHigh = _mm_unpackhi_epi8(channel[2], opaque);
+    auto* target = reinterpret_cast<__m128i*>(wide);
+    _mm_storeu_si128(target, _mm_unpacklo_epi16(blueGreenLow, redAlphaLow));
+    _mm_storeu_si128(target + 1, _mm_unpackhi_epi16(blueGreenLow, redAlphaLow));
+    _mm_storeu_si128(target + 2, _mm_unpacklo_epi16(blueGreenHigh, redAlphaHigh));
+    _mm_storeu_si128(target + 3, _mm_unpackhi_epi16(blueGreenHigh, redAlphaHigh));
+    wide += 16;
+  }
+  for (size_t x = blocks_.size() * 16; x < columns_.size(); ++x) {
+    const AxisStep& c = columns_[x];
+    *wide++ = Blend(argb_[row[c.first] & 15u], argb_[row[c.second] & 15u], c.weight);
+  }
+}
+#else
+void SharpBilinearScaler::WidenByShuffles(const uint8_t*, uint32_t*) {}
+#endif
 
 }  // namespace lumo

@@ -75,6 +75,19 @@ class SharpBilinearScaler {
   std::vector<ColumnRun> columnRuns_;
   size_t longestRun_ = 0;
   static constexpr size_t kRunStores = 8;
+  // Where the processor has byte shuffles (SSSE3), sixteen output columns at a time: each block
+  // reads within sixteen source pixels from `base`, which holds whenever the picture is scaled up.
+  // Empty when some block would read wider; the columns past the last block go one by one.
+  struct ColumnBlock {
+    uint32_t base = 0;
+    std::array<uint8_t, 16> first{}, second{};
+    std::array<uint16_t, 16> keep{}, weight{};
+  };
+  std::vector<ColumnBlock> blocks_;
+  std::array<std::array<uint8_t, 16>, 3> channels_{};  // blue, green, red of each palette index
+  std::array<uint32_t, 16> argb_{};
+  std::vector<uint8_t> paddedRow_;
+  void WidenByShuffles(const uint8_t* row, uint32_t* wide);
   std::vector<uint32_t> blends_;  // weights_.size() * 256 ARGB pixels
   PaletteType blendsPalette_;
   bool blendsReady_ = false;

@@ -353,13 +353,18 @@ TEST_F(PlayerTest, ThePictureFillsItsPlaceInTheWindowAsTheScalerDrawsIt) {
 // picture as the CPU scaler's but for the GPU's rounding of the linear step.
 class GpuPlayerTest : public PlayerTest {
  protected:
-  const char* RenderDriver() const override { return "opengl"; }
+  void SetUp() override {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "Mesa's software GL leaks a few blocks the leak checker would report";
+#endif
+    PlayerTest::SetUp();
+  }
+  const char* RenderDriver() const override {
+    return "opengl";
+  }
 };
 
 TEST_F(GpuPlayerTest, ThePictureFillsItsPlaceAsTheCpuScalerDrawsIt) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "Mesa's software GL leaks a few blocks the leak checker would report";
-#endif
   if (!display.ScalesOnGpu()) GTEST_SKIP() << "no OpenGL renderer on this X server";
   DrawTestCard();
   for (const auto& [width, height] : {std::pair{640, 480}, {800, 600}, {1024, 768}}) {
