@@ -1,7 +1,8 @@
 // Measures the player's CPU use: the share of one core the process takes while the show waits for
 // a key in front of a fixed picture, and while an unpaced effect (random lines, polling the
-// keyboard between them) runs at the default speed. Run it on an X display, as
-// bench/player_cpu.sh does under Xvfb: bench_player_cpu [wait|draw|both] [SECONDS].
+// keyboard between them) runs at the default speed, in a window of a chosen size. Run it on an X
+// display, as bench/player_cpu.sh does under Xvfb:
+// bench_player_cpu [wait|draw|both] [SECONDS] [WIDTHxHEIGHT].
 #include <sys/resource.h>
 
 #include <chrono>
@@ -56,12 +57,14 @@ void UnpacedLines() {
 }
 
 // Runs `body` for `seconds` of emulated time, which the player keeps in step with the host's.
-bool Measure(const char* label, const std::function<void()>& body, double seconds) {
+bool Measure(const char* label, const std::function<void()>& body, double seconds, int width,
+             int height) {
   SdlDisplay display;
   if (!display.Open()) {
     std::fprintf(stderr, "bench_player_cpu: no window could be opened (is DISPLAY set?)\n");
     return false;
   }
+  if (width > 0 && height > 0) display.SetWindowSize(width, height);
   SelectMachine(DefaultMachine());
   ResetKeyboard();
   SetDisplayBackend(&display);
@@ -84,8 +87,10 @@ bool Measure(const char* label, const std::function<void()>& body, double second
   SetDisplayBackend(nullptr);
   CloseGraph();
   display.Close();
-  std::printf("%-8s wall %6.2f s  cpu %6.2f s  %5.1f %% of one core  (emulated %.2f s)\n", label,
-              wall, cpu, 100.0 * cpu / wall, EmulatedSeconds());
+  std::printf(
+      "%-8s %4dx%-4d %s  wall %6.2f s  cpu %6.2f s  %5.1f %% of one core  (emulated %.2f s)\n",
+      label, width, height, display.ScalesOnGpu() ? "gpu" : "cpu", wall, cpu, 100.0 * cpu / wall,
+      EmulatedSeconds());
   return true;
 }
 
@@ -94,8 +99,18 @@ bool Measure(const char* label, const std::function<void()>& body, double second
 int main(int argc, char** argv) {
   const std::string what = argc > 1 ? argv[1] : "both";
   const double seconds = argc > 2 ? std::atof(argv[2]) : 10.0;
+  int width = 960;
+  int height = 720;
+  if (argc > 3 && std::sscanf(argv[3], "%dx%d", &width, &height) != 2) {
+    std::fprintf(stderr, "bench_player_cpu: the size is WIDTHxHEIGHT, not %s\n", argv[3]);
+    return 2;
+  }
   bool good = true;
-  if (what == "wait" || what == "both") good = Measure("waiting", WaitForKey, seconds) && good;
-  if (what == "draw" || what == "both") good = Measure("drawing", UnpacedLines, seconds) && good;
+  if (what == "wait" || what == "both") {
+    good = Measure("waiting", WaitForKey, seconds, width, height) && good;
+  }
+  if (what == "draw" || what == "both") {
+    good = Measure("drawing", UnpacedLines, seconds, width, height) && good;
+  }
   return good ? 0 : 1;
 }

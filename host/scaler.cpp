@@ -9,6 +9,11 @@
 
 #include "host/png_image.h"
 
+#if defined(__x86_64__) && !defined(LUMO_PORTABLE_VECTORS)
+#include <immintrin.h>
+#define LUMO_SHUFFLE_WIDENING 1
+#endif
+
 namespace lumo {
 
 std::vector<AxisStep> SharpBilinearAxis(int in, int out) {
@@ -37,13 +42,40 @@ std::vector<AxisStep> SharpBilinearAxis(int in, int out) {
 
 namespace {
 
+// Red and blue share one multiply, alpha and green another: an 8-bit channel times a weight of at
+// most 256 stays inside its own 16-bit lane, so no channel carries into the next and the result
+// equals blending each channel alone. Weight 0 gives `a` exactly.
+constexpr uint32_t kRedBlue = 0x00FF00FFu;
+constexpr uint32_t kGreen = 0x0000FF00u;
+constexpr uint32_t kOpaque = 0xFF000000u;
+
 uint32_t Blend(uint32_t a, uint32_t b, uint32_t weight) {
-  if (weight == 0 || a == b) return a;
   const uint32_t keep = 256 - weight;
-  const uint32_t red = (((a >> 16) & 0xFF) * keep + ((b >> 16) & 0xFF) * weight) >> 8;
-  const uint32_t green = (((a >> 8) & 0xFF) * keep + ((b >> 8) & 0xFF) * weight) >> 8;
-  const uint32_t blue = ((a & 0xFF) * keep + (b & 0xFF) * weight) >> 8;
-  return 0xFF000000u | (red << 16) | (green << 8) | blue;
+  const uint32_t redBlue = (((a & kRedBlue) * keep + (b & kRedBlue) * weight) >> 8) & kRedBlue;
+  const uint32_t green = (((a & kGreen) * keep + (b & kGreen) * weight) >> 8) & kGreen;
+  return kOpaque | redBlue | green;
+}
+
+// Blends two widened rows into one output row, four pixels at a time where the compiler's vector
+// types are in use.
+void BlendRows(const uint32_t* first, const uint32_t* second, uint32_t weight, uint32_t* target,
+               size_t width) {
+  size_t x = 0;
+#if !defined(LUMO_PORTABLE_VECTORS)
+  using Pixels4 = uint32_t __attribute__((vector_size(16)));
+  const uint32_t keep = 256 - weight;
+  for (; x + 4 <= width; x += 4) {
+    Pixels4 a;
+    Pixels4 b;
+    std::memcpy(&a, first + x, sizeof a);
+    std::memcpy(&b, second + x, sizeof b);
+    const Pixels4 redBlue = (((a & kRedBlue) * keep + (b & kRedBlue) * weight) >> 8) & kRedBlue;
+    const Pixels4 green = (((a & kGreen) * keep + (b & kGreen) * weight) >> 8) & kGreen;
+    const Pixels4 blended = redBlue | green | kOpaque;
+    std::memcpy(target + x, &blended, sizeof blended);
+  }
+#endif
+  for (; x < width; ++x) target[x] = Blend(first[x], second[x], weight);
 }
 
 }  // namespace
@@ -59,41 +91,220 @@ void SharpBilinearScaler::Resize(int sourceWidth, int sourceHeight, int outWidth
   outHeight_ = outHeight;
   columns_ = SharpBilinearAxis(sourceWidth, outWidth);
   rows_ = SharpBilinearAxis(sourceHeight, outHeight);
-  rowCache_.assign(
-      static_cast<size_t>(std::max(0, sourceHeight)) * static_cast<size_t>(std::max(0, outWidth)),
-      0);
+  // Each widened row has room past its end for the fixed stores of its last run.
+  for (std::vector<uint32_t>& wide : wide_) {
+    wide.assign(static_cast<size_t>(std::max(0, outWidth)) + kRunStores, 0);
+  }
+  weights_.assign(1, 0);
+  columnRuns_.clear();
+  longestRun_ = 0;
+  for (const AxisStep& c : columns_) {
+    auto slot = std::find(weights_.begin(), weights_.end(), c.weight);
+    if (slot == weights_.end()) slot = weights_.insert(weights_.end(), c.weight);
+    const auto slotIndex = static_cast<uint32_t>(slot - weights_.begin());
+    const uint32_t next = c.second != c.first ? 1u : 0u;
+    const uint32_t code = uint32_t{c.first} | next << 15 | slotIndex << 16;
+    if (!columnRuns_.empty() && columnRuns_.back().code == code) {
+      ++columnRuns_.back().count;
+    } else {
+      columnRuns_.push_back(ColumnRun{code, 1});
+    }
+    longestRun_ = std::max<size_t>(longestRun_, columnRuns_.back().count);
+  }
+  blocks_.clear();
+  bool fits = true;
+  for (size_t x0 = 0; fits && x0 + 16 <= columns_.size(); x0 += 16) {
+    ColumnBlock block;
+    block.base = columns_[x0].first;
+    for (size_t i = 0; i < 16; ++i) {
+      const AxisStep& c = columns_[x0 + i];
+      fits = fits && c.second - block.base < 16u;
+      block.first[i] = static_cast<uint8_t>((c.first - block.base) & 15u);
+      block.second[i] = static_cast<uint8_t>((c.second - block.base) & 15u);
+      block.weight[i] = c.weight;
+      block.keep[i] = static_cast<uint16_t>(256 - c.weight);
+    }
+    blocks_.push_back(block);
+  }
+  if (!fits) blocks_.clear();
+  paddedRow_.assign(static_cast<size_t>(std::max(0, sourceWidth)) + 16, 0);
+  blendsReady_ = false;
+}
+
+void SharpBilinearScaler::PrepareColours(const PaletteType& palette) {
+  if (blendsReady_ && palette == blendsPalette_) return;
+  std::array<uint32_t, 16> argb{};
+  for (size_t i = 0; i < argb.size(); ++i) {
+    const Rgb rgb = EgaColourToRgb(palette.colors[i]);
+    argb[i] = kOpaque | (uint32_t{rgb.r} << 16) | (uint32_t{rgb.g} << 8) | rgb.b;
+  }
+  blends_.resize(weights_.size() * 256);
+  for (size_t slot = 0; slot < weights_.size(); ++slot) {
+    for (size_t pair = 0; pair < 256; ++pair) {
+      blends_[slot * 256 + pair] = Blend(argb[pair >> 4], argb[pair & 15u], weights_[slot]);
+    }
+  }
+  argb_ = argb;
+  for (size_t i = 0; i < argb.size(); ++i) {
+    channels_[0][i] = static_cast<uint8_t>(argb[i]);
+    channels_[1][i] = static_cast<uint8_t>(argb[i] >> 8);
+    channels_[2][i] = static_cast<uint8_t>(argb[i] >> 16);
+  }
+  blendsPalette_ = palette;
+  blendsReady_ = true;
 }
 
 void SharpBilinearScaler::Scale(const FrameView& frame, uint32_t* out, size_t pitchPixels) {
-  if (frame.pixels == nullptr || frame.width != sourceWidth_ || frame.height != sourceHeight_) {
+  ScaleRows(frame, RowSpan{0, outHeight_}, out, pitchPixels);
+}
+
+RowSpan SharpBilinearScaler::OutputRowsOf(int firstSourceRow, int lastSourceRow) const {
+  firstSourceRow = std::max(firstSourceRow, 0);
+  lastSourceRow = std::min(lastSourceRow, sourceHeight_ - 1);
+  if (firstSourceRow > lastSourceRow) return RowSpan{};
+  // The rows' steps only ever move forward, so the rows reading the range form one band. A row
+  // blended by weight 0 does not read its second row.
+  const auto within = [&](int row) { return row >= firstSourceRow && row <= lastSourceRow; };
+  const auto reads = [&](const AxisStep& r) {
+    return within(r.first) || (r.weight != 0 && within(r.second));
+  };
+  const auto begin = std::find_if(rows_.begin(), rows_.end(), reads);
+  if (begin == rows_.end()) return RowSpan{};
+  const auto end = std::find_if_not(begin, rows_.end(), reads);
+  return RowSpan{static_cast<int>(begin - rows_.begin()), static_cast<int>(end - begin)};
+}
+
+void SharpBilinearScaler::ScaleRows(const FrameView& frame, RowSpan rows, uint32_t* out,
+                                    size_t pitchPixels) {
+  if (frame.pixels == nullptr || frame.width != sourceWidth_ || frame.height != sourceHeight_ ||
+      rows.first < 0 || rows.count <= 0 || rows.first + rows.count > outHeight_) {
     return;
   }
-  std::array<uint32_t, 16> argb{};
-  for (size_t i = 0; i < argb.size(); ++i) {
-    const Rgb rgb = EgaColourToRgb(frame.palette.colors[i]);
-    argb[i] = 0xFF000000u | (uint32_t{rgb.r} << 16) | (uint32_t{rgb.g} << 8) | rgb.b;
-  }
+  PrepareColours(frame.palette);
+  wideValid_ = {false, false};
   const auto width = static_cast<size_t>(outWidth_);
-  // Each source row is widened once; output rows then copy or blend two widened rows.
-  for (int y = 0; y < sourceHeight_; ++y) {
-    const uint8_t* row = frame.pixels + static_cast<size_t>(y) * static_cast<size_t>(frame.width);
-    uint32_t* wide = rowCache_.data() + static_cast<size_t>(y) * width;
-    for (size_t x = 0; x < width; ++x) {
-      const AxisStep& c = columns_[x];
-      wide[x] = Blend(argb[row[c.first] & 15u], argb[row[c.second] & 15u], c.weight);
-    }
-  }
-  for (size_t y = 0; y < rows_.size(); ++y) {
+  const auto firstRow = static_cast<size_t>(rows.first);
+  const auto lastRow = firstRow + static_cast<size_t>(rows.count) - 1;
+  for (size_t y = firstRow; y <= lastRow; ++y) {
     const AxisStep& r = rows_[y];
-    uint32_t* target = out + y * pitchPixels;
-    const uint32_t* first = rowCache_.data() + r.first * width;
+    uint32_t* target = out + (y - firstRow) * pitchPixels;
+    const uint32_t* first = Widened(frame, r.first);
     if (r.weight == 0) {
       std::memcpy(target, first, width * sizeof(uint32_t));
-      continue;
+    } else {
+      BlendRows(first, Widened(frame, r.second), r.weight, target, width);
     }
-    const uint32_t* second = rowCache_.data() + r.second * width;
-    for (size_t x = 0; x < width; ++x) target[x] = Blend(first[x], second[x], r.weight);
   }
 }
+
+const uint32_t* SharpBilinearScaler::Widened(const FrameView& frame, size_t y) {
+  for (size_t i = 0; i < wide_.size(); ++i) {
+    if (wideValid_[i] && wideRow_[i] == y) return wide_[i].data();
+  }
+  // The row further up the picture is the one no later output row reads.
+  size_t slot = 0;
+  if (wideValid_[0]) slot = !wideValid_[1] || wideRow_[1] < wideRow_[0] ? 1 : 0;
+  const uint8_t* row = frame.pixels + y * static_cast<size_t>(frame.width);
+  uint32_t* wide = wide_[slot].data();
+  const uint32_t* blends = blends_.data();
+  const auto pixelOf = [&](uint32_t code) {
+    const uint32_t first = code & 0x7FFFu;
+    const uint32_t pair = (row[first] & 15u) << 4 | (row[first + (code >> 15 & 1u)] & 15u);
+    return blends[(code >> 16) << 8 | pair];
+  };
+#if defined(LUMO_SHUFFLE_WIDENING)
+  static const bool shuffles = __builtin_cpu_supports("ssse3") != 0;
+  if (shuffles && !blocks_.empty()) {
+    WidenByShuffles(row, wide);
+    wideRow_[slot] = y;
+    wideValid_[slot] = true;
+    return wide;
+  }
+#endif
+  // Runs of one or two columns alternate without a pattern a branch predictor could learn, so
+  // every run stores a fixed number of pixels (the row has slack past its end for them) and the
+  // next run overwrites what lies beyond its own.
+  const auto widen = [&]<size_t kStores>() {
+    for (const ColumnRun& run : columnRuns_) {
+      std::array<uint32_t, kStores> pixels;
+      pixels.fill(pixelOf(run.code));
+      std::memcpy(wide, pixels.data(), sizeof pixels);
+      wide += run.count;
+    }
+  };
+  if (longestRun_ <= 2) {
+    widen.operator()<2>();
+  } else if (longestRun_ <= 4) {
+    widen.operator()<4>();
+  } else if (longestRun_ <= kRunStores) {
+    widen.operator()<kRunStores>();
+  } else {
+    for (const ColumnRun& run : columnRuns_) {
+      const uint32_t pixel = pixelOf(run.code);
+      const uint32_t count = run.count;
+      for (uint32_t i = 0; i < count; ++i) wide[i] = pixel;
+      wide += count;
+    }
+  }
+  wideRow_[slot] = y;
+  wideValid_[slot] = true;
+  return wide_[slot].data();
+}
+
+#if defined(LUMO_SHUFFLE_WIDENING)
+// Per block: the sixteen source pixels from its base, shuffled into each column's first and second
+// index; each index shuffled through the palette one channel at a time; the two colours blended
+// channel by channel in 16-bit lanes (at most 255 * 256, so exact as in Blend); the channels
+// interleaved into ARGB pixels.
+__attribute__((target("ssse3"))) void SharpBilinearScaler::WidenByShuffles(const uint8_t* row,
+                                                                           uint32_t* wide) {
+  std::memcpy(paddedRow_.data(), row, static_cast<size_t>(sourceWidth_));
+  const auto load = [](const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); };
+  const __m128i low = _mm_set1_epi8(0x0F);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i opaque = _mm_set1_epi8(static_cast<char>(0xFF));
+  const __m128i tables[3] = {load(channels_[0].data()), load(channels_[1].data()),
+                             load(channels_[2].data())};
+  for (const ColumnBlock& block : blocks_) {
+    const __m128i source = load(paddedRow_.data() + block.base);
+    const __m128i first = _mm_and_si128(_mm_shuffle_epi8(source, load(block.first.data())), low);
+    const __m128i second = _mm_and_si128(_mm_shuffle_epi8(source, load(block.second.data())), low);
+    const __m128i keepLow = load(block.keep.data());
+    const __m128i keepHigh = load(block.keep.data() + 8);
+    const __m128i weightLow = load(block.weight.data());
+    const __m128i weightHigh = load(block.weight.data() + 8);
+    __m128i channel[3];
+    for (int c = 0; c < 3; ++c) {
+      const __m128i a = _mm_shuffle_epi8(tables[c], first);
+      const __m128i b = _mm_shuffle_epi8(tables[c], second);
+      const __m128i mixedLow =
+          _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), keepLow),
+                                       _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), weightLow)),
+                         8);
+      const __m128i mixedHigh =
+          _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(a, zero), keepHigh),
+                                       _mm_mullo_epi16(_mm_unpackhi_epi8(b, zero), weightHigh)),
+                         8);
+      channel[c] = _mm_packus_epi16(mixedLow, mixedHigh);
+    }
+    const __m128i blueGreenLow = _mm_unpacklo_epi8(channel[0], channel[1]);
+    const __m128i blueGreenHigh = _mm_unpackhi_epi8(channel[0], channel[1]);
+    const __m128i redAlphaLow = _mm_unpacklo_epi8(channel[2], opaque);
+    const __m128i redAlphaHigh = _mm_unpackhi_epi8(channel[2], opaque);
+    auto* target = reinterpret_cast<__m128i*>(wide);
+    _mm_storeu_si128(target, _mm_unpacklo_epi16(blueGreenLow, redAlphaLow));
+    _mm_storeu_si128(target + 1, _mm_unpackhi_epi16(blueGreenLow, redAlphaLow));
+    _mm_storeu_si128(target + 2, _mm_unpacklo_epi16(blueGreenHigh, redAlphaHigh));
+    _mm_storeu_si128(target + 3, _mm_unpackhi_epi16(blueGreenHigh, redAlphaHigh));
+    wide += 16;
+  }
+  for (size_t x = blocks_.size() * 16; x < columns_.size(); ++x) {
+    const AxisStep& c = columns_[x];
+    *wide++ = Blend(argb_[row[c.first] & 15u], argb_[row[c.second] & 15u], c.weight);
+  }
+}
+#else
+void SharpBilinearScaler::WidenByShuffles(const uint8_t*, uint32_t*) {}
+#endif
 
 }  // namespace lumo

@@ -5,6 +5,7 @@
 // copy pixels; other sizes blend only the output pixels that straddle a source pixel's edge.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -24,18 +25,72 @@ struct AxisStep {
 };
 std::vector<AxisStep> SharpBilinearAxis(int in, int out);
 
+// A band of whole rows: `count` rows from row `first`. Empty when count is 0.
+struct RowSpan {
+  int first = 0;
+  int count = 0;
+  bool operator==(const RowSpan&) const = default;
+};
+
 // Expands a frame through its palette into 32-bit ARGB pixels at another size, sharp-bilinear.
+// A frame that differs from the last in a few rows needs only the output rows those rows reach:
+// OutputRowsOf names them, ScaleRows draws just them, with the same pixels a whole Scale gives.
 class SharpBilinearScaler {
  public:
   void Resize(int sourceWidth, int sourceHeight, int outWidth, int outHeight);
   // `out` holds outHeight rows of pitchPixels pixels; frames of another size are ignored.
   void Scale(const FrameView& frame, uint32_t* out, size_t pitchPixels);
+  // The output rows that read any of the source rows first..last (inclusive), blends included;
+  // clamped to the picture, empty when the range misses it.
+  RowSpan OutputRowsOf(int firstSourceRow, int lastSourceRow) const;
+  // Draws only the output rows of `rows`; `out` points at the first of them and holds rows.count
+  // rows of pitchPixels pixels. A span outside the picture or a frame of another size draws
+  // nothing.
+  void ScaleRows(const FrameView& frame, RowSpan rows, uint32_t* out, size_t pitchPixels);
 
  private:
+  void PrepareColours(const PaletteType& palette);
+  // Source row y widened to outWidth, from the two rows last widened when it is one of them.
+  const uint32_t* Widened(const FrameView& frame, size_t y);
+
   int sourceWidth_ = 0, sourceHeight_ = 0, outWidth_ = 0, outHeight_ = 0;
   std::vector<AxisStep> columns_;
   std::vector<AxisStep> rows_;
-  std::vector<uint32_t> rowCache_;  // each source row widened to outWidth
+  // The two source rows the output row being drawn reads, widened; output rows go down the
+  // picture, so each source row is widened once and the pair stays in the fastest cache.
+  std::array<std::vector<uint32_t>, 2> wide_;
+  std::array<size_t, 2> wideRow_{};
+  std::array<bool, 2> wideValid_{};
+  // Widening looks each output column up in one table: its weight's slot of 256 blends, one for
+  // every pair of palette indices. The columns use few distinct weights, so the table is small;
+  // it is worked out again only when the palette or the size changes.
+  std::vector<uint16_t> weights_;  // the distinct column weights, weight 0 first
+  // Runs of output columns that read the same source pixels with the same weight, so widening
+  // looks each run up once: the first source column in bits 0-14, whether the second is the next
+  // one in bit 15, the weight's slot from bit 16; and how many columns the run covers.
+  struct ColumnRun {
+    uint32_t code = 0;
+    uint32_t count = 0;
+  };
+  std::vector<ColumnRun> columnRuns_;
+  size_t longestRun_ = 0;
+  static constexpr size_t kRunStores = 8;
+  // Where the processor has byte shuffles (SSSE3), sixteen output columns at a time: each block
+  // reads within sixteen source pixels from `base`, which holds whenever the picture is scaled up.
+  // Empty when some block would read wider; the columns past the last block go one by one.
+  struct ColumnBlock {
+    uint32_t base = 0;
+    std::array<uint8_t, 16> first{}, second{};
+    std::array<uint16_t, 16> keep{}, weight{};
+  };
+  std::vector<ColumnBlock> blocks_;
+  std::array<std::array<uint8_t, 16>, 3> channels_{};  // blue, green, red of each palette index
+  std::array<uint32_t, 16> argb_{};
+  std::vector<uint8_t> paddedRow_;
+  void WidenByShuffles(const uint8_t* row, uint32_t* wide);
+  std::vector<uint32_t> blends_;  // weights_.size() * 256 ARGB pixels
+  PaletteType blendsPalette_;
+  bool blendsReady_ = false;
 };
 
 }  // namespace lumo

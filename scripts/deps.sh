@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the player need, only those missing.
+# Installs the Debian packages Lumo needs, only those missing: scripts/deps.sh [--test]
+# Without an option, what building and playing need; with --test, also what the tests, the
+# benchmarks, the format check and the package need.
 set -euo pipefail
 packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev libgif-dev hershey-fonts-data
-  libhersheyfont-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
-  googletest libgtest-dev libbenchmark-dev xvfb xauth xdotool clang-format clang-14
-  libclang-rt-14-dev)
+  libhersheyfont-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev)
+if [ "${1:-}" = "--test" ]; then
+  packages+=(googletest libgtest-dev libbenchmark-dev xvfb xauth xdotool clang-format dpkg-dev
+    file clang-14 libclang-rt-14-dev)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,6 +1,7 @@
 // The SDL player under a private X server: the window opens with its title, keys sent to it reach
 // ReadKey (extended keys as two bytes), the window's own screenshot key never reaches the show,
-// and a close request or SIGTERM leaves through the Esc path. Each test starts Xvfb on a free
+// a close request or SIGTERM leaves through the Esc path, the picture fills its 4:3 place at any
+// window size, and the title tells pause and a failed screenshot. Each test starts Xvfb on a free
 // display number and is skipped when Xvfb is not installed.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -114,6 +115,43 @@ bool SendCloseRequest(const std::string& display, const std::string& windowId) {
   return sent;
 }
 
+// The window's title as a window manager shows it: _NET_WM_NAME, in UTF-8.
+std::string WindowTitleOf(const std::string& display, const std::string& windowId) {
+  void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+  if (x11 == nullptr) return "";
+  using OpenFn = ::Display* (*)(const char*);
+  using InternFn = Atom (*)(::Display*, const char*, int);
+  using PropertyFn = int (*)(::Display*, ::Window, Atom, long, long, int, Atom, Atom*, int*,
+                             unsigned long*, unsigned long*, unsigned char**);
+  using FreeFn = int (*)(void*);
+  using DisplayFn = int (*)(::Display*);
+  const auto open = reinterpret_cast<OpenFn>(dlsym(x11, "XOpenDisplay"));
+  const auto intern = reinterpret_cast<InternFn>(dlsym(x11, "XInternAtom"));
+  const auto property = reinterpret_cast<PropertyFn>(dlsym(x11, "XGetWindowProperty"));
+  const auto release = reinterpret_cast<FreeFn>(dlsym(x11, "XFree"));
+  const auto close = reinterpret_cast<DisplayFn>(dlsym(x11, "XCloseDisplay"));
+  std::string title;
+  if (open != nullptr && intern != nullptr && property != nullptr && release != nullptr &&
+      close != nullptr) {
+    if (::Display* x = open(display.c_str())) {
+      Atom type = 0;
+      int format = 0;
+      unsigned long count = 0;
+      unsigned long after = 0;
+      unsigned char* data = nullptr;
+      if (property(x, std::stoul(windowId), intern(x, "_NET_WM_NAME", 0), 0, 256, 0,
+                   intern(x, "UTF8_STRING", 0), &type, &format, &count, &after, &data) == 0 &&
+          data != nullptr) {
+        title.assign(reinterpret_cast<const char*>(data), count);
+        release(data);
+      }
+      close(x);
+    }
+  }
+  dlclose(x11);
+  return title;
+}
+
 class PlayerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -137,6 +175,7 @@ class PlayerTest : public ::testing::Test {
     ASSERT_FALSE(display_.empty()) << "no free X display number";
     setenv("DISPLAY", display_.c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
+    setenv("SDL_RENDER_DRIVER", RenderDriver(), 1);
 
     SelectMachine(DefaultMachine());
     ResetKeyboard();
@@ -162,6 +201,10 @@ class PlayerTest : public ::testing::Test {
       WaitExit(xvfbPid_);
     }
   }
+
+  // The CPU path, without trying a GPU first: under Xvfb that would be Mesa's software GL, whose
+  // code generator leaks a few blocks the sanitizer build reports.
+  virtual const char* RenderDriver() const { return "software"; }
 
   // Sends keys to the window once it is mapped, while the show runs on.
   void SendKeys(const std::vector<std::string>& keys) {
@@ -245,6 +288,118 @@ TEST_F(PlayerTest, SigtermLeavesThroughTheEscPath) {
   EXPECT_EQ(code, 0);
   EXPECT_TRUE(display.QuitRequested());
   EXPECT_LT(EmulatedMicros(), 2 * kSecond);
+}
+
+void DrawTestCard() {
+  SetColor(15);
+  Rectangle(0, 0, 639, 349);
+  for (int16_t x = 400; x < 620; x += 2) Line(x, 200, x, 330);
+  SetColor(14);
+  Circle(200, 200, 90);
+  OutTextXY(20, 20, "Thin strokes stay apart");
+}
+
+// Resizes the window and checks that its place holds what the scaler makes of the frame, each
+// channel within `tolerance`, and that everything around it is black.
+void ExpectThePictureFillsItsPlace(SdlDisplay& display, int width, int height, int tolerance) {
+  SCOPED_TRACE(::testing::Message() << width << "x" << height);
+  display.SetWindowSize(width, height);
+  Delay(100);  // a few retraces: the resize arrives and the window is drawn again
+  std::vector<uint32_t> window;
+  int windowWidth = 0;
+  int windowHeight = 0;
+  ASSERT_TRUE(display.ReadWindow(window, windowWidth, windowHeight));
+  ASSERT_EQ(windowWidth, width);
+  ASSERT_EQ(windowHeight, height);
+  const PicturePlace place = PlacePicture(width, height, 640);
+  SharpBilinearScaler scaler;
+  scaler.Resize(640, 350, place.width, place.height);
+  std::vector<uint32_t> picture(static_cast<size_t>(place.width) * place.height);
+  scaler.Scale(VisibleFrame(), picture.data(), static_cast<size_t>(place.width));
+  size_t wrong = 0;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const bool inside =
+          x >= place.x && x < place.x + place.width && y >= place.y && y < place.y + place.height;
+      const uint32_t expected =
+          inside ? picture[static_cast<size_t>((y - place.y) * place.width + (x - place.x))]
+                 : 0xFF000000u;
+      const uint32_t got = window[static_cast<size_t>(y * width + x)];
+      for (int shift : {0, 8, 16}) {
+        const int difference = static_cast<int>((got >> shift) & 0xFFu) -
+                               static_cast<int>((expected >> shift) & 0xFFu);
+        if (std::abs(difference) > tolerance) {
+          ++wrong;
+          break;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0u);
+}
+
+// The window at sizes whose 4:3 place is a whole-number scale, a fraction, wider than 4:3 and too
+// short for 4:3 at full width: the place holds exactly what the scaler makes of the frame, and
+// everything around it is black.
+TEST_F(PlayerTest, ThePictureFillsItsPlaceInTheWindowAsTheScalerDrawsIt) {
+  DrawTestCard();
+  for (const auto& [width, height] :
+       {std::pair{640, 480}, {800, 600}, {1000, 500}, {1024, 768}, {700, 350}}) {
+    ExpectThePictureFillsItsPlace(display, width, height, 0);
+  }
+}
+
+// The GPU path, on whatever OpenGL the X server offers (Mesa's software GL under Xvfb): the same
+// picture as the CPU scaler's but for the GPU's rounding of the linear step.
+class GpuPlayerTest : public PlayerTest {
+ protected:
+  void SetUp() override {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "Mesa's software GL leaks a few blocks the leak checker would report";
+#endif
+    PlayerTest::SetUp();
+  }
+  const char* RenderDriver() const override {
+    return "opengl";
+  }
+};
+
+TEST_F(GpuPlayerTest, ThePictureFillsItsPlaceAsTheCpuScalerDrawsIt) {
+  if (!display.ScalesOnGpu()) GTEST_SKIP() << "no OpenGL renderer on this X server";
+  DrawTestCard();
+  for (const auto& [width, height] : {std::pair{640, 480}, {800, 600}, {1024, 768}}) {
+    ExpectThePictureFillsItsPlace(display, width, height, 4);
+  }
+}
+
+TEST_F(PlayerTest, TheTitleTellsPauseAndAFailedScreenshot) {
+  if (xdotool_.empty()) GTEST_SKIP() << "xdotool is not installed";
+  Delay(100);
+  const std::string id = WindowId();
+  ASSERT_FALSE(id.empty());
+  // A capture directory that cannot be made: its parent is a file.
+  display.SetCaptureDirectory("/dev/null/capture");
+  // The sender reads the title while the show stands paused, and always unpauses before Esc.
+  std::vector<std::string> titles;
+  std::thread sender([&] {
+    const std::string key = xdotool_ + " windowfocus --sync " + id + " key ";
+    const auto readTitle = [&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      titles.push_back(WindowTitleOf(display_, id));
+    };
+    (void)std::system((key + "alt+Pause").c_str());
+    readTitle();
+    (void)std::system((key + "alt+Pause ctrl+F5").c_str());
+    readTitle();
+    (void)std::system((key + "Escape").c_str());
+  });
+  int code = -1;
+  EXPECT_NO_THROW(code = RunUntilEsc([] {}));
+  sender.join();
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(titles, (std::vector<std::string>{"Lumo — paused",
+                                              "Lumo — screenshot failed: Not a directory"}));
+  EXPECT_TRUE(display.LastScreenshot().empty());
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
-// The SDL2 player. Each retrace the visible page is expanded through the palette straight into a
-// streaming texture the size of the picture's letterboxed 4:3 place in the window, scaled
-// sharp-bilinear on the way (as if scaled up by whole pixels, then smoothly to the place): edges
-// stay sharp, rows even, and the renderer only copies the texture without scaling it. An unchanged
-// frame is not drawn again, and the back end sleeps until the host clock reaches the emulated time,
-// so a show waiting for a key costs almost no CPU.
+// The SDL2 player. Each retrace only the rows of the visible page that changed since the last
+// frame are expanded through the palette and sent on. Where the renderer is a real GPU the picture
+// goes up at its own size and the GPU scales it, nearest to a whole-number multiple and then
+// linearly to its place; otherwise the CPU scaler writes the changed rows, already scaled
+// sharp-bilinear, straight into the window's framebuffer and only that band goes to the screen
+// (a software renderer is the last resort). An unchanged frame is not drawn again, and the back end
+// sleeps until the host clock reaches the emulated time, so a show waiting for a key costs almost
+// no CPU.
 #include "host/sdl/sdl_display.h"
 
 #include <SDL.h>
@@ -12,6 +14,7 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <clocale>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -39,6 +42,8 @@ constexpr int kInitialHeight = 720;
 // Behind by more than this, the player stops trying to catch up and runs on from now.
 constexpr auto kMaxLag = std::chrono::milliseconds(250);
 constexpr auto kMaxSleep = std::chrono::milliseconds(100);
+// How long a notice (a speed class, a screenshot) stays in the title.
+constexpr auto kNoticeTime = std::chrono::seconds(4);
 
 volatile std::sig_atomic_t quitSignal = 0;
 
@@ -126,17 +131,91 @@ bool TextToPcKey(const char* text, PcKey& key) {
   return true;
 }
 
+PicturePlace PlacePicture(int windowWidth, int windowHeight, int sourceWidth) {
+  if (windowWidth <= 0 || windowHeight <= 0) return PicturePlace{0, 0, 1, 1};
+  int width = windowWidth;
+  int height = windowWidth * 3 / 4;
+  if (height > windowHeight) {
+    height = windowHeight;
+    width = windowHeight * 4 / 3;
+  }
+  if (width < sourceWidth && windowWidth >= sourceWidth) width = sourceWidth;
+  width = std::max(1, width);
+  height = std::max(1, height);
+  return PicturePlace{(windowWidth - width) / 2, (windowHeight - height) / 2, width, height};
+}
+
+std::string WindowTitle(bool paused, const std::string& notice) {
+  std::string title = "Lumo";
+  if (paused) title += " — paused";
+  if (!notice.empty()) title += " — " + notice;
+  return title;
+}
+
+namespace {
+
+// A software rasteriser behind an OpenGL renderer (Mesa's llvmpipe under Xvfb, say) would do the
+// GPU path's scaling on the CPU, at far more cost than the CPU scaler.
+bool RendersOnRealGpu(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0) return false;
+  if ((info.flags & SDL_RENDERER_ACCELERATED) == 0 ||
+      (info.flags & SDL_RENDERER_TARGETTEXTURE) == 0)
+    return false;
+  const std::string name = info.name != nullptr ? info.name : "";
+  if (name.rfind("opengl", 0) != 0) return name != "software";
+  using GetString = const unsigned char* (*)(unsigned int);
+  const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (getString == nullptr) return false;
+  constexpr unsigned int kGlRenderer = 0x1F01;
+  const unsigned char* text = getString(kGlRenderer);
+  if (text == nullptr) return false;
+  const std::string gl(reinterpret_cast<const char*>(text));
+  for (const char* software : {"llvmpipe", "softpipe", "swrast", "Software"}) {
+    if (gl.find(software) != std::string::npos) return false;
+  }
+  return true;
+}
+
+// The first and last rows in which two frames of the same size differ; false when none does.
+bool ChangedRows(const uint8_t* before, const uint8_t* after, int width, int height, int& first,
+                 int& last) {
+  const auto rowBytes = static_cast<size_t>(width);
+  const auto differs = [&](int y) {
+    const size_t offset = static_cast<size_t>(y) * rowBytes;
+    return std::memcmp(before + offset, after + offset, rowBytes) != 0;
+  };
+  first = 0;
+  while (first < height && !differs(first)) ++first;
+  if (first == height) return false;
+  last = height - 1;
+  while (last > first && !differs(last)) --last;
+  return true;
+}
+
+}  // namespace
+
 struct SdlDisplay::Impl {
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
-  SDL_Texture* picture = nullptr;  // the picture already scaled to its place in the window
+  bool gpu = false;
+  bool windowSurface = false;  // the CPU scaler draws into the window's framebuffer
+  // CPU path: the picture already scaled to its place in the window. GPU path: the picture at its
+  // own size, and `prescaled` the whole-number multiple the GPU scales it to first.
+  SDL_Texture* picture = nullptr;
+  SDL_Texture* prescaled = nullptr;
   int pictureWidth = 0;
   int pictureHeight = 0;
+  int prescaledWidth = 0;
+  int prescaledHeight = 0;
+  int surfaceWidth = 0;
+  int surfaceHeight = 0;
   SharpBilinearScaler scaler;
   bool videoStarted = false;
   bool startFullscreen = false;
   bool quitRequested = false;
   bool paused = false;
+  // The window needs drawing again whole (exposed, resized, a new texture).
   bool needsRedraw = true;
 
   std::vector<uint8_t> lastPixels;
@@ -149,6 +228,9 @@ struct SdlDisplay::Impl {
   std::string captureDirectory = "capture";
   std::string lastScreenshot;
   int nextScreenshot = 0;
+
+  std::string notice;
+  HostClock::time_point noticeUntil;
 
   struct sigaction oldInt {};
   struct sigaction oldTerm {};
@@ -172,14 +254,22 @@ struct SdlDisplay::Impl {
     signalsInstalled = false;
   }
 
-  void Destroy() {
+  void DestroyTextures() {
     if (picture != nullptr) SDL_DestroyTexture(picture);
+    if (prescaled != nullptr) SDL_DestroyTexture(prescaled);
+    picture = nullptr;
+    prescaled = nullptr;
+    pictureWidth = pictureHeight = prescaledWidth = prescaledHeight = 0;
+  }
+
+  void Destroy() {
+    DestroyTextures();
     if (renderer != nullptr) SDL_DestroyRenderer(renderer);
     if (window != nullptr) SDL_DestroyWindow(window);
-    picture = nullptr;
     renderer = nullptr;
     window = nullptr;
-    pictureWidth = pictureHeight = 0;
+    gpu = false;
+    windowSurface = false;
     if (videoStarted) {
       SDL_QuitSubSystem(SDL_INIT_VIDEO);
       // The last subsystem gone, SDL_Quit also drops the session-bus connection video opened.
@@ -189,76 +279,282 @@ struct SdlDisplay::Impl {
     RestoreSignals();
   }
 
-  // The picture's place in the window: 4:3, centred, and a whole number of rows per pixel row
-  // when the window is tall enough for that.
-  SDL_Rect PictureRect(int height) const {
+  // Without a GPU the CPU scaler writes straight into the window's own framebuffer (shared memory
+  // with the X server), only the rows that changed, and only they are sent on: no renderer clears,
+  // copies and sends the whole window at every frame. It takes 32-bit RGB in the usual order.
+  bool UseWindowSurface() {
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    const bool usable = surface != nullptr && surface->format->BytesPerPixel == 4 &&
+                        surface->format->Rmask == 0xFF0000u && surface->format->Gmask == 0xFF00u &&
+                        surface->format->Bmask == 0xFFu;
+    windowSurface = usable;
+    return usable;
+  }
+
+  // A renderer on a real GPU when there is one, else the window's framebuffer, else the software
+  // renderer. SDL_RENDER_DRIVER chooses: "software" goes straight to the CPU path without trying
+  // a GPU, any other driver is used as the GPU path.
+  bool CreateRenderer() {
+    const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    const std::string driver = chosen != nullptr ? chosen : "";
+    if (driver != "software") {
+      renderer =
+          SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+      if (renderer != nullptr) {
+        SDL_RendererInfo info{};
+        SDL_GetRendererInfo(renderer, &info);
+        const bool targets = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
+        gpu = targets && (RendersOnRealGpu(renderer) || !driver.empty());
+        if (gpu) return true;
+        SDL_DestroyRenderer(renderer);
+        renderer = nullptr;
+      }
+    }
+    if (UseWindowSurface()) return true;
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, 0);
+    return renderer != nullptr;
+  }
+
+  PicturePlace Place(int sourceWidth) const {
     int outW = 0;
     int outH = 0;
     SDL_GetRendererOutputSize(renderer, &outW, &outH);
-    int h = std::min(outH, outW * 3 / 4);
-    if (height > 0 && h >= height) h = h / height * height;
-    const int w = std::min(outW, h * 4 / 3);
-    return SDL_Rect{(outW - w) / 2, (outH - h) / 2, std::max(1, w), std::max(1, h)};
+    return PlacePicture(outW, outH, sourceWidth);
+  }
+
+  SDL_Texture* MakeTexture(int access, int width, int height, SDL_ScaleMode mode) {
+    SDL_Texture* texture =
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, access, width, height);
+    if (texture != nullptr) SDL_SetTextureScaleMode(texture, mode);
+    return texture;
   }
 
   bool EnsurePicture(int width, int height) {
     if (picture != nullptr && pictureWidth == width && pictureHeight == height) return true;
     if (picture != nullptr) SDL_DestroyTexture(picture);
-    picture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                width, height);
-    if (picture == nullptr) return false;
-    SDL_SetTextureScaleMode(picture, SDL_ScaleModeNearest);
-    pictureWidth = width;
-    pictureHeight = height;
+    picture = MakeTexture(SDL_TEXTUREACCESS_STREAMING, width, height, SDL_ScaleModeNearest);
+    pictureWidth = picture != nullptr ? width : 0;
+    pictureHeight = picture != nullptr ? height : 0;
+    needsRedraw = true;
+    return picture != nullptr;
+  }
+
+  bool EnsurePrescaled(int width, int height) {
+    if (prescaled != nullptr && prescaledWidth == width && prescaledHeight == height) return true;
+    if (prescaled != nullptr) SDL_DestroyTexture(prescaled);
+    prescaled = MakeTexture(SDL_TEXTUREACCESS_TARGET, width, height, SDL_ScaleModeLinear);
+    prescaledWidth = prescaled != nullptr ? width : 0;
+    prescaledHeight = prescaled != nullptr ? height : 0;
+    return prescaled != nullptr;
+  }
+
+  // CPU path: scale the changed rows into the texture of the picture's place.
+  bool UploadScaled(const FrameView& frame, const PicturePlace& place, RowSpan source) {
+    if (!EnsurePicture(place.width, place.height)) return false;
+    scaler.Resize(frame.width, frame.height, place.width, place.height);
+    const RowSpan rows = needsRedraw
+                             ? RowSpan{0, place.height}
+                             : scaler.OutputRowsOf(source.first, source.first + source.count - 1);
+    if (rows.count <= 0) return true;
+    const SDL_Rect band{0, rows.first, place.width, rows.count};
+    void* texels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(picture, &band, &texels, &pitch) != 0) return false;
+    scaler.ScaleRows(frame, rows, static_cast<uint32_t*>(texels), static_cast<size_t>(pitch) / 4);
+    SDL_UnlockTexture(picture);
     return true;
   }
 
-  void Draw(const FrameView& frame) {
-    if (frame.pixels == nullptr || frame.width <= 0 || frame.height <= 0) return;
-    const SDL_Rect place = PictureRect(frame.height);
-    if (!EnsurePicture(place.w, place.h)) return;
-    scaler.Resize(frame.width, frame.height, place.w, place.h);
+  // GPU path: expand the changed rows through the palette at the picture's own size.
+  bool UploadSource(const FrameView& frame, RowSpan source) {
+    if (!EnsurePicture(frame.width, frame.height)) return false;
+    if (needsRedraw) source = RowSpan{0, frame.height};
+    if (source.count <= 0) return true;
+    std::array<uint32_t, 16> argb{};
+    for (size_t i = 0; i < argb.size(); ++i) {
+      const Rgb rgb = EgaColourToRgb(frame.palette.colors[i]);
+      argb[i] = 0xFF000000u | (uint32_t{rgb.r} << 16) | (uint32_t{rgb.g} << 8) | rgb.b;
+    }
+    const SDL_Rect band{0, source.first, frame.width, source.count};
     void* texels = nullptr;
     int pitch = 0;
-    if (SDL_LockTexture(picture, nullptr, &texels, &pitch) != 0) return;
-    scaler.Scale(frame, static_cast<uint32_t*>(texels), static_cast<size_t>(pitch) / 4);
+    if (SDL_LockTexture(picture, &band, &texels, &pitch) != 0) return false;
+    const auto width = static_cast<size_t>(frame.width);
+    for (int y = 0; y < source.count; ++y) {
+      const uint8_t* row = frame.pixels + static_cast<size_t>(source.first + y) * width;
+      auto* target = reinterpret_cast<uint32_t*>(
+          static_cast<uint8_t*>(texels) + static_cast<size_t>(y) * static_cast<size_t>(pitch));
+      for (size_t x = 0; x < width; ++x) target[x] = argb[row[x] & 15u];
+    }
     SDL_UnlockTexture(picture);
+    return true;
+  }
+
+  // GPU path: nearest to the smallest whole-number multiple that covers the place, then linear to
+  // the place, which is sharp-bilinear done by the renderer.
+  bool DrawPrescaled(const FrameView& frame, const PicturePlace& place) {
+    const int across = std::max(1, (place.width + frame.width - 1) / frame.width);
+    const int down = std::max(1, (place.height + frame.height - 1) / frame.height);
+    if (!EnsurePrescaled(frame.width * across, frame.height * down)) return false;
+    if (SDL_SetRenderTarget(renderer, prescaled) != 0) return false;
+    SDL_RenderCopy(renderer, picture, nullptr, nullptr);
+    SDL_SetRenderTarget(renderer, nullptr);
+    CopyToPlace(prescaled, place);
+    return true;
+  }
+
+  // The window black around the picture, the texture in its place.
+  void CopyToPlace(SDL_Texture* texture, PicturePlace place) {
+    SDL_Rect target;
+    target.x = place.x;
+    target.y = place.y;
+    target.w = place.width;
+    target.h = place.height;
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
-    SDL_RenderCopy(renderer, picture, nullptr, &place);
+    SDL_RenderCopy(renderer, texture, nullptr, &target);
+  }
+
+  // The window's framebuffer: the changed rows scaled straight into it and sent on alone.
+  void DrawIntoWindow(const FrameView& frame, RowSpan source) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    if (surface == nullptr) return;
+    if (surface->w != surfaceWidth || surface->h != surfaceHeight) {
+      surfaceWidth = surface->w;
+      surfaceHeight = surface->h;
+      needsRedraw = true;
+    }
+    const PicturePlace place = PlacePicture(surface->w, surface->h, frame.width);
+    scaler.Resize(frame.width, frame.height, place.width, place.height);
+    const RowSpan rows = needsRedraw
+                             ? RowSpan{0, place.height}
+                             : scaler.OutputRowsOf(source.first, source.first + source.count - 1);
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+    if (needsRedraw) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    if (rows.count > 0) {
+      auto* pixels =
+          static_cast<uint8_t*>(surface->pixels) +
+          static_cast<size_t>(place.y + rows.first) * static_cast<size_t>(surface->pitch) +
+          static_cast<size_t>(place.x) * 4;
+      scaler.ScaleRows(frame, rows, reinterpret_cast<uint32_t*>(pixels),
+                       static_cast<size_t>(surface->pitch) / 4);
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    if (needsRedraw) {
+      SDL_UpdateWindowSurface(window);
+    } else if (rows.count > 0) {
+      SDL_Rect band;
+      band.x = place.x;
+      band.y = place.y + rows.first;
+      band.w = place.width;
+      band.h = rows.count;
+      SDL_UpdateWindowSurfaceRects(window, &band, 1);
+    }
+    needsRedraw = false;
+  }
+
+  // Draws the frame; `source` names the rows that changed since the last one drawn.
+  void Draw(const FrameView& frame, RowSpan source) {
+    if (frame.pixels == nullptr || frame.width <= 0 || frame.height <= 0) return;
+    if (windowSurface) {
+      DrawIntoWindow(frame, source);
+      return;
+    }
+    const PicturePlace place = Place(frame.width);
+    if (gpu) {
+      if (!UploadSource(frame, source) || !DrawPrescaled(frame, place)) return;
+    } else {
+      if (!UploadScaled(frame, place, source)) return;
+      CopyToPlace(picture, place);
+    }
     SDL_RenderPresent(renderer);
     needsRedraw = false;
   }
 
+  // The rows of `frame` that differ from the last frame drawn; all of them after a palette
+  // change, none when it is the same picture.
+  RowSpan ChangedSince(const FrameView& frame) const {
+    if (lastFrame.pixels == nullptr || frame.width != lastFrame.width ||
+        frame.height != lastFrame.height || !(frame.palette == lastFrame.palette)) {
+      return RowSpan{0, frame.height};
+    }
+    int first = 0;
+    int last = 0;
+    if (!ChangedRows(lastPixels.data(), frame.pixels, frame.width, frame.height, first, last)) {
+      return RowSpan{};
+    }
+    return RowSpan{first, last - first + 1};
+  }
+
   void Remember(const FrameView& frame) {
     const size_t count = static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height);
+    if (lastFrame.width != frame.width || lastFrame.height != frame.height) needsRedraw = true;
     lastPixels.assign(frame.pixels, frame.pixels + count);
     lastFrame = frame;
     lastFrame.pixels = lastPixels.data();
   }
 
-  bool SameAsLast(const FrameView& frame) const {
-    if (lastFrame.pixels == nullptr || frame.width != lastFrame.width ||
-        frame.height != lastFrame.height || !(frame.palette == lastFrame.palette)) {
-      return false;
+  // Xlib converts the title through the C library's character type, which stays "C" (7-bit)
+  // unless someone chose another: the dash of "Lumo — paused" would lose the whole title. The
+  // title goes out under UTF-8 and the program's own choice is put back straight after.
+  void UpdateTitle() {
+    if (window == nullptr) return;
+    const char* current = std::setlocale(LC_CTYPE, nullptr);
+    const std::string before = current != nullptr ? current : "C";
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+    SDL_SetWindowTitle(window, WindowTitle(paused, notice).c_str());
+    std::setlocale(LC_CTYPE, before.c_str());
+  }
+
+  void Notify(std::string text) {
+    notice = std::move(text);
+    noticeUntil = HostClock::now() + kNoticeTime;
+    UpdateTitle();
+  }
+
+  void ExpireNotice() {
+    if (!notice.empty() && HostClock::now() >= noticeUntil) {
+      notice.clear();
+      UpdateTitle();
     }
-    const size_t count = static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height);
-    return std::memcmp(frame.pixels, lastPixels.data(), count) == 0;
+  }
+
+  void ScreenshotFailed(const std::string& what, const std::string& why) {
+    std::fprintf(stderr, "lumo: screenshot not written: %s: %s\n", what.c_str(), why.c_str());
+    Notify("screenshot failed: " + why);
   }
 
   void TakeScreenshot() {
     if (lastFrame.pixels == nullptr) return;
     std::error_code error;
     std::filesystem::create_directories(captureDirectory, error);
+    if (error) {
+      ScreenshotFailed(captureDirectory, error.message());
+      return;
+    }
     for (; nextScreenshot <= 9999; ++nextScreenshot) {
       char name[32];
       std::snprintf(name, sizeof name, "lumo%04d.png", nextScreenshot);
       const std::filesystem::path path = std::filesystem::path(captureDirectory) / name;
       if (std::filesystem::exists(path, error)) continue;
-      if (WritePng(path.string(), lastFrame)) lastScreenshot = path.string();
       ++nextScreenshot;
+      errno = 0;
+      if (!WritePng(path.string(), lastFrame)) {
+        ScreenshotFailed(path.string(),
+                         errno != 0 ? std::strerror(errno) : "the PNG encoder failed");
+        return;
+      }
+      lastScreenshot = path.string();
+      Notify(lastScreenshot);
       return;
     }
+    ScreenshotFailed(captureDirectory, "lumo0000.png to lumo9999.png are all taken");
+  }
+
+  void ChangeSpeed(SpeedClass speed) {
+    SetSpeedClass(speed);
+    Notify(std::string("speed ") + SpeedClassName(speed));
   }
 
   void ToggleFullScreen() {
@@ -276,12 +572,13 @@ struct SdlDisplay::Impl {
     } else if (ctrl && keysym.sym == SDLK_F5) {
       TakeScreenshot();
     } else if (ctrl && keysym.sym == SDLK_F11) {
-      SetSpeedClass(Slower(CurrentSpeedClass()));
+      ChangeSpeed(Slower(CurrentSpeedClass()));
     } else if (ctrl && keysym.sym == SDLK_F12) {
-      SetSpeedClass(Faster(CurrentSpeedClass()));
+      ChangeSpeed(Faster(CurrentSpeedClass()));
     } else if (alt && keysym.sym == SDLK_PAUSE) {
       paused = !paused;
       paceStarted = false;
+      UpdateTitle();
     } else {
       return false;
     }
@@ -304,6 +601,10 @@ struct SdlDisplay::Impl {
             event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
           needsRedraw = true;
         }
+        break;
+      case SDL_RENDER_TARGETS_RESET:
+      case SDL_RENDER_DEVICE_RESET:
+        needsRedraw = true;
         break;
       case SDL_KEYDOWN:
         swallowText = false;
@@ -328,7 +629,7 @@ struct SdlDisplay::Impl {
   }
 
   void RedrawIfNeeded() {
-    if (needsRedraw && lastFrame.pixels != nullptr) Draw(lastFrame);
+    if (needsRedraw && lastFrame.pixels != nullptr) Draw(lastFrame, RowSpan{0, lastFrame.height});
   }
 
   // While paused, the show's time stands still; the window still answers.
@@ -336,6 +637,7 @@ struct SdlDisplay::Impl {
     while (paused && !QuitNow()) {
       SDL_Event event;
       if (SDL_WaitEventTimeout(&event, 100) != 0) Handle(event);
+      ExpireNotice();
       RedrawIfNeeded();
     }
   }
@@ -380,12 +682,7 @@ bool SdlDisplay::Open() {
     d.Destroy();
     return false;
   }
-  // The picture arrives already scaled, so the renderer only copies it: the software renderer
-  // straight into the window's shared-memory framebuffer costs least, and far less than a GL
-  // renderer on a software rasteriser (as under Xvfb). The environment may still choose another.
-  d.renderer = SDL_CreateRenderer(d.window, -1, SDL_RENDERER_SOFTWARE);
-  if (d.renderer == nullptr) d.renderer = SDL_CreateRenderer(d.window, -1, 0);
-  if (d.renderer == nullptr) {
+  if (!d.CreateRenderer()) {
     d.Destroy();
     return false;
   }
@@ -393,9 +690,11 @@ bool SdlDisplay::Open() {
   quitSignal = 0;
   d.quitRequested = false;
   d.InstallSignals();
-  SDL_SetRenderDrawColor(d.renderer, 0, 0, 0, 255);
-  SDL_RenderClear(d.renderer);
-  SDL_RenderPresent(d.renderer);
+  if (d.renderer != nullptr) {
+    SDL_SetRenderDrawColor(d.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(d.renderer);
+    SDL_RenderPresent(d.renderer);
+  }
   return true;
 }
 
@@ -405,20 +704,24 @@ void SdlDisplay::SetFullscreen(bool on) {
 
 void SdlDisplay::Present(const FrameView& frame, uint64_t /*emulatedUs*/) {
   Impl& d = *impl_;
-  if (d.renderer == nullptr || frame.pixels == nullptr || !GraphicsActive()) return;
+  if ((d.renderer == nullptr && !d.windowSurface) || frame.pixels == nullptr || !GraphicsActive()) {
+    return;
+  }
   if ((SDL_GetWindowFlags(d.window) & SDL_WINDOW_HIDDEN) != 0) {
     SDL_ShowWindow(d.window);
     d.needsRedraw = true;
   }
-  if (!d.needsRedraw && d.SameAsLast(frame)) return;
+  const RowSpan changed = d.ChangedSince(frame);
+  if (!d.needsRedraw && changed.count == 0) return;
   d.Remember(frame);
-  d.Draw(d.lastFrame);
+  d.Draw(d.lastFrame, changed);
 }
 
 void SdlDisplay::CollectKeys(uint64_t /*emulatedUs*/) {
   Impl& d = *impl_;
   if (d.window == nullptr) return;
   d.PollEvents();
+  d.ExpireNotice();
   d.WaitWhilePaused();
   d.RedrawIfNeeded();
   // Leaving takes the Esc path: an Esc is put in front of the show at every retrace until it
@@ -460,6 +763,42 @@ void SdlDisplay::SetCaptureDirectory(std::string directory) {
 
 const std::string& SdlDisplay::LastScreenshot() const {
   return impl_->lastScreenshot;
+}
+
+void SdlDisplay::SetWindowSize(int width, int height) {
+  Impl& d = *impl_;
+  if (d.window == nullptr) return;
+  SDL_SetWindowFullscreen(d.window, 0);
+  SDL_SetWindowSize(d.window, width, height);
+  d.needsRedraw = true;
+}
+
+bool SdlDisplay::ScalesOnGpu() const {
+  return impl_->gpu;
+}
+
+bool SdlDisplay::ReadWindow(std::vector<uint32_t>& pixels, int& width, int& height) const {
+  if (impl_->windowSurface) {
+    SDL_Surface* surface = SDL_GetWindowSurface(impl_->window);
+    if (surface == nullptr) return false;
+    width = surface->w;
+    height = surface->h;
+    pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y) {
+      std::memcpy(pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width),
+                  static_cast<const uint8_t*>(surface->pixels) +
+                      static_cast<size_t>(y) * static_cast<size_t>(surface->pitch),
+                  static_cast<size_t>(width) * 4);
+    }
+    return true;
+  }
+  SDL_Renderer* renderer = impl_->renderer;
+  if (renderer == nullptr || SDL_GetRendererOutputSize(renderer, &width, &height) != 0) {
+    return false;
+  }
+  pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+  return SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(),
+                              width * 4) == 0;
 }
 
 }  // namespace lumo

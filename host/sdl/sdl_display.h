@@ -1,10 +1,11 @@
 // The player's back end: an SDL2 window showing the emulated monitor.
 //
-// The 640x350 picture fills a 4:3 area of a resizable window titled "Lumo", letterboxed, scaled by
-// whole rows where the window allows and smoothed only between pixels (sharp-bilinear). Host keys
-// become PC keys for the show; a few key combinations belong to the window and never reach it.
-// Closing the window, SIGINT or SIGTERM make the show leave as if Esc had been pressed. Between
-// retraces the back end sleeps, so emulated time keeps pace with the host's clock.
+// The 640x350 picture fills the largest 4:3 area of a resizable window titled "Lumo", letterboxed,
+// crisp at whole-number scales and smoothed only between pixels (sharp-bilinear) at others; the
+// title tells pause, speed changes and screenshots. Host keys become PC keys for the show; a few
+// key combinations belong to the window and never reach it. Closing the window, SIGINT or SIGTERM
+// make the show leave as if Esc had been pressed. Between retraces the back end sleeps, so
+// emulated time keeps pace with the host's clock.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +25,19 @@ namespace lumo {
 bool HostKeyToPcKey(int32_t keycode, uint16_t modifiers, PcKey& key);
 // The PC key for one piece of host text input: printable ASCII only.
 bool TextToPcKey(const char* text, PcKey& key);
+
+// Where the picture goes in a window (or full screen) of the given size: the largest 4:3 rectangle
+// that fits, centred; when that would be narrower than the source although the window is wide
+// enough, the source's width over the whole height instead, so no column is lost.
+struct PicturePlace {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool operator==(const PicturePlace&) const = default;
+};
+PicturePlace PlacePicture(int windowWidth, int windowHeight, int sourceWidth);
+
+// The window's title: "Lumo", then " — paused" while paused, then the latest notice (a speed
+// class, a screenshot's file or why it failed) if any.
+std::string WindowTitle(bool paused, const std::string& notice);
 
 class SdlDisplay : public DisplayBackend {
  public:
@@ -47,6 +61,13 @@ class SdlDisplay : public DisplayBackend {
   void SetCaptureDirectory(std::string directory);
   // The path of the last picture Ctrl+F5 wrote, empty before the first.
   const std::string& LastScreenshot() const;
+  // Resizes the window (leaving full screen first), as a viewer dragging its corner would.
+  void SetWindowSize(int width, int height);
+  // Whether the picture is scaled by the renderer on the GPU rather than by the CPU scaler.
+  bool ScalesOnGpu() const;
+  // The window's pixels as last presented, 32-bit ARGB row by row; false when they cannot be read.
+  // Exact with the software renderer; a GPU renderer may have moved on to its next buffer.
+  bool ReadWindow(std::vector<uint32_t>& pixels, int& width, int& height) const;
 
  private:
   struct Impl;
