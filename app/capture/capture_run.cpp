@@ -287,7 +287,7 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
         [file](const uint8_t* bytes, size_t size) {
           return std::fwrite(bytes, 1, size, file) == size;
         },
-        options.fps);
+        options.fps, options.aspect);
   }
 
   std::unique_ptr<VideoRecorder> video;
