@@ -95,7 +95,7 @@ class OptionParser {
     } else if (name == "--stop-after") {
       return Seconds(name, value, options_.stopAfterUs);
     } else if (name == "--video" || name == "--size" || name == "--list" || name == "--from" ||
-               name == "--to" || name == "--quiet") {
+               name == "--to" || name == "--quiet" || name == "--sheet") {
       return ApplyRecordingOption(name, value);
     } else {
       return "unknown option " + name + " (see --help)";
@@ -170,6 +170,7 @@ class OptionParser {
     if (name == "--to") return Item(name, value, options_.to);
     if (name == "--list") options_.list = true;
     if (name == "--quiet") options_.quiet = true;
+    if (name == "--sheet") return NonEmpty(name, value, options_.sheetPath);
     return {};
   }
 
@@ -253,7 +254,7 @@ std::string HelpText() {
   std::string text =
       "Usage: lumo-capture [OPTIONS]\n"
       "Plays the show on an emulated PC without a window, as fast as the host allows, and\n"
-      "records it as PNG pictures, an animated GIF and an event log.\n"
+      "records it as PNG pictures, an animated GIF, a video, a contact sheet and an event log.\n"
       "\n"
       "  --out DIR          a PNG of the screen when the show noticed each key, numbered and\n"
       "                     named after the show item (and one more at --stop-after)\n"
@@ -275,6 +276,8 @@ std::string HelpText() {
       "  --video FILE       a video of every retrace: .mp4 (H.264), .webm (VP9) or .mkv\n"
       "                     (lossless FFV1)\n"
       "  --size WxH         the video's 4:3 picture (default 960x720)\n"
+      "  --sheet FILE.png   one contact sheet of every picture of the run, with its item\n"
+      "                     and caption\n"
       "  --list             print the show's steps (number, name, caption) and stop\n"
       "  --from ITEM        record from that item on (a step number, a name or the start of\n"
       "                     a caption); the run before it plays unrecorded\n"

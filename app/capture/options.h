@@ -40,7 +40,8 @@ struct CaptureOptions {
   int videoHeight = 720;
   bool list = false;  // print the steps and stop
   std::optional<ItemRef> from, to;
-  bool quiet = false;  // no progress on standard error
+  bool quiet = false;     // no progress on standard error
+  std::string sheetPath;  // empty: no contact sheet
 };
 
 struct OptionsResult {
