@@ -96,4 +96,56 @@ void SharpBilinearScaler::Scale(const FrameView& frame, uint32_t* out, size_t pi
   }
 }
 
+void SharpBilinearScaler::ScaleRows(const FrameView& frame, int outTop, int outBottom,
+                                    uint32_t* out, size_t pitchPixels) {
+  if (frame.pixels == nullptr || frame.width != sourceWidth_ || frame.height != sourceHeight_) {
+    return;
+  }
+  outTop = std::max(outTop, 0);
+  outBottom = std::min(outBottom, outHeight_ - 1);
+  if (outTop > outBottom) return;
+  std::array<uint32_t, 16> argb{};
+  for (size_t i = 0; i < argb.size(); ++i) {
+    const Rgb rgb = EgaColourToRgb(frame.palette.colors[i]);
+    argb[i] = 0xFF000000u | (uint32_t{rgb.r} << 16) | (uint32_t{rgb.g} << 8) | rgb.b;
+  }
+  const auto width = static_cast<size_t>(outWidth_);
+  const int sourceTop = rows_[static_cast<size_t>(outTop)].first;
+  const int sourceBottom = rows_[static_cast<size_t>(outBottom)].second;
+  for (int y = sourceTop; y <= sourceBottom; ++y) {
+    const uint8_t* row = frame.pixels + static_cast<size_t>(y) * static_cast<size_t>(frame.width);
+    uint32_t* wide = rowCache_.data() + static_cast<size_t>(y) * width;
+    for (size_t x = 0; x < width; ++x) {
+      const AxisStep& c = columns_[x];
+      wide[x] = Blend(argb[row[c.first] & 15u], argb[row[c.second] & 15u], c.weight);
+    }
+  }
+  for (auto y = static_cast<size_t>(outTop); y <= static_cast<size_t>(outBottom); ++y) {
+    const AxisStep& r = rows_[y];
+    uint32_t* target = out + y * pitchPixels;
+    const uint32_t* first = rowCache_.data() + r.first * width;
+    if (r.weight == 0) {
+      std::memcpy(target, first, width * sizeof(uint32_t));
+      continue;
+    }
+    const uint32_t* second = rowCache_.data() + r.second * width;
+    for (size_t x = 0; x < width; ++x) target[x] = Blend(first[x], second[x], r.weight);
+  }
+}
+
+bool SharpBilinearScaler::OutputRowsOf(int sourceTop, int sourceBottom, int& outTop,
+                                       int& outBottom) const {
+  outTop = -1;
+  outBottom = -1;
+  for (size_t y = 0; y < rows_.size(); ++y) {
+    const AxisStep& r = rows_[y];
+    const bool reached = (r.first >= sourceTop && r.first <= sourceBottom) ||
+                         (r.weight != 0 && r.second >= sourceTop && r.second <= sourceBottom);
+    if (!reached) continue;
+    if (outTop < 0) outTop = static_cast<int>(y);
+    outBottom = static_cast<int>(y);
+  }
+  return outTop >= 0;
+}
+
 }  // namespace lumo

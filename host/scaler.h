@@ -30,6 +30,12 @@ class SharpBilinearScaler {
   void Resize(int sourceWidth, int sourceHeight, int outWidth, int outHeight);
   // `out` holds outHeight rows of pitchPixels pixels; frames of another size are ignored.
   void Scale(const FrameView& frame, uint32_t* out, size_t pitchPixels);
+  // Like Scale, for output rows outTop..outBottom only (each at its own place in `out`), so a
+  // writer that knows which screen rows changed redoes only the rows they reach.
+  void ScaleRows(const FrameView& frame, int outTop, int outBottom, uint32_t* out,
+                 size_t pitchPixels);
+  // The output rows that source rows sourceTop..sourceBottom reach; false when none do.
+  bool OutputRowsOf(int sourceTop, int sourceBottom, int& outTop, int& outBottom) const;
 
  private:
   int sourceWidth_ = 0, sourceHeight_ = 0, outWidth_ = 0, outHeight_ = 0;
