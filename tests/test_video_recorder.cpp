@@ -13,10 +13,14 @@ extern "C" {
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <vector>
 
+#include <unistd.h>
+
 #include "host/scaler.h"
+#include "host/video/player_recorder.h"
 #include "host/video/video_recorder.h"
 
 namespace lumo {
@@ -215,6 +219,54 @@ TEST(VideoFormatFor, ChoosesByExtensionAndRefusesOthers) {
   EXPECT_EQ(VideoFormatFor("show.mkv"), VideoFormat::Mkv);
   EXPECT_FALSE(VideoFormatFor("show.gif"));
   EXPECT_FALSE(VideoFormatFor("mp4"));
+}
+
+}  // namespace
+}  // namespace lumo
+
+namespace lumo {
+namespace {
+
+// Ctrl+F7's recordings: the first free number, never a file already there, the title while it
+// goes, and a video as long as the emulated time between the two presses.
+TEST(PlayerRecorder, NumbersNewFilesAndNeverReplacesOne) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("lumo_player_rec_" + std::to_string(getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  {
+    std::FILE* taken = std::fopen((dir / "lumo0000.mp4").c_str(), "wb");
+    std::fputs("mine", taken);
+    std::fclose(taken);
+  }
+  PlayerRecorder recorder(dir.string());
+  EXPECT_EQ(recorder.Title(), "Lumo");
+  std::string problem;
+  Screen screen;
+  const uint64_t start = 5000000;
+  ASSERT_TRUE(recorder.Toggle(start, 70, problem)) << problem;
+  EXPECT_EQ(recorder.Path(), (dir / "lumo0001.mp4").string());
+  EXPECT_NE(recorder.Title().find("recording " + recorder.Path()), std::string::npos);
+  for (int64_t retrace = 0; retrace < 140; ++retrace) {
+    screen.pixels[static_cast<size_t>(retrace)] = 15;
+    recorder.OnRetrace(screen.View(), start + RetraceMicros(retrace, 70));
+  }
+  ASSERT_TRUE(recorder.Toggle(start + 2000000, 70, problem)) << problem;
+  EXPECT_EQ(recorder.Title(), "Lumo");
+  ASSERT_TRUE(recorder.Toggle(start + 3000000, 70, problem)) << problem;
+  EXPECT_EQ(recorder.Path(), (dir / "lumo0002.mp4").string());
+  recorder.Stop(start + 3500000);
+
+  std::ifstream taken(dir / "lumo0000.mp4");
+  std::string contents;
+  taken >> contents;
+  EXPECT_EQ(contents, "mine");
+  const Decoded first = DecodeVideo((dir / "lumo0001.mp4").string(), 70);
+  ASSERT_FALSE(first.pts.empty());
+  EXPECT_EQ(first.pts.front(), 0);
+  EXPECT_EQ(first.pts.back(), 140);  // two seconds of retraces, the last picture held to the end
+  EXPECT_EQ(first.pts.size(), 141u);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "host/png_image.h"
+#include "host/video/player_recorder.h"
 #include "kernel/graphics.h"
 #include "pc/clock.h"
 #include "pc/console.h"
@@ -146,6 +147,8 @@ struct SdlDisplay::Impl {
   uint64_t paceEmulatedStartUs = 0;
 
   std::string captureDirectory = "capture";
+  PlayerRecorder recorder;  // Ctrl+F7
+  uint64_t lastEmulatedUs = 0;
   std::string lastScreenshot;
   int nextScreenshot = 0;
 
@@ -172,6 +175,7 @@ struct SdlDisplay::Impl {
   }
 
   void Destroy() {
+    recorder.Stop(lastEmulatedUs);
     if (picture != nullptr) SDL_DestroyTexture(picture);
     if (renderer != nullptr) SDL_DestroyRenderer(renderer);
     if (window != nullptr) SDL_DestroyWindow(window);
@@ -260,6 +264,14 @@ struct SdlDisplay::Impl {
     }
   }
 
+  void ToggleRecording() {
+    std::string problem;
+    if (!recorder.Toggle(lastEmulatedUs, CurrentMachine().refreshHz, problem)) {
+      std::fprintf(stderr, "lumo: recording: %s\n", problem.c_str());
+    }
+    SDL_SetWindowTitle(window, recorder.Title().c_str());
+  }
+
   void ToggleFullScreen() {
     const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
@@ -274,6 +286,8 @@ struct SdlDisplay::Impl {
       ToggleFullScreen();
     } else if (ctrl && keysym.sym == SDLK_F5) {
       TakeScreenshot();
+    } else if (ctrl && keysym.sym == SDLK_F7) {
+      ToggleRecording();
     } else if (ctrl && keysym.sym == SDLK_F11) {
       SetSpeedClass(Slower(CurrentSpeedClass()));
     } else if (ctrl && keysym.sym == SDLK_F12) {
@@ -396,9 +410,11 @@ bool SdlDisplay::Open() {
   return true;
 }
 
-void SdlDisplay::Present(const FrameView& frame, uint64_t /*emulatedUs*/) {
+void SdlDisplay::Present(const FrameView& frame, uint64_t emulatedUs) {
   Impl& d = *impl_;
   if (d.renderer == nullptr || frame.pixels == nullptr || !GraphicsActive()) return;
+  d.lastEmulatedUs = emulatedUs;
+  d.recorder.OnRetrace(frame, emulatedUs);
   if ((SDL_GetWindowFlags(d.window) & SDL_WINDOW_HIDDEN) != 0) {
     SDL_ShowWindow(d.window);
     d.needsRedraw = true;
@@ -448,6 +464,7 @@ bool SdlDisplay::QuitRequested() const {
 }
 
 void SdlDisplay::SetCaptureDirectory(std::string directory) {
+  impl_->recorder.SetDirectory(directory);
   impl_->captureDirectory = std::move(directory);
 }
 

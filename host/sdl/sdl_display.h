@@ -41,7 +41,8 @@ class SdlDisplay : public DisplayBackend {
 
   // Whether the viewer asked to leave (window closed, SIGINT or SIGTERM).
   bool QuitRequested() const;
-  // Where Ctrl+F5 puts its pictures (default "capture" under the current directory).
+  // Where Ctrl+F5 puts its pictures and Ctrl+F7 its recordings (default "capture" under the
+  // current directory).
   void SetCaptureDirectory(std::string directory);
   // The path of the last picture Ctrl+F5 wrote, empty before the first.
   const std::string& LastScreenshot() const;
