@@ -17,6 +17,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cctype>
 #include <cstring>
@@ -27,7 +28,9 @@ namespace lumo {
 
 namespace {
 
-constexpr size_t kQueueLimit = 8;  // frames of 224 KB waiting for the encoder at most
+constexpr size_t kQueueLimit = 8;      // frames of 224 KB waiting for the encoder at most
+constexpr int kBands = 4;              // threads that scale and convert one picture
+constexpr int kMinBlocksPerBand = 32;  // two-row blocks; fewer are not worth a thread
 
 std::string AvError(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -77,6 +80,10 @@ void SetEncoderOptions(VideoFormat format, AVCodecContext* codec) {
     case VideoFormat::Mp4:
       av_opt_set(codec->priv_data, "preset", "veryfast", 0);
       av_opt_set(codec->priv_data, "crf", "18", 0);
+      // The lookahead's B-frame and macroblock-tree passes run on one thread and held the whole
+      // encoder to it; without them the show encodes 1.4x faster and 1% smaller, and frames of
+      // the random-pixel items, the laser lines and the fractal web look the same.
+      av_opt_set(codec->priv_data, "x264-params", "bframes=0:mbtree=0", 0);
       break;
     case VideoFormat::WebM:
       av_opt_set(codec->priv_data, "crf", "24", 0);
@@ -115,7 +122,8 @@ struct VideoRecorder::Encoder {
   AVStream* stream = nullptr;
   std::unique_ptr<AVFrame, FrameFree> frame;
   std::unique_ptr<AVPacket, PacketFree> packet;
-  SharpBilinearScaler scaler;
+  SharpBilinearScaler scaler;  // for OutputRowsOf; each band scales with its own
+  std::array<SharpBilinearScaler, kBands> bandScalers;
   int sourceWidth = 0, sourceHeight = 0;
   std::vector<uint32_t> argb;
   Picture shown;  // the picture in `frame`, so the next one redoes only the rows that changed
@@ -320,10 +328,34 @@ struct VideoRecorder::Encoder {
     sender.join();
   }
 
+  // Scales and converts output rows top..bottom (whole two-row blocks), split into bands of their
+  // own threads when there are many: the random-pixel items change every row of every frame.
+  void PrepareRows(const Picture& picture, int top, int bottom) {
+    const FrameView view{picture.pixels.data(), picture.width, picture.height, picture.palette};
+    const auto pitch = static_cast<size_t>(codec->width);
+    const int blocks = (bottom - top + 1) / 2;
+    const int bands = std::clamp(blocks / kMinBlocksPerBand, 1, kBands);
+    auto band = [&](int index) {
+      const int first = top + 2 * (blocks * index / bands);
+      const int last = top + 2 * (blocks * (index + 1) / bands) - 1;
+      bandScalers[static_cast<size_t>(index)].ScaleRows(view, first, last, argb.data(), pitch);
+      ConvertRows(first, last);
+    };
+    std::array<std::thread, kBands> helpers;
+    for (int index = 1; index < bands; ++index) {
+      helpers[static_cast<size_t>(index)] = std::thread(band, index);
+    }
+    band(0);
+    for (int index = 1; index < bands; ++index) helpers[static_cast<size_t>(index)].join();
+  }
+
   bool Encode(const Picture& picture) {
     if (!error.empty() || sendFailed || picture.retrace <= lastPts) return false;
     if (picture.width != sourceWidth || picture.height != sourceHeight) {
       scaler.Resize(picture.width, picture.height, codec->width, codec->height);
+      for (SharpBilinearScaler& band : bandScalers) {
+        band.Resize(picture.width, picture.height, codec->width, codec->height);
+      }
       sourceWidth = picture.width;
       sourceHeight = picture.height;
     }
@@ -335,9 +367,7 @@ struct VideoRecorder::Encoder {
         scaler.OutputRowsOf(sourceTop, sourceBottom, top, bottom)) {
       top &= ~1;  // whole two-row blocks of colour
       bottom = std::min(bottom | 1, codec->height - 1);
-      const FrameView view{picture.pixels.data(), picture.width, picture.height, picture.palette};
-      scaler.ScaleRows(view, top, bottom, argb.data(), static_cast<size_t>(codec->width));
-      ConvertRows(top, bottom);
+      PrepareRows(picture, top, bottom);
     }
     shown = picture;
     haveShown = true;
