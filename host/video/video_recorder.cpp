@@ -1,8 +1,8 @@
 // The encoder behind VideoRecorder: FFmpeg's send-frame / receive-packet loop, each C handle held
 // by a small owner. Settings were chosen by looking at frames of the laser lines, the fractal web
 // and the random-pixel items: H.264 at CRF 18 keeps one-pixel lines clean where the 4:2:0 colour
-// planes halve their resolution, VP9 needs a lower quantiser for the same, and FFV1 keeps every
-// pixel. Time stamps count retraces, so every frame lies on the monitor's refresh grid.
+// planes halve their resolution, VP9 in realtime mode does as well at CRF 32, and FFV1 keeps
+// every pixel. Time stamps count retraces, so every frame lies on the monitor's refresh grid.
 //
 // One frame buffer is kept up to date: a picture redoes only the output rows its changed screen
 // rows reach (scaling and the conversion to 4:2:0 both), and a second thread hands the frames to
@@ -86,7 +86,9 @@ void SetEncoderOptions(VideoFormat format, AVCodecContext* codec) {
       av_opt_set(codec->priv_data, "x264-params", "bframes=0:mbtree=0", 0);
       break;
     case VideoFormat::WebM:
-      av_opt_set(codec->priv_data, "crf", "24", 0);
+      // In the encoder's realtime mode, 32 looks the same as 24 on the random-pixel items and the
+      // laser lines, at three quarters of the bytes; its slower modes took eight times as long.
+      av_opt_set(codec->priv_data, "crf", "32", 0);
       av_opt_set(codec->priv_data, "deadline", "realtime", 0);
       av_opt_set(codec->priv_data, "cpu-used", "8", 0);
       av_opt_set(codec->priv_data, "row-mt", "1", 0);
