@@ -151,8 +151,32 @@ std::vector<uint8_t> EncodePng(const FrameView& frame, bool aspect) {
   return out;
 }
 
+std::vector<uint8_t> EncodeArgbPng(const std::vector<uint32_t>& argb, int width, int height) {
+  std::vector<uint8_t> out;
+  if (width <= 0 || height <= 0 ||
+      argb.size() != static_cast<size_t>(width) * static_cast<size_t>(height)) {
+    return out;
+  }
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, IgnorePngWarning);
+  if (png == nullptr) return out;
+  png_infop info = png_create_info_struct(png);
+  struct Cleanup {
+    png_structp* png;
+    png_infop* info;
+    ~Cleanup() { png_destroy_write_struct(png, info); }
+  } cleanup{&png, &info};
+  if (info == nullptr) return out;
+  std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
+  if (!WriteRgb(png, info, width, height, argb, out, row)) out.clear();
+  return out;
+}
+
 bool WritePng(const std::string& path, const FrameView& frame, bool aspect) {
-  const std::vector<uint8_t> bytes = EncodePng(frame, aspect);
+  return WriteFileBytes(path, EncodePng(frame, aspect));
+}
+
+bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   if (bytes.empty()) {
     errno = EINVAL;
     return false;

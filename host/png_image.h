@@ -23,4 +23,10 @@ std::vector<uint8_t> EncodePng(const FrameView& frame, bool aspect = false);
 // Writes the PNG to a file; false (and errno set) when the file cannot be written.
 bool WritePng(const std::string& path, const FrameView& frame, bool aspect = false);
 
+// An RGB PNG of width x height pixels given as 0xAARRGGBB (alpha ignored), such as a picture
+// composed of several frames; empty when the size is not positive or does not match.
+std::vector<uint8_t> EncodeArgbPng(const std::vector<uint32_t>& argb, int width, int height);
+// Stores encoded bytes in a file; false (and errno set) when they are empty or cannot be written.
+bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+
 }  // namespace lumo

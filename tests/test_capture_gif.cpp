@@ -4,6 +4,8 @@
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <numeric>
 #include <random>
@@ -11,6 +13,7 @@
 
 #include "app/capture/gif_recorder.h"
 #include "host/png_image.h"
+#include "host/scaler.h"
 
 namespace lumo::capture {
 namespace {
@@ -41,7 +44,7 @@ int ReadFromVector(GifFileType* gif, GifByteType* into, int length) {
   return static_cast<int>(n);
 }
 
-DecodedGif Decode(const std::vector<uint8_t>& bytes) {
+DecodedGif Decode(const std::vector<uint8_t>& bytes, int height = kGifHeight) {
   DecodedGif out;
   ReadCursor cursor{&bytes};
   int error = 0;
@@ -50,9 +53,9 @@ DecodedGif Decode(const std::vector<uint8_t>& bytes) {
   if (gif == nullptr) return out;
   EXPECT_EQ(DGifSlurp(gif), GIF_OK);
   EXPECT_EQ(gif->SWidth, kGifWidth);
-  EXPECT_EQ(gif->SHeight, kGifHeight);
+  EXPECT_EQ(gif->SHeight, height);
   out.imageCount = gif->ImageCount;
-  std::vector<Rgb> picture(static_cast<size_t>(kGifWidth) * kGifHeight);
+  std::vector<Rgb> picture(static_cast<size_t>(kGifWidth) * static_cast<size_t>(height));
   for (int i = 0; i < gif->ImageCount; ++i) {
     const SavedImage& image = gif->SavedImages[i];
     GraphicsControlBlock control{};
@@ -105,13 +108,13 @@ struct Screen {
 struct Recording {
   std::vector<uint8_t> bytes;
   GifRecorder recorder;
-  explicit Recording(int fps)
+  explicit Recording(int fps, bool aspect = false)
       : recorder(
             [this](const uint8_t* data, size_t size) {
               bytes.insert(bytes.end(), data, data + size);
               return true;
             },
-            fps) {}
+            fps, aspect) {}
 };
 
 TEST(GifRecorder, StillPictureIsOneImageLastingTheWholeRun) {
@@ -248,6 +251,59 @@ TEST(GifRecorder, TwoHundredRowModeIsStretchedToTheFullPicture) {
   ASSERT_EQ(gif.imageCount, 1);
   EXPECT_TRUE(gif.pictures[0] == screen.Rgbs());
 }
+
+// The 4:3 picture through the sharp scaler, which the player and the 4:3 PNGs show.
+std::vector<Rgb> ScaledRgbs(const Screen& screen) {
+  SharpBilinearScaler scaler;
+  scaler.Resize(kGifWidth, screen.height, kGifWidth, kAspectGifHeight);
+  std::vector<uint32_t> argb(static_cast<size_t>(kGifWidth) * kAspectGifHeight);
+  scaler.Scale(screen.View(), argb.data(), kGifWidth);
+  std::vector<Rgb> out;
+  for (uint32_t pixel : argb) {
+    out.push_back(Rgb{static_cast<uint8_t>(pixel >> 16), static_cast<uint8_t>(pixel >> 8),
+                      static_cast<uint8_t>(pixel)});
+  }
+  return out;
+}
+
+// Rows that the scaler copies must match exactly; its blends may differ by a sixth of the
+// distance between the two colours, the step of the GIF's two in-between shades.
+void ExpectLikeTheScaler(const std::vector<Rgb>& gif, const Screen& screen) {
+  const std::vector<Rgb> scaled = ScaledRgbs(screen);
+  ASSERT_EQ(gif.size(), scaled.size());
+  const std::vector<AxisStep> rows = SharpBilinearAxis(screen.height, kAspectGifHeight);
+  int worst = 0;
+  int copiedRowsDiffering = 0;
+  for (size_t i = 0; i < gif.size(); ++i) {
+    const int error = std::max({std::abs(gif[i].r - scaled[i].r), std::abs(gif[i].g - scaled[i].g),
+                                std::abs(gif[i].b - scaled[i].b)});
+    worst = std::max(worst, error);
+    if (rows[i / kGifWidth].weight == 0 && error != 0) ++copiedRowsDiffering;
+  }
+  EXPECT_EQ(copiedRowsDiffering, 0);
+  EXPECT_LE(worst, 255 / 6 + 1);
+}
+
+class AspectGif : public ::testing::TestWithParam<int> {};
+
+TEST_P(AspectGif, FourByThreePictureFollowsTheSharpScaler) {
+  Recording rec(10, true);
+  Screen screen(GetParam());
+  std::mt19937 random(7);
+  for (uint8_t& pixel : screen.pixels) pixel = static_cast<uint8_t>(random() % 16);
+  rec.recorder.OnRetrace(screen.View(), 0);
+  // A one-pixel line changes next: a frame of its rectangle, over the picture before.
+  for (int x = 100; x < 400; ++x) screen.At(x, 120) = 15;
+  rec.recorder.OnRetrace(screen.View(), 200000);
+  rec.recorder.Finish(400000);
+  ASSERT_TRUE(rec.recorder.Good());
+  const DecodedGif gif = Decode(rec.bytes, kAspectGifHeight);
+  ASSERT_EQ(gif.imageCount, 2);
+  EXPECT_LT(gif.rects[1].Height, 10);
+  ExpectLikeTheScaler(gif.pictures.back(), screen);
+}
+
+INSTANTIATE_TEST_SUITE_P(SourceHeights, AspectGif, ::testing::Values(350, 200));
 
 TEST(GifRecorder, RunWithoutAPictureStillGivesAPlayableFile) {
   Recording rec(10);

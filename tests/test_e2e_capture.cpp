@@ -288,7 +288,8 @@ class WholeShow : public ::testing::Test {
     shared_->dir = MakeTempDir("whole_show");
     shared_->process = RunProcess(Capture(), {"--hold", kHoldSeconds, "--seed", "4242", "--log",
                                               (shared_->dir / "log.jsonl").string(), "--out",
-                                              (shared_->dir / "pictures").string()});
+                                              (shared_->dir / "pictures").string(), "--sheet",
+                                              (shared_->dir / "sheet.png").string()});
     shared_->log = ReadLog(shared_->dir / "log.jsonl");
   }
   static void TearDownTestSuite() {
@@ -377,6 +378,68 @@ TEST_F(WholeShow, OnePictureForEveryKeyReadNamedAfterItsItem) {
     EXPECT_EQ(width, 640);
     // The hummingbirds notice their key in the 640x200 mode of their animation.
     EXPECT_EQ(height, name.find("-hummingbirds.png") != std::string::npos ? 200 : 350) << name;
+  }
+}
+
+// A span recorded with --from and --to plays the run before it unrecorded with the same state,
+// so its pictures are those of the whole run, byte for byte, under the same numbers.
+TEST_F(WholeShow, SpanPicturesAreThoseOfTheWholeRun) {
+  ASSERT_EQ(shared_->process.exitCode, 0);
+  struct Span {
+    const char* from;
+    const char* to;
+    const char* firstItem;
+  };
+  const Span spans[] = {
+      {"random-sectors", "lost-ellipses", "random-sectors"},
+      {"39", "MY KALEIDOSCOPE", "kaleidoscope-title"},
+      {"crystal-patterns", "hummingbirds-key", "crystal-pattern-2"},
+  };
+  for (const Span& span : spans) {
+    SCOPED_TRACE(std::string(span.from) + " to " + span.to);
+    const fs::path dir = MakeTempDir("span");
+    const ProcessResult run =
+        RunProcess(Capture(), {"--hold", kHoldSeconds, "--seed", "4242", "--from", span.from,
+                               "--to", span.to, "--out", (dir / "pictures").string()});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<fs::path> pictures = SortedFiles(dir / "pictures", ".png");
+    ASSERT_GE(pictures.size(), 2u);
+    EXPECT_NE(pictures.front().filename().string().find(span.firstItem), std::string::npos)
+        << pictures.front();
+    for (const fs::path& picture : pictures) {
+      const fs::path whole = shared_->dir / "pictures" / picture.filename();
+      ASSERT_TRUE(fs::exists(whole)) << picture.filename() << " is not a picture of the whole run";
+      EXPECT_TRUE(ReadFile(picture) == ReadFile(whole)) << picture.filename();
+    }
+    fs::remove_all(dir);
+  }
+}
+
+// The contact sheet holds every picture of the run in rows of eight, each with its label.
+TEST_F(WholeShow, ContactSheetHoldsEveryPictureWithItsLabel) {
+  const size_t count = SortedFiles(shared_->dir / "pictures", ".png").size();
+  int width = 0, height = 0;
+  const std::vector<Rgb> sheet = DecodePngRgb(ReadFile(shared_->dir / "sheet.png"), width, height);
+  ASSERT_FALSE(sheet.empty());
+  constexpr int kColumns = 8, kMargin = 16, kThumbWidth = 320, kCellHeight = 240 + 30 + 16;
+  const int rows = static_cast<int>((count + kColumns - 1) / kColumns);
+  EXPECT_EQ(width, kMargin + kColumns * (kThumbWidth + kMargin));
+  EXPECT_EQ(height, kMargin + rows * kCellHeight);
+  // Every label band lights some white pixels of its title, and no band after the last picture.
+  for (size_t i = 0; i < static_cast<size_t>(rows * kColumns); ++i) {
+    const int left = kMargin + static_cast<int>(i % kColumns) * (kThumbWidth + kMargin);
+    const int top = kMargin + static_cast<int>(i / kColumns) * kCellHeight + 244;
+    int white = 0;
+    for (int y = top; y < top + 12 && y < height; ++y) {
+      for (int x = left; x < left + kThumbWidth; ++x) {
+        white += sheet[static_cast<size_t>(y) * width + x] == Rgb{255, 255, 255};
+      }
+    }
+    if (i < count) {
+      EXPECT_GT(white, 40) << "label " << i + 1;
+    } else {
+      EXPECT_EQ(white, 0) << "label " << i + 1;
+    }
   }
 }
 

@@ -21,6 +21,7 @@
 #include <ostream>
 #include <vector>
 
+#include "app/capture/contact_sheet.h"
 #include "app/capture/event_log.h"
 #include "app/capture/gif_recorder.h"
 #include "app/capture/span.h"
@@ -193,7 +194,9 @@ bool SameFile(const std::string& a, const std::string& b) {
 // A sentence naming two outputs that would write the same file, or an empty string.
 std::string OutputCollision(const CaptureOptions& options) {
   const std::pair<const char*, const std::string*> files[] = {{"--gif", &options.gifPath},
-                                                              {"--log", &options.logPath}};
+                                                              {"--log", &options.logPath},
+                                                              {"--video", &options.videoPath},
+                                                              {"--sheet", &options.sheetPath}};
   for (size_t i = 0; i < std::size(files); ++i) {
     for (size_t j = i + 1; j < std::size(files); ++j) {
       if (files[i].second->empty() || files[j].second->empty()) continue;
@@ -234,6 +237,24 @@ bool PrepareDirectory(const std::string& dir, std::string& problem) {
   std::fclose(file);
   std::remove(probe.c_str());
   return true;
+}
+
+// Proves before the run that the file can be made; the run writes it at the end.
+bool CanCreate(const std::string& path, std::string& problem) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) {
+    problem = std::strerror(errno);
+    return false;
+  }
+  std::fclose(file);
+  return true;
+}
+
+// The number and item of a picture as the contact sheet labels it.
+std::string SheetTitle(int number, const std::string& label) {
+  char prefix[16];
+  std::snprintf(prefix, sizeof prefix, "%04d", number);
+  return std::string(prefix) + " " + label;
 }
 
 // Lower-case letters and digits, each run of anything else one dash; long texts are cut.
@@ -290,8 +311,8 @@ struct SpanOver : StopRequest {};
 // Listens to the show: writes the log and takes the key pictures of the span.
 class CaptureObserver : public EventSink {
  public:
-  CaptureObserver(const CaptureOptions& options, EventLog& log)
-      : options_(options), log_(log), span_(options.from, options.to) {}
+  CaptureObserver(const CaptureOptions& options, EventLog& log, ContactSheet* sheet)
+      : options_(options), log_(log), sheet_(sheet), span_(options.from, options.to) {}
 
   void OnEvent(const ShowEvent& event) override {
     if (event.kind == EventKind::Item) {
@@ -303,6 +324,12 @@ class CaptureObserver : public EventSink {
     switch (event.kind) {
       case EventKind::Item:
         StartItem(event);
+        break;
+      case EventKind::Caption:
+        caption_ = event.text;
+        break;
+      case EventKind::Card:
+        caption_ = event.text2.empty() ? event.text : event.text + " / " + event.text2;
         break;
       case EventKind::KeyNoticed:
         Notice();
@@ -319,7 +346,7 @@ class CaptureObserver : public EventSink {
     if (span_.Over()) return;
     log_.Write(StoppedLine(EmulatedMicros()));
     ++pictures_;
-    WritePicture(VisibleFrame(), ItemLabel() + "-stopped");
+    WritePicture(VisibleFrame(), ItemLabel() + "-stopped", caption_);
   }
 
   bool Recording() const { return span_.Inside(); }
@@ -336,6 +363,7 @@ class CaptureObserver : public EventSink {
     std::vector<uint8_t> pixels;
     FrameView frame;
     std::string label;
+    std::string caption;
   };
 
   void StartItem(const ShowEvent& event) {
@@ -361,25 +389,25 @@ class CaptureObserver : public EventSink {
     noticed_.frame = frame;
     noticed_.frame.pixels = noticed_.pixels.data();
     noticed_.label = ItemLabel();
+    noticed_.caption = caption_;
     haveNoticed_ = true;
   }
 
   void TakeKeyPicture() {
     ++pictures_;
     if (haveNoticed_) {
-      WritePicture(noticed_.frame, noticed_.label);
+      WritePicture(noticed_.frame, noticed_.label, noticed_.caption);
     } else {
-      WritePicture(VisibleFrame(), ItemLabel());
+      WritePicture(VisibleFrame(), ItemLabel(), caption_);
     }
     haveNoticed_ = false;
     ++keysRead_;
   }
 
-  void WritePicture(const FrameView& frame, const std::string& label) {
-    if (options_.outDir.empty() || !span_.Inside() || frame.pixels == nullptr ||
-        frame.height <= 0) {
-      return;
-    }
+  void WritePicture(const FrameView& frame, const std::string& label, const std::string& caption) {
+    if (!span_.Inside() || frame.pixels == nullptr || frame.height <= 0) return;
+    if (sheet_ != nullptr) sheet_->Add(frame, SheetTitle(pictures_, label), caption);
+    if (options_.outDir.empty()) return;
     const std::string path =
         (std::filesystem::path(options_.outDir) / PictureName(pictures_, label)).string();
     if (!WriteWholeFile(path, EncodePng(frame, options_.aspect)) && failedPicture_.empty()) {
@@ -389,7 +417,9 @@ class CaptureObserver : public EventSink {
 
   const CaptureOptions& options_;
   EventLog& log_;
+  ContactSheet* sheet_;
   SpanTracker span_;
+  std::string caption_;
   uint64_t spanStartUs_ = 0;
   int step_ = 0;
   std::string item_ = "start";
@@ -451,8 +481,14 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
     }
   }
 
+  if (!options.sheetPath.empty() && !CanCreate(options.sheetPath, problem)) {
+    errors << "lumo-capture: cannot write " << options.sheetPath << ": " << problem << "\n";
+    return kUsageExitCode;
+  }
+
   EventLog log(logFile.get());
-  CaptureObserver observer(options, log);
+  ContactSheet sheet;
+  CaptureObserver observer(options, log, options.sheetPath.empty() ? nullptr : &sheet);
   std::unique_ptr<GifRecorder> gif;
   if (gifFile.get() != nullptr) {
     std::FILE* file = gifFile.get();
@@ -460,7 +496,7 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
         [file](const uint8_t* bytes, size_t size) {
           return std::fwrite(bytes, 1, size, file) == size;
         },
-        options.fps);
+        options.fps, options.aspect);
   }
 
   std::unique_ptr<VideoRecorder> video;
@@ -517,6 +553,11 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
       errors << "lumo-capture: writing " << options.gifPath << " failed\n";
       outputsGood = false;
     }
+  }
+  if (!options.sheetPath.empty() && !sheet.Write(options.sheetPath, *machine)) {
+    errors << "lumo-capture: writing " << options.sheetPath << " failed: " << std::strerror(errno)
+           << "\n";
+    outputsGood = false;
   }
   if (!observer.PicturesGood()) {
     errors << "lumo-capture: cannot write " << observer.FailedPicture() << "\n";

@@ -6,6 +6,7 @@
 #include <gif_lib.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "host/png_image.h"
@@ -16,13 +17,35 @@ namespace {
 
 constexpr uint64_t kMaxDelayCs = 0xFFFF;  // the GIF delay field is 16 bits
 
-ColorMapObject* MakeColourMap(const PaletteType& palette) {
-  GifColorType colours[16];
-  for (size_t i = 0; i < 16; ++i) {
-    const Rgb rgb = EgaColourToRgb(palette.colors[i]);
-    colours[i] = GifColorType{rgb.r, rgb.g, rgb.b};
-  }
-  return GifMakeMapObject(16, colours);
+// At 4:3 every pair of different colours has two in-between shades, a third and two thirds of
+// the way from the lower index to the higher: 16 + 120 x 2 entries, a full 256-entry map.
+constexpr int kAspectColours = 256;
+constexpr uint32_t kThird = 85;  // of 256, the scaler's blend weights nearest one and two thirds
+constexpr uint32_t kTwoThirds = 171;
+
+int PairNumber(int low, int high) {
+  return low * (31 - low) / 2 + (high - low - 1);
+}
+
+// The index of the shade nearest to `first` blended with `second` by weight/256.
+uint8_t ShadeIndex(uint8_t first, uint8_t second, uint32_t weight) {
+  const uint32_t thirds = (weight * 3 + 128) / 256;
+  if (first == second || thirds == 0) return first;
+  if (thirds >= 3) return second;
+  const bool upwards = first < second;
+  const int low = upwards ? first : second;
+  const int high = upwards ? second : first;
+  const uint32_t towardsHigh = upwards ? thirds : 3 - thirds;
+  return static_cast<uint8_t>(16 + 2 * PairNumber(low, high) + static_cast<int>(towardsHigh) - 1);
+}
+
+uint8_t BlendChannel(uint8_t a, uint8_t b, uint32_t weight) {
+  return static_cast<uint8_t>((a * (256 - weight) + b * weight) >> 8);
+}
+
+GifColorType BlendColour(const Rgb& a, const Rgb& b, uint32_t weight) {
+  return GifColorType{BlendChannel(a.r, b.r, weight), BlendChannel(a.g, b.g, weight),
+                      BlendChannel(a.b, b.b, weight)};
 }
 
 struct ColourMapHolder {
@@ -32,8 +55,32 @@ struct ColourMapHolder {
 
 }  // namespace
 
-GifRecorder::GifRecorder(ByteWriter writer, int fps)
-    : writer_(std::move(writer)), fps_(std::clamp(fps, 1, kMaxGifFps)) {}
+GifRecorder::GifRecorder(ByteWriter writer, int fps, bool aspect)
+    : writer_(std::move(writer)), fps_(std::clamp(fps, 1, kMaxGifFps)), aspect_(aspect) {
+  if (aspect_) {
+    height_ = kAspectGifHeight;
+    colours_ = kAspectColours;
+  }
+}
+
+ColorMapObject* GifRecorder::MakeColourMap(const PaletteType& palette) const {
+  std::vector<GifColorType> colours(static_cast<size_t>(colours_));
+  Rgb rgb[16];
+  for (size_t i = 0; i < 16; ++i) {
+    rgb[i] = EgaColourToRgb(palette.colors[i]);
+    colours[i] = GifColorType{rgb[i].r, rgb[i].g, rgb[i].b};
+  }
+  if (aspect_) {
+    for (int low = 0; low < 16; ++low) {
+      for (int high = low + 1; high < 16; ++high) {
+        const auto at = static_cast<size_t>(16 + 2 * PairNumber(low, high));
+        colours[at] = BlendColour(rgb[low], rgb[high], kThird);
+        colours[at + 1] = BlendColour(rgb[low], rgb[high], kTwoThirds);
+      }
+    }
+  }
+  return GifMakeMapObject(colours_, colours.data());
+}
 
 GifRecorder::~GifRecorder() {
   if (gif_ != nullptr) {
@@ -71,6 +118,24 @@ void GifRecorder::OnRetrace(const FrameView& frame, uint64_t emulatedUs) {
   TakeSample(frame, labelCs);
 }
 
+void GifRecorder::NormaliseAspectInto(const FrameView& frame, std::vector<uint8_t>& out) {
+  if (rowsFor_ != frame.height) {
+    rows_ = SharpBilinearAxis(frame.height, height_);
+    rowsFor_ = frame.height;
+  }
+  out.resize(static_cast<size_t>(width_) * static_cast<size_t>(height_));
+  for (int y = 0; y < height_; ++y) {
+    const AxisStep& step = rows_[static_cast<size_t>(y)];
+    const uint8_t* first = frame.pixels + static_cast<size_t>(step.first) * frame.width;
+    const uint8_t* second = frame.pixels + static_cast<size_t>(step.second) * frame.width;
+    uint8_t* row = out.data() + static_cast<size_t>(y) * width_;
+    for (int x = 0; x < width_; ++x) {
+      const int column = x * frame.width / width_;
+      row[x] = ShadeIndex(first[column] & 0x0F, second[column] & 0x0F, step.weight);
+    }
+  }
+}
+
 void GifRecorder::NormaliseInto(const FrameView& frame, std::vector<uint8_t>& out) const {
   out.resize(static_cast<size_t>(kGifWidth) * kGifHeight);
   if (frame.width == kGifWidth && frame.height == kGifHeight) {
@@ -90,17 +155,17 @@ void GifRecorder::NormaliseInto(const FrameView& frame, std::vector<uint8_t>& ou
 }
 
 GifRecorder::Rect GifRecorder::ChangedRect(const std::vector<uint8_t>& next) const {
-  const auto rowBytes = static_cast<size_t>(kGifWidth);
+  const auto rowBytes = static_cast<size_t>(width_);
   auto rowDiffers = [&](int y) {
     const size_t at = static_cast<size_t>(y) * rowBytes;
     return std::memcmp(next.data() + at, canvas_.data() + at, rowBytes) != 0;
   };
   int top = 0;
-  while (top < kGifHeight && !rowDiffers(top)) ++top;
-  if (top == kGifHeight) return Rect{};
-  int bottom = kGifHeight - 1;
+  while (top < height_ && !rowDiffers(top)) ++top;
+  if (top == height_) return Rect{};
+  int bottom = height_ - 1;
   while (!rowDiffers(bottom)) --bottom;
-  int left = kGifWidth;
+  int left = width_;
   int right = -1;
   for (int y = top; y <= bottom; ++y) {
     const size_t at = static_cast<size_t>(y) * rowBytes;
@@ -110,7 +175,7 @@ GifRecorder::Rect GifRecorder::ChangedRect(const std::vector<uint8_t>& next) con
         break;
       }
     }
-    for (int x = kGifWidth - 1; x > right; --x) {
+    for (int x = width_ - 1; x > right; --x) {
       if (next[at + static_cast<size_t>(x)] != canvas_[at + static_cast<size_t>(x)]) {
         right = x;
         break;
@@ -131,7 +196,7 @@ void GifRecorder::StartFile(const PaletteType& palette) {
   EGifSetGifVersion(gif_, true);
   globalPalette_ = palette;
   ColourMapHolder map{MakeColourMap(palette)};
-  Check(EGifPutScreenDesc(gif_, kGifWidth, kGifHeight, 4, 0, map.map));
+  Check(EGifPutScreenDesc(gif_, width_, height_, aspect_ ? 8 : 4, 0, map.map));
   // Loop forever, as viewers of an animation on a web page expect.
   static const GifByteType kNetscape[] = "NETSCAPE2.0";
   static const GifByteType kLoopForever[] = {1, 0, 0};
@@ -142,8 +207,12 @@ void GifRecorder::StartFile(const PaletteType& palette) {
 }
 
 void GifRecorder::TakeSample(const FrameView& frame, uint64_t labelCs) {
-  NormaliseInto(frame, scratch_);
-  const Rect full{0, 0, kGifWidth, kGifHeight};
+  if (aspect_) {
+    NormaliseAspectInto(frame, scratch_);
+  } else {
+    NormaliseInto(frame, scratch_);
+  }
+  const Rect full{0, 0, width_, height_};
   if (!started_) {
     StartFile(frame.palette);
     canvas_.swap(scratch_);
@@ -164,17 +233,17 @@ void GifRecorder::TakeSample(const FrameView& frame, uint64_t labelCs) {
 }
 
 int GifRecorder::UnusedIndex(const Rect& rect, const std::vector<uint8_t>& previous) const {
-  uint32_t used = 0;  // bit i: a changed pixel has colour i
+  std::array<bool, 256> used{};  // a changed pixel has this colour
   for (int y = rect.y; y < rect.y + rect.height; ++y) {
-    const size_t row = static_cast<size_t>(y) * kGifWidth + static_cast<size_t>(rect.x);
+    const size_t row = static_cast<size_t>(y) * width_ + static_cast<size_t>(rect.x);
     const uint8_t* now = canvas_.data() + row;
     const uint8_t* before = previous.data() + row;
     for (int x = 0; x < rect.width; ++x) {
-      used |= static_cast<uint32_t>(now[x] != before[x]) << now[x];
+      if (now[x] != before[x]) used[now[x]] = true;
     }
   }
-  for (int index = 0; index < 16; ++index) {
-    if ((used & (1u << index)) == 0) return index;
+  for (int index = 0; index < colours_; ++index) {
+    if (!used[static_cast<size_t>(index)]) return index;
   }
   return -1;
 }
@@ -191,7 +260,7 @@ void GifRecorder::SetPending(const Rect& rect, const PaletteType& palette, uint6
   pending_.pixels.resize(static_cast<size_t>(rect.width) * rect.height);
   uint8_t* out = pending_.pixels.data();
   for (int y = rect.y; y < rect.y + rect.height; ++y, out += rect.width) {
-    const size_t row = static_cast<size_t>(y) * kGifWidth + static_cast<size_t>(rect.x);
+    const size_t row = static_cast<size_t>(y) * width_ + static_cast<size_t>(rect.x);
     const uint8_t* now = canvas_.data() + row;
     if (pending_.transparent < 0) {
       std::memcpy(out, now, static_cast<size_t>(rect.width));
@@ -258,8 +327,8 @@ void GifRecorder::Finish(uint64_t endUs) {
     // No retrace came: the file still holds one black picture for the length of the run.
     PaletteType black;
     StartFile(black);
-    canvas_.assign(static_cast<size_t>(kGifWidth) * kGifHeight, 0);
-    SetPending(Rect{0, 0, kGifWidth, kGifHeight}, black, 0);
+    canvas_.assign(static_cast<size_t>(width_) * height_, 0);
+    SetPending(Rect{0, 0, width_, height_}, black, 0);
   }
   WritePending(endUs / 10000);
   if (gif_ != nullptr) {

@@ -6,21 +6,26 @@
 // map when it differs from the global one; otherwise only the rectangle that changed is written,
 // with the pixels that stayed the same made transparent, and a frame that changed nothing just
 // lengthens the delay of the one before. Frames of another
-// size than 640x350 (the 640x200 mode) are stretched to it, as a monitor showed them.
+// size than 640x350 (the 640x200 mode) are stretched to it, as a monitor showed them. At 4:3 the
+// picture is 640x480 through the sharp scaler's rows; its blended rows take one of two in-between
+// shades of each pair of colours, so a 256-entry colour map holds every pixel exactly enough.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <vector>
 
+#include "host/scaler.h"
 #include "kernel/graphics.h"
 
 typedef struct GifFileType GifFileType;
+typedef struct ColorMapObject ColorMapObject;
 
 namespace lumo::capture {
 
 inline constexpr int kGifWidth = 640;
 inline constexpr int kGifHeight = 350;
+inline constexpr int kAspectGifHeight = 480;
 // Browsers slow down frames shorter than this, so the frame rate is capped to keep every delay
 // at or above it.
 inline constexpr int kMinGifDelayCs = 2;
@@ -31,7 +36,8 @@ class GifRecorder {
   // Receives the encoded bytes in order; returns false when they could not be stored.
   using ByteWriter = std::function<bool(const uint8_t* bytes, size_t size)>;
 
-  GifRecorder(ByteWriter writer, int fps);
+  // With `aspect` the picture is 640x480, as a 4:3 monitor showed it.
+  GifRecorder(ByteWriter writer, int fps, bool aspect = false);
   ~GifRecorder();
   GifRecorder(const GifRecorder&) = delete;
   GifRecorder& operator=(const GifRecorder&) = delete;
@@ -61,6 +67,8 @@ class GifRecorder {
   };
 
   static int WriteBytes(GifFileType* gif, const uint8_t* bytes, int size);
+  void NormaliseAspectInto(const FrameView& frame, std::vector<uint8_t>& out);
+  ColorMapObject* MakeColourMap(const PaletteType& palette) const;
   uint64_t SampleMicros(uint64_t index) const;
   void NormaliseInto(const FrameView& frame, std::vector<uint8_t>& out) const;
   Rect ChangedRect(const std::vector<uint8_t>& next) const;
@@ -78,6 +86,12 @@ class GifRecorder {
 
   ByteWriter writer_;
   int fps_;
+  bool aspect_;
+  int width_ = kGifWidth;
+  int height_ = kGifHeight;
+  int colours_ = 16;            // entries of every colour map
+  std::vector<AxisStep> rows_;  // the 4:3 rows of the last source height
+  int rowsFor_ = 0;
   GifFileType* gif_ = nullptr;
   bool started_ = false;
   bool finished_ = false;

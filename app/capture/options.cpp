@@ -78,24 +78,38 @@ std::string ReadKeyScriptFile(const std::string& path, std::string& text) {
   return problem;
 }
 
+// Every option, whether it takes a value, and which program takes it: a flag given a value, or an
+// option of the other program, is refused before any value is looked for.
+struct OptionName {
+  const char* name;
+  bool takesValue;
+  bool capture;  // lumo-capture takes it
+  bool player;   // lumo takes it
+};
+constexpr OptionName kOptionNames[] = {
+    {"--help", false, true, true},    {"-h", false, true, true},
+    {"--version", false, true, true}, {"--machine", true, true, true},
+    {"--seed", true, true, true},     {"--speed", true, true, true},
+    {"--from", true, true, true},     {"--fullscreen", false, false, true},
+    {"--aspect", false, true, false}, {"--out", true, true, false},
+    {"--gif", true, true, false},     {"--log", true, true, false},
+    {"--fps", true, true, false},     {"--keys", true, true, false},
+    {"--hold", true, true, false},    {"--stop-after", true, true, false},
+    {"--video", true, true, false},   {"--size", true, true, false},
+    {"--sheet", true, true, false},   {"--list", false, true, false},
+    {"--to", true, true, false},      {"--quiet", false, true, false},
+};
+
+const OptionName* FindOption(const std::string& name) {
+  for (const OptionName& option : kOptionNames) {
+    if (name == option.name) return &option;
+  }
+  return nullptr;
+}
+
 bool IsFlag(const std::string& name) {
-  return name == "--help" || name == "-h" || name == "--version" || name == "--aspect" ||
-         name == "--list" || name == "--quiet" || name == "--fullscreen";
-}
-
-// Every option of lumo-capture, so an unknown one is named as such before its value is looked for.
-bool IsCaptureOption(const std::string& name) {
-  static const char* const kNames[] = {"--help",  "-h",     "--version", "--aspect",     "--out",
-                                       "--gif",   "--log",  "--fps",     "--machine",    "--seed",
-                                       "--speed", "--keys", "--hold",    "--stop-after", "--video",
-                                       "--size",  "--list", "--from",    "--to",         "--quiet"};
-  return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
-}
-
-// The options lumo takes: those that choose the emulated PC and where the show starts.
-bool IsPlayerOption(const std::string& name) {
-  return name == "--help" || name == "-h" || name == "--version" || name == "--machine" ||
-         name == "--speed" || name == "--seed" || name == "--from" || name == "--fullscreen";
+  const OptionName* option = FindOption(name);
+  return option != nullptr && !option->takesValue;
 }
 
 // The value given for an option that takes one: the next argument, unless it is itself an option.
@@ -120,7 +134,8 @@ class OptionParser {
   static bool TakesValue(const std::string& name) { return !IsFlag(name); }
 
   bool Knows(const std::string& name) const {
-    return player_ ? IsPlayerOption(name) : IsCaptureOption(name);
+    const OptionName* option = FindOption(name);
+    return option != nullptr && (player_ ? option->player : option->capture);
   }
 
   std::string Apply(const std::string& name, const std::string& value) {
@@ -153,7 +168,7 @@ class OptionParser {
     } else if (name == "--stop-after") {
       return Seconds(name, value, options_.stopAfterUs, false);
     } else if (name == "--video" || name == "--size" || name == "--list" || name == "--from" ||
-               name == "--to" || name == "--quiet") {
+               name == "--to" || name == "--quiet" || name == "--sheet") {
       return ApplyRecordingOption(name, value);
     } else {
       return "unknown option " + name + " (see --help)";
@@ -234,6 +249,7 @@ class OptionParser {
     if (name == "--to") return Item(name, value, options_.to);
     if (name == "--list") options_.list = true;
     if (name == "--quiet") options_.quiet = true;
+    if (name == "--sheet") return NonEmpty(name, value, options_.sheetPath);
     return {};
   }
 
@@ -349,7 +365,7 @@ std::string HelpText() {
   std::string text =
       "Usage: lumo-capture [OPTIONS]\n"
       "Plays the show on an emulated PC without a window, as fast as the host allows, and\n"
-      "records it as PNG pictures, an animated GIF and an event log.\n"
+      "records it as PNG pictures, an animated GIF, a video, a contact sheet and an event log.\n"
       "\n"
       "  --out DIR          a PNG of the screen when the show noticed each key, numbered and\n"
       "                     named after the show item (and one more at --stop-after)\n"
@@ -371,6 +387,8 @@ std::string HelpText() {
       "  --video FILE       a video of every retrace: .mp4 (H.264), .webm (VP9) or .mkv\n"
       "                     (lossless FFV1)\n"
       "  --size WxH         the video's 4:3 picture (default 960x720)\n"
+      "  --sheet FILE.png   one contact sheet of every picture of the run, with its item\n"
+      "                     and caption\n"
       "  --list             print the show's steps (number, name, caption) and stop\n"
       "  --from ITEM        record from that item on (a step number, a name or the start of\n"
       "                     a caption); the run before it plays unrecorded\n"

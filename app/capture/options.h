@@ -44,6 +44,7 @@ struct CaptureOptions {
   bool list = false;  // print the steps and stop
   std::optional<ItemRef> from, to;
   bool quiet = false;       // no progress on standard error
+  std::string sheetPath;    // empty: no contact sheet
   bool fullscreen = false;  // lumo only: open the window full screen
 };
 

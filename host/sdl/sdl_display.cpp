@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "host/png_image.h"
+#include "host/video/player_recorder.h"
 #include "kernel/graphics.h"
 #include "pc/clock.h"
 #include "pc/console.h"
@@ -226,6 +227,8 @@ struct SdlDisplay::Impl {
   uint64_t paceEmulatedStartUs = 0;
 
   std::string captureDirectory = "capture";
+  PlayerRecorder recorder;  // Ctrl+F7
+  uint64_t lastEmulatedUs = 0;
   std::string lastScreenshot;
   int nextScreenshot = 0;
 
@@ -263,6 +266,7 @@ struct SdlDisplay::Impl {
   }
 
   void Destroy() {
+    recorder.Stop(lastEmulatedUs);
     DestroyTextures();
     if (renderer != nullptr) SDL_DestroyRenderer(renderer);
     if (window != nullptr) SDL_DestroyWindow(window);
@@ -557,6 +561,14 @@ struct SdlDisplay::Impl {
     Notify(std::string("speed ") + SpeedClassName(speed));
   }
 
+  void ToggleRecording() {
+    std::string problem;
+    if (!recorder.Toggle(lastEmulatedUs, CurrentMachine().refreshHz, problem)) {
+      std::fprintf(stderr, "lumo: recording: %s\n", problem.c_str());
+    }
+    SDL_SetWindowTitle(window, recorder.Title().c_str());
+  }
+
   void ToggleFullScreen() {
     const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
@@ -571,6 +583,8 @@ struct SdlDisplay::Impl {
       ToggleFullScreen();
     } else if (ctrl && keysym.sym == SDLK_F5) {
       TakeScreenshot();
+    } else if (ctrl && keysym.sym == SDLK_F7) {
+      ToggleRecording();
     } else if (ctrl && keysym.sym == SDLK_F11) {
       ChangeSpeed(Slower(CurrentSpeedClass()));
     } else if (ctrl && keysym.sym == SDLK_F12) {
@@ -702,11 +716,13 @@ void SdlDisplay::SetFullscreen(bool on) {
   impl_->startFullscreen = on;
 }
 
-void SdlDisplay::Present(const FrameView& frame, uint64_t /*emulatedUs*/) {
+void SdlDisplay::Present(const FrameView& frame, uint64_t emulatedUs) {
   Impl& d = *impl_;
   if ((d.renderer == nullptr && !d.windowSurface) || frame.pixels == nullptr || !GraphicsActive()) {
     return;
   }
+  d.lastEmulatedUs = emulatedUs;
+  d.recorder.OnRetrace(frame, emulatedUs);
   if ((SDL_GetWindowFlags(d.window) & SDL_WINDOW_HIDDEN) != 0) {
     SDL_ShowWindow(d.window);
     d.needsRedraw = true;
@@ -726,7 +742,7 @@ void SdlDisplay::CollectKeys(uint64_t /*emulatedUs*/) {
   d.RedrawIfNeeded();
   // Leaving takes the Esc path: an Esc is put in front of the show at every retrace until it
   // reaches a key check that quits.
-  if (d.QuitNow()) PushKey(PcKey{kEscKey, 0x01});
+  if (d.QuitNow()) PushKey(keys::kEsc);
 }
 
 void SdlDisplay::WaitFor(uint64_t emulatedUs) {
@@ -758,6 +774,7 @@ bool SdlDisplay::QuitRequested() const {
 }
 
 void SdlDisplay::SetCaptureDirectory(std::string directory) {
+  impl_->recorder.SetDirectory(directory);
   impl_->captureDirectory = std::move(directory);
 }
 

@@ -57,7 +57,8 @@ class SdlDisplay : public DisplayBackend {
   bool QuitRequested() const;
   // Whether the window opens full screen (Alt+Enter still switches); call before Open.
   void SetFullscreen(bool on);
-  // Where Ctrl+F5 puts its pictures (default "capture" under the current directory).
+  // Where Ctrl+F5 puts its pictures and Ctrl+F7 its recordings (default "capture" under the
+  // current directory).
   void SetCaptureDirectory(std::string directory);
   // The path of the last picture Ctrl+F5 wrote, empty before the first.
   const std::string& LastScreenshot() const;

@@ -2,9 +2,10 @@
 // the monitor's own time grid (1/70 s on VGA), so a video plays at exactly the show's pace.
 //
 // The show's thread only copies a changed frame into a short queue; scaling to 4:3 with the
-// player's sharp scaler, colour conversion and encoding happen on a thread of the recorder and the
-// encoder's own threads. A retrace that shows the same picture as the one before adds nothing: the
-// next changed frame simply carries a later time stamp (all three containers allow that).
+// player's sharp scaler and colour conversion happen on a thread of the recorder, handing frames
+// to the encoder happens on a second one, and encoding on the encoder's own threads. A retrace that
+// shows the same picture as the one before adds nothing: the next changed frame simply carries a
+// later time stamp (all three containers allow that).
 #pragma once
 
 #include <condition_variable>
