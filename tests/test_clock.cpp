@@ -178,6 +178,66 @@ TEST_F(ClockTest, WorkBetweenRetracesPresentsNothing) {
   EXPECT_EQ(EmulatedMicros(), 1'000'000u / 70);
 }
 
+// Records how many rows from the top of the screen each presented frame shows filled.
+class RowCountingDisplay : public CountingDisplay {
+ public:
+  void Present(const FrameView& frame, uint64_t emulatedUs) override {
+    CountingDisplay::Present(frame, emulatedUs);
+    int rows = 0;
+    while (rows < frame.height && frame.pixels[static_cast<size_t>(rows) * frame.width] != 0)
+      ++rows;
+    filledRows.push_back(rows);
+  }
+  std::vector<int> filledRows;
+};
+
+// Most work is charged inline, without a call into the clock; a retrace inside a long fill must
+// still fall on the very span whose cost reaches it, and the fill must cost what its parts cost.
+TEST_F(ClockTest, ALongFillIsSeenHalfDrawnAtEachRetraceInsideIt) {
+  RowCountingDisplay display;
+  SetDisplayBackend(&display);
+  ResetClock(0, SpeedClass::Pc386);
+  SetFillStyle(kSolidFill, 4);
+  const uint64_t startNs = EmulatedMicros() * 1000;  // SetFillStyle's whole microseconds
+  Bar(0, 0, 639, 349);
+  const uint64_t callNs = startNs + WorkCostNs(Work::KernelCall);
+  const uint64_t spanNs = WorkCostNs(Work::FillSpan) + 640 * WorkCostNs(Work::FillPixel);
+  const uint64_t totalNs = callNs + 350 * spanNs;
+  EXPECT_EQ(EmulatedMicros(), totalNs / 1000);
+  ASSERT_EQ(display.filledRows.size(), totalNs / (1'000'000'000 / 70));
+  for (size_t i = 0; i < display.filledRows.size(); ++i) {
+    SCOPED_TRACE(::testing::Message() << "retrace " << i + 1);
+    // A span's store comes before its report, so the span whose report reaches the retrace shows.
+    const uint64_t retraceNs = (i + 1) * 1'000'000'000 / 70;
+    const uint64_t rowsShown = (retraceNs - callNs + spanNs - 1) / spanNs;
+    EXPECT_EQ(display.filledRows[i], static_cast<int>(rowsShown));
+  }
+}
+
+std::vector<Work>* seenReports = nullptr;
+void RecordReport(Work what, uint32_t /*count*/) {
+  seenReports->push_back(what);
+}
+
+// Only the clock's own hook takes reports inline; any other hook sees each one, even after the
+// clock has moved its time on.
+TEST_F(ClockTest, AnotherHookSeesEveryReport) {
+  std::vector<Work> seen;
+  seenReports = &seen;
+  SetWorkHook(RecordReport);
+  Delay(10);
+  PutPixel(1, 1, 2);
+  SetSpeedClass(SpeedClass::Pc486);
+  SetStopTime(1);
+  (void)GetPixel(1, 1);
+  SetStopTime(0);
+  SetWorkHook(nullptr);
+  seenReports = nullptr;
+  const std::vector<Work> expected = {Work::KernelCall, Work::PlotPixel, Work::KernelCall,
+                                      Work::PlotPixel};
+  EXPECT_EQ(seen, expected);
+}
+
 TEST_F(ClockTest, StopTimeEndsTheRunExactlyThere) {
   CountingDisplay display;
   SetDisplayBackend(&display);

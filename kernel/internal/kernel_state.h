@@ -23,14 +23,35 @@
 
 namespace lumo::kernel {
 
-// The work hook SetWorkHook installed; the kernel reports work through Report, which costs one
-// test when no hook is installed. The call itself sits out of line so the hot paths keep no room
-// for it.
+// The work hook SetWorkHook installed and the meter that charges reports inline (cost.h). A
+// report is an add and a compare; the call sits out of line so the hot paths keep no room for it.
 extern WorkHook workHook;
+extern WorkMeter meter;
 [[gnu::cold, gnu::noinline]] void CallWorkHook(Work what, uint32_t count);
+[[gnu::cold, gnu::noinline]] void CallWorkHook(Work first, Work then, uint32_t thenCount);
+
+inline uint64_t CostNs(Work what) {
+  return meter.costNs[static_cast<size_t>(what)];
+}
+
 inline void Report(Work what, uint32_t count = 1) {
-  if (workHook != nullptr) [[unlikely]]
+  const uint64_t then = meter.nowNs + CostNs(what) * count;
+  if (then < meter.deadlineNs) [[likely]] {
+    meter.nowNs = then;
+  } else {
     CallWorkHook(what, count);
+  }
+}
+
+// One unit of `first` followed by `thenCount` of `then`, with nothing drawn between them (a call
+// and its pixel, a span and its pixels): one compare for both.
+inline void Report(Work first, Work then, uint32_t thenCount) {
+  const uint64_t after = meter.nowNs + CostNs(first) + CostNs(then) * thenCount;
+  if (after < meter.deadlineNs) [[likely]] {
+    meter.nowNs = after;
+  } else {
+    CallWorkHook(first, then, thenCount);
+  }
 }
 
 inline constexpr int kScreenWidth = 640;
@@ -269,8 +290,7 @@ class SpanFill {
     } else {
       FillPatternRun(out, count, x1, cells, colour_);
     }
-    Report(Work::FillSpan);
-    Report(what_, static_cast<uint32_t>(count));
+    Report(Work::FillSpan, what_, static_cast<uint32_t>(count));
   }
 
  private:
