@@ -3,8 +3,8 @@
 set -euo pipefail
 packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev libgif-dev hershey-fonts-data
   libhersheyfont-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
-  googletest libgtest-dev libbenchmark-dev xvfb xauth xdotool clang-format clang-14
-  libclang-rt-14-dev)
+  googletest libgtest-dev libbenchmark-dev libsdl2-gfx-dev libcairo2-dev xvfb xauth xdotool
+  clang-format clang-14 libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
