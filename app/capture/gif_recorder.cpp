@@ -33,7 +33,7 @@ struct ColourMapHolder {
 }  // namespace
 
 GifRecorder::GifRecorder(ByteWriter writer, int fps)
-    : writer_(std::move(writer)), fps_(std::clamp(fps, 1, kMaxGifFps)) {}
+    : writer_(std::move(writer)), images_(writer_), fps_(std::clamp(fps, 1, kMaxGifFps)) {}
 
 GifRecorder::~GifRecorder() {
   if (gif_ != nullptr) {
@@ -223,31 +223,21 @@ void GifRecorder::WritePending(uint64_t untilCs) {
   }
 }
 
+// The images themselves are compressed by the encoding stage, off this thread.
 void GifRecorder::WriteImage(const Rect& rect, const uint8_t* pixels,
                              const PaletteType* localPalette, int transparent, uint64_t delayCs) {
   if (gif_ == nullptr) return;
-  GraphicsControlBlock control{};
-  control.DisposalMode = DISPOSE_DO_NOT;
-  control.UserInputFlag = false;
-  control.DelayTime = static_cast<int>(delayCs);
-  control.TransparentColor = transparent >= 0 ? transparent : NO_TRANSPARENT_COLOR;
-  GifByteType extension[4];
-  const size_t length = EGifGCBToExtension(&control, extension);
-  Check(EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension));
-  ColourMapHolder map{localPalette != nullptr ? MakeColourMap(*localPalette) : nullptr};
-  // giflib forgets, without freeing it, the copy it keeps of the last local map when an image
-  // without one follows; letting go of it here keeps long recordings from leaking.
-  if (localPalette == nullptr && gif_->Image.ColorMap != nullptr) {
-    GifFreeMapObject(gif_->Image.ColorMap);
-    gif_->Image.ColorMap = nullptr;
-  }
-  Check(EGifPutImageDesc(gif_, rect.x, rect.y, rect.width, rect.height, false, map.map));
-  std::vector<GifPixelType> row(static_cast<size_t>(rect.width));
-  for (int y = 0; y < rect.height; ++y) {
-    std::copy(pixels + static_cast<size_t>(y) * rect.width,
-              pixels + static_cast<size_t>(y + 1) * rect.width, row.begin());
-    Check(EGifPutLine(gif_, row.data(), rect.width));
-  }
+  GifImage image;
+  image.x = rect.x;
+  image.y = rect.y;
+  image.width = rect.width;
+  image.height = rect.height;
+  image.pixels.assign(pixels, pixels + static_cast<size_t>(rect.width) * rect.height);
+  image.hasLocalPalette = localPalette != nullptr;
+  if (localPalette != nullptr) image.localPalette = *localPalette;
+  image.transparent = transparent;
+  image.delayCs = static_cast<int>(delayCs);
+  images_.Add(std::move(image));
   ++imagesWritten_;
 }
 
@@ -262,6 +252,8 @@ void GifRecorder::Finish(uint64_t endUs) {
     SetPending(Rect{0, 0, kGifWidth, kGifHeight}, black, 0);
   }
   WritePending(endUs / 10000);
+  images_.Flush();
+  if (!images_.Good()) good_ = false;
   if (gif_ != nullptr) {
     int error = 0;
     if (EGifCloseFile(gif_, &error) != GIF_OK) good_ = false;

@@ -13,6 +13,7 @@
 #include <functional>
 #include <vector>
 
+#include "app/capture/gif_encoder.h"
 #include "kernel/graphics.h"
 
 typedef struct GifFileType GifFileType;
@@ -77,6 +78,7 @@ class GifRecorder {
   void Check(int giflibResult);
 
   ByteWriter writer_;
+  GifImageEncoder images_;
   int fps_;
   GifFileType* gif_ = nullptr;
   bool started_ = false;
