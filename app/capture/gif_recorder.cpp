@@ -74,9 +74,16 @@ void GifRecorder::OnRetrace(const FrameView& frame, uint64_t emulatedUs) {
 void GifRecorder::NormaliseInto(const FrameView& frame, std::vector<uint8_t>& out) const {
   out.resize(static_cast<size_t>(kGifWidth) * kGifHeight);
   if (frame.width == kGifWidth && frame.height == kGifHeight) {
-    // The usual case: a copy, then a loop over one array that the compiler vectorises.
-    std::memcpy(out.data(), frame.pixels, out.size());
-    for (uint8_t& pixel : out) pixel &= 0x0F;
+    // The usual case: a copy that keeps the low four bits, eight pixels at a time (a byte loop
+    // here cost more than all the rest of sampling).
+    constexpr uint64_t kLowNibbles = 0x0F0F0F0F0F0F0F0Full;
+    static_assert(kGifWidth * kGifHeight % 8 == 0);
+    for (size_t i = 0; i < out.size(); i += 8) {
+      uint64_t pixels = 0;
+      std::memcpy(&pixels, frame.pixels + i, 8);
+      pixels &= kLowNibbles;
+      std::memcpy(out.data() + i, &pixels, 8);
+    }
     return;
   }
   for (int y = 0; y < kGifHeight; ++y) {
