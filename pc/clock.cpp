@@ -232,6 +232,15 @@ bool KeysCanArrive() {
   return backend != nullptr && backend->KeysCanArrive();
 }
 
+uint64_t UnitsBeforeDeadline(Work what) {
+  const ClockState& c = Clock();
+  const auto index = static_cast<size_t>(what);
+  if (!ChargesThroughHook() || index >= c.costs.size() || c.costs[index] == 0) return 0;
+  const uint64_t now = c.meter.nowNs;
+  const uint64_t deadline = c.meter.deadlineNs;
+  return deadline > now ? (deadline - now - 1) / c.costs[index] : 0;
+}
+
 uint64_t WorkCostNs(Work what) {
   const ClockState& c = Clock();
   const auto index = static_cast<size_t>(what);

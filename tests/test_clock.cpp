@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "host/headless_display.h"
@@ -236,6 +237,63 @@ TEST_F(ClockTest, AnotherHookSeesEveryReport) {
   const std::vector<Work> expected = {Work::KernelCall, Work::PlotPixel, Work::KernelCall,
                                       Work::PlotPixel};
   EXPECT_EQ(seen, expected);
+}
+
+// Presses a key at one retrace.
+class KeyAtRetrace : public CountingDisplay {
+ public:
+  explicit KeyAtRetrace(int retrace) : retrace_(retrace) {}
+  void CollectKeys(uint64_t emulatedUs) override {
+    CountingDisplay::CollectKeys(emulatedUs);
+    if (collects == retrace_) PushKey({'k', 0});
+  }
+
+ private:
+  int retrace_;
+};
+
+// The spin that charges its idle polls in one step ends at the very nanosecond the plain loop
+// does, whether a key or the stop time ends it, and presents the same retraces.
+TEST_F(ClockTest, SpinningOnKeyPressedKeepsThePlainLoopsTime) {
+  struct Case {
+    const char* what;
+    int keyAtRetrace;
+    uint64_t stopUs;  // 0: none
+  };
+  const Case cases[] = {{"a key at the first retrace", 1, 0},
+                        {"a key at the 30th retrace", 30, 0},
+                        {"the stop time first", 30, 123'457}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto run = [&c](bool spin) {
+      KeyAtRetrace display(c.keyAtRetrace);
+      SetDisplayBackend(&display);
+      ResetKeyboard();
+      ResetClock(0, SpeedClass::Pc386);
+      SetStopTime(c.stopUs);
+      ChargeMicros(3);  // off the grid of whole polls
+      bool stopped = false;
+      try {
+        if (spin) {
+          SpinOnKeyPressed();
+        } else {
+          while (!KeyPressed()) {
+          }
+        }
+      } catch (const StopRequest&) {
+        stopped = true;
+      }
+      SetStopTime(0);
+      SetDisplayBackend(nullptr);
+      return std::tuple(EmulatedSeconds(), display.presentedAt, stopped);
+    };
+    const auto plain = run(false);
+    const auto spun = run(true);
+    EXPECT_EQ(std::get<0>(spun), std::get<0>(plain));
+    EXPECT_EQ(std::get<1>(spun), std::get<1>(plain));
+    EXPECT_EQ(std::get<2>(spun), c.stopUs != 0);
+    EXPECT_EQ(std::get<2>(plain), c.stopUs != 0);
+  }
 }
 
 TEST_F(ClockTest, StopTimeEndsTheRunExactlyThere) {
