@@ -176,9 +176,13 @@ int GifRecorder::UnusedIndex(const Rect& rect, const std::vector<uint8_t>& previ
     const size_t row = static_cast<size_t>(y) * kGifWidth + static_cast<size_t>(rect.x);
     const uint8_t* now = canvas_.data() + row;
     const uint8_t* before = previous.data() + row;
-    for (int x = 0; x < rect.width; ++x) {
-      used |= static_cast<uint32_t>(now[x] != before[x]) << now[x];
+    int x = 0;
+    // Most of a changed rectangle is unchanged: eight equal pixels are passed over at once.
+    for (; x + 8 <= rect.width; x += 8) {
+      if (std::memcmp(now + x, before + x, 8) == 0) continue;
+      for (int i = x; i < x + 8; ++i) used |= static_cast<uint32_t>(now[i] != before[i]) << now[i];
     }
+    for (; x < rect.width; ++x) used |= static_cast<uint32_t>(now[x] != before[x]) << now[x];
   }
   for (int index = 0; index < 16; ++index) {
     if ((used & (1u << index)) == 0) return index;
@@ -206,7 +210,15 @@ void GifRecorder::SetPending(const Rect& rect, const PaletteType& palette, uint6
     }
     const uint8_t* before = previous->data() + row;
     const auto transparent = static_cast<uint8_t>(pending_.transparent);
-    for (int x = 0; x < rect.width; ++x) out[x] = now[x] == before[x] ? transparent : now[x];
+    int x = 0;
+    for (; x + 8 <= rect.width; x += 8) {
+      if (std::memcmp(now + x, before + x, 8) == 0) {
+        std::memset(out + x, transparent, 8);
+        continue;
+      }
+      for (int i = x; i < x + 8; ++i) out[i] = now[i] == before[i] ? transparent : now[i];
+    }
+    for (; x < rect.width; ++x) out[x] = now[x] == before[x] ? transparent : now[x];
   }
   currentPalette_ = palette;
   hasPending_ = true;
