@@ -318,8 +318,17 @@ inline void FillSpan(KernelState& s, int64_t y, int64_t x1, int64_t x2) {
 uint32_t StrokeLine(KernelState& s, int64_t x1, int64_t y1, int64_t x2, int64_t y2,
                     const LinePen& pen);
 
-// The pen of the current line settings in the given write mode.
-LinePen CurrentPen(const KernelState& s, bool xorMode);
+// The pen of the current line settings in the given write mode. Inline: returned from another
+// file, the six-byte pen went through the stack in pieces and was read back whole, a stall that
+// cost more than stepping a short line.
+inline LinePen CurrentPen(const KernelState& s, bool xorMode) {
+  LinePen pen;
+  pen.colour = s.colour;
+  pen.xorMode = xorMode;
+  pen.mask = s.lineMask;
+  pen.thick = s.line.thickness == kThickWidth;
+  return pen;
+}
 
 // A closed or open polyline through absolute points in the current line settings.
 void StrokePolyline(KernelState& s, const std::vector<int64_t>& xs, const std::vector<int64_t>& ys,
