@@ -14,8 +14,8 @@ WorkMeter meter;
 void CallWorkHook(Work what, uint32_t count) {
   if (workHook != nullptr) workHook(what, count);
 }
-void CallWorkHook(Work first, Work then, uint32_t thenCount) {
-  CallWorkHook(first, 1);
+void CallWorkHook(Work first, uint32_t firstCount, Work then, uint32_t thenCount) {
+  CallWorkHook(first, firstCount);
   CallWorkHook(then, thenCount);
 }
 }  // namespace kernel

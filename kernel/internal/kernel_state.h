@@ -28,7 +28,8 @@ namespace lumo::kernel {
 extern WorkHook workHook;
 extern WorkMeter meter;
 [[gnu::cold, gnu::noinline]] void CallWorkHook(Work what, uint32_t count);
-[[gnu::cold, gnu::noinline]] void CallWorkHook(Work first, Work then, uint32_t thenCount);
+[[gnu::cold, gnu::noinline]] void CallWorkHook(Work first, uint32_t firstCount, Work then,
+                                               uint32_t thenCount);
 
 inline uint64_t CostNs(Work what) {
   return meter.costNs[static_cast<size_t>(what)];
@@ -43,14 +44,15 @@ inline void Report(Work what, uint32_t count = 1) {
   }
 }
 
-// One unit of `first` followed by `thenCount` of `then`, with nothing drawn between them (a call
-// and its pixel, a span and its pixels): one compare for both.
-inline void Report(Work first, Work then, uint32_t thenCount) {
-  const uint64_t after = meter.nowNs + CostNs(first) + CostNs(then) * thenCount;
+// `firstCount` units of `first` followed by `thenCount` of `then`, with nothing drawn between
+// them (a call and its pixel, a span and its pixels, a row's pixels and their merge): one compare
+// for both.
+inline void Report(Work first, uint32_t firstCount, Work then, uint32_t thenCount) {
+  const uint64_t after = meter.nowNs + CostNs(first) * firstCount + CostNs(then) * thenCount;
   if (after < meter.deadlineNs) [[likely]] {
     meter.nowNs = after;
   } else {
-    CallWorkHook(first, then, thenCount);
+    CallWorkHook(first, firstCount, then, thenCount);
   }
 }
 
@@ -290,7 +292,7 @@ class SpanFill {
     } else {
       FillPatternRun(out, count, x1, cells, colour_);
     }
-    Report(Work::FillSpan, what_, static_cast<uint32_t>(count));
+    Report(Work::FillSpan, 1, what_, static_cast<uint32_t>(count));
   }
 
  private:
