@@ -1,5 +1,5 @@
-// The GIF recorder's encoding stage: each image of the stream compressed on its own by giflib,
-// on worker threads, and written in order.
+// The GIF recorder's encoding stage: each image of the stream compressed on its own, on worker
+// threads, and written in order.
 //
 // Every image of a GIF is an independent LZW stream after its graphic control extension and its
 // descriptor, so images can be compressed in parallel and their bytes concatenated: the file is
@@ -31,8 +31,8 @@ struct GifImage {
 
 // The bytes of the image's graphic control extension, descriptor, local colour map and LZW data,
 // as giflib writes them in a stream whose global colour map has 16 entries; empty when giflib
-// fails. The image's pixels are used as scratch.
-std::vector<uint8_t> EncodeGifImage(GifImage& image);
+// fails.
+std::vector<uint8_t> EncodeGifImage(const GifImage& image);
 
 class GifImageEncoder {
  public:
