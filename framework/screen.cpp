@@ -102,8 +102,7 @@ void FlushKeyboard() {
 
 void WaitKeyOrQuit() {
   FlushKeyboard();
-  while (!KeyPressed()) {
-  }
+  SpinOnKeyPressed();
   if (ReadKey() == kEscKey) QuitToDos();
 }
 

@@ -2,10 +2,13 @@
 //
 // Rasterisers report work as plain counts (a call, so many pixels, one span of so many pixels);
 // they know nothing of time. The clock installs the one work hook and turns the counts into
-// emulated microseconds from its cost table. Long operations report span by span, so the clock may
-// hand a frame to the display in the middle of them.
+// emulated time from its cost table. Long operations report span by span, so the clock may hand a
+// frame to the display in the middle of them; to keep that cheap, the clock also publishes its
+// time, its costs and its next deadline in the work meter, and most reports are an add to it.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace lumo {
@@ -27,10 +30,27 @@ enum class Work : uint8_t {
   Count
 };
 
+inline constexpr size_t kWorkKinds = static_cast<size_t>(Work::Count);
+
 using WorkHook = void (*)(Work what, uint32_t count);
 
-// Installs the work hook; nullptr makes reports free (the kernel tests run that way).
+// Where reports are charged without a call. A report whose cost leaves `nowNs` short of
+// `deadlineNs` only adds it to `nowNs`; one that would reach the deadline goes to the hook instead,
+// which then charges it as though no report had been taken inline, so a retrace falls at exactly
+// the same unit of work either way. The clock keeps its time here and sets the deadline to its
+// next retrace or stop time; any other hook sees every report (deadline 0), and with no hook the
+// costs are 0 and nothing ever falls due.
+struct WorkMeter {
+  uint64_t nowNs = 0;
+  uint64_t deadlineNs = UINT64_MAX;
+  std::array<uint64_t, kWorkKinds> costNs{};
+};
+WorkMeter& TheWorkMeter();
+
+// Installs the work hook and resets the meter as described above; nullptr makes reports free (the
+// kernel tests run that way). The meter's time is kept.
 void SetWorkHook(WorkHook hook);
+WorkHook InstalledWorkHook();
 
 // Reports one piece of work to the hook; the console reports through it, the kernel through its
 // inline copy (kernel_state.h).

@@ -91,15 +91,6 @@ void FillPatternRun(uint8_t* out, size_t count, int64_t x1, uint8_t cells, uint8
   FillPeriod(out, count, period);
 }
 
-LinePen CurrentPen(const KernelState& s, bool xorMode) {
-  LinePen pen;
-  pen.colour = s.colour;
-  pen.xorMode = xorMode;
-  pen.mask = s.lineMask;
-  pen.thick = s.line.thickness == kThickWidth;
-  return pen;
-}
-
 }  // namespace kernel
 
 using kernel::KernelState;

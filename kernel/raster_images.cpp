@@ -71,29 +71,18 @@ void Plot(KernelState& s, int16_t x, int16_t y, uint16_t color) {
   w.origin[int64_t{y} * kernel::kScreenWidth + x] = static_cast<uint8_t>(color & 15u);
 }
 
-// The work is reported before the pixel is stored, so a frame the clock takes while charging it
-// does not show the pixel yet. Kept out of PutPixel, so that a plot with no hook to report to
-// needs no stack frame.
-[[gnu::noinline]] void ReportAndPlot(int16_t x, int16_t y, uint16_t color) {
-  kernel::Report(Work::KernelCall);
-  kernel::Report(Work::PlotPixel);
-  Plot(State(), x, y, color);
-}
-
 }  // namespace
 
+// The work is reported before the pixel is stored, so a frame the clock takes while charging it
+// does not show the pixel yet.
 void PutPixel(int16_t x, int16_t y, uint16_t color) {
-  if (kernel::workHook != nullptr) [[unlikely]] {
-    ReportAndPlot(x, y, color);
-    return;
-  }
+  kernel::Report(Work::KernelCall, 1, Work::PlotPixel, 1);
   Plot(State(), x, y, color);
 }
 
 uint16_t GetPixel(int16_t x, int16_t y) {
   KernelState& s = State();
-  kernel::Report(Work::KernelCall);
-  kernel::Report(Work::PlotPixel);
+  kernel::Report(Work::KernelCall, 1, Work::PlotPixel, 1);
   const int64_t ax = kernel::AbsX(s, x), ay = kernel::AbsY(s, y);
   if (ax < 0 || ay < 0 || ax >= s.width || ay >= s.height) return 0;
   return s.page[static_cast<size_t>(ay) * kernel::kScreenWidth + static_cast<size_t>(ax)];
@@ -156,8 +145,12 @@ void PutImage(int16_t x, int16_t y, const uint8_t* image, uint16_t op) {
     for (int64_t row = firstRow; row <= lastRow; ++row) {
       const uint8_t* in = pixels + static_cast<size_t>(row - top) * width + (from - left);
       CombineRow<kIgnoresPage>(page + row * kernel::kScreenWidth + from, in, count, combine);
-      kernel::Report(Work::ImagePixel, static_cast<uint32_t>(count));
-      if (!kIgnoresPage) kernel::Report(Work::ImageMerge, static_cast<uint32_t>(count));
+      if (kIgnoresPage) {
+        kernel::Report(Work::ImagePixel, static_cast<uint32_t>(count));
+      } else {
+        kernel::Report(Work::ImagePixel, static_cast<uint32_t>(count), Work::ImageMerge,
+                       static_cast<uint32_t>(count));
+      }
     }
   };
   switch (op) {

@@ -78,11 +78,16 @@ struct FractalPlot {
     return q * (q + x - 0.25) <= 0.25 * y * y || (x + 1) * (x + 1) + y * y <= 0.0625;
   }
 
+  // The point's arithmetic is charged in one report when it is done: nothing is drawn or read
+  // between its parts, so the clock sees the same time and the same retraces either way.
   int Escape(double x, double y) const {
-    ChargeFloatOps(kPointOps);
+    uint32_t ops = kPointOps;
     if (!view.julia) {
-      ChargeFloatOps(kInteriorTestOps);
-      if (InMainCardioidOrBulb(x, y)) return view.maxIterations;
+      ops += kInteriorTestOps;
+      if (InMainCardioidOrBulb(x, y)) {
+        ChargeFloatOps(ops);
+        return view.maxIterations;
+      }
     }
     double zx = view.julia ? x : 0;
     double zy = view.julia ? y : 0;
@@ -95,7 +100,7 @@ struct FractalPlot {
       zx = nextX;
       ++n;
     }
-    ChargeFloatOps(static_cast<uint32_t>(n) * kIterationOps);
+    ChargeFloatOps(ops + static_cast<uint32_t>(n) * kIterationOps);
     return n;
   }
 

@@ -2,9 +2,12 @@
 // tens of them) adds up exactly; every vertical retrace of the emulated monitor that the time
 // passes hands the visible frame to the display back end and collects the keys that arrived. The
 // retrace times are computed from their index, never by adding a rounded period, so a long run
-// keeps the monitor's rate to the nanosecond.
+// keeps the monitor's rate to the nanosecond. The time itself lives in the kernel's work meter,
+// with the costs and the next moment the clock must act on, so the kernel charges most work inline
+// and calls in only when a retrace or the stop time falls due.
 #include "pc/clock.h"
 
+#include <algorithm>
 #include <array>
 
 #include "kernel/graphics.h"
@@ -66,7 +69,7 @@ constexpr std::array<Scale, 4> kSpeedScale = {{
 }};
 
 struct ClockState {
-  uint64_t nowNs = 0;
+  WorkMeter& meter = TheWorkMeter();  // holds the time: meter.nowNs
   uint32_t startCs = 0;
   SpeedClass speed = SpeedClass::Pc386;
   CostTable costs = k386Costs;
@@ -88,6 +91,27 @@ uint64_t RetraceTimeNs(const ClockState& c, uint64_t index) {
   return index / c.refreshHz * kNsPerSecond + index % c.refreshHz * kNsPerSecond / c.refreshHz;
 }
 
+bool ChargesThroughHook();
+
+// The first time at which a report must reach the clock: the next retrace or the stop time; while
+// a retrace is being handled, every report (the back end's own work is not charged). The meter is
+// the clock's only while its hook is installed.
+void PublishDeadline(ClockState& c) {
+  if (!ChargesThroughHook()) return;
+  uint64_t deadline = c.nextRetraceNs;
+  if (c.stopUs != 0) deadline = std::min(deadline, c.stopUs * kNsPerUs);
+  c.meter.deadlineNs = c.inRetrace ? 0 : deadline;
+}
+
+void PublishCosts(ClockState& c) {
+  if (ChargesThroughHook()) c.meter.costNs = c.costs;
+}
+
+void SetInRetrace(ClockState& c, bool inRetrace) {
+  c.inRetrace = inRetrace;
+  PublishDeadline(c);
+}
+
 void ApplySpeed(ClockState& c, SpeedClass speed) {
   c.speed = speed;
   const Scale scale = kSpeedScale[static_cast<size_t>(speed) % kSpeedScale.size()];
@@ -96,10 +120,11 @@ void ApplySpeed(ClockState& c, SpeedClass speed) {
   }
   if (!CurrentMachine().fpu.present)
     c.costs[static_cast<size_t>(Work::FloatOp)] *= kSoftwareFloatFactor;
+  PublishCosts(c);
 }
 
 [[noreturn]] void StopAt(ClockState& c, uint64_t stopUs) {
-  if (c.nowNs < stopUs * kNsPerUs) c.nowNs = stopUs * kNsPerUs;
+  if (c.meter.nowNs < stopUs * kNsPerUs) c.meter.nowNs = stopUs * kNsPerUs;
   throw StopRequest{};
 }
 
@@ -108,16 +133,16 @@ void ApplySpeed(ClockState& c, SpeedClass speed) {
 void Retrace(ClockState& c, uint64_t atUs) {
   DisplayBackend* backend = CurrentDisplayBackend();
   if (backend == nullptr) return;
-  c.inRetrace = true;
+  SetInRetrace(c, true);
   try {
     backend->Present(VisibleFrame(), atUs);
     backend->CollectKeys(atUs);
     backend->WaitFor(atUs);
   } catch (...) {
-    c.inRetrace = false;
+    SetInRetrace(c, false);
     throw;
   }
-  c.inRetrace = false;
+  SetInRetrace(c, false);
   if (c.stopUs == 0 && !backend->KeysCanArrive() && atUs > c.lastKeyActivityUs &&
       atUs - c.lastKeyActivityUs > kNoKeyLimitUs) {
     throw StopRequest{};
@@ -133,54 +158,60 @@ void AdvanceTo(ClockState& c, uint64_t targetNs) {
   while (c.nextRetraceNs <= targetNs) {
     const uint64_t retraceUs = c.nextRetraceNs / kNsPerUs;
     if (c.stopUs != 0 && retraceUs >= c.stopUs) StopAt(c, c.stopUs);
-    c.nowNs = c.nextRetraceNs;
+    c.meter.nowNs = c.nextRetraceNs;
     ++c.retraceIndex;
     c.nextRetraceNs = RetraceTimeNs(c, c.retraceIndex);
+    PublishDeadline(c);
     Retrace(c, retraceUs);
   }
-  c.nowNs = targetNs;
-  if (c.stopUs != 0 && c.nowNs >= c.stopUs * kNsPerUs) StopAt(c, c.stopUs);
+  c.meter.nowNs = targetNs;
+  if (c.stopUs != 0 && c.meter.nowNs >= c.stopUs * kNsPerUs) StopAt(c, c.stopUs);
 }
 
 void ChargeWork(Work what, uint32_t count) {
   ClockState& c = Clock();
   const auto index = static_cast<size_t>(what);
   if (index >= c.costs.size()) return;
-  AdvanceTo(c, c.nowNs + c.costs[index] * count);
+  AdvanceTo(c, c.meter.nowNs + c.costs[index] * count);
+}
+
+bool ChargesThroughHook() {
+  return InstalledWorkHook() == ChargeWork;
 }
 
 }  // namespace
 
 void ResetClock(uint32_t startTimeOfDayCs, SpeedClass speed) {
   ClockState& c = Clock();
-  c.nowNs = 0;
+  c.meter.nowNs = 0;
   c.startCs = startTimeOfDayCs % kCentisecondsPerDay;
   c.refreshHz = CurrentMachine().refreshHz != 0 ? CurrentMachine().refreshHz : 70;
   c.retraceIndex = 1;
   c.nextRetraceNs = RetraceTimeNs(c, c.retraceIndex);
   c.inRetrace = false;
   c.lastKeyActivityUs = 0;
-  ApplySpeed(c, speed);
   SetWorkHook(ChargeWork);
+  ApplySpeed(c, speed);
+  PublishDeadline(c);
 }
 
 uint64_t EmulatedMicros() {
-  return Clock().nowNs / kNsPerUs;
+  return Clock().meter.nowNs / kNsPerUs;
 }
 
 double EmulatedSeconds() {
-  return static_cast<double>(Clock().nowNs) / 1e9;
+  return static_cast<double>(Clock().meter.nowNs) / 1e9;
 }
 
 uint32_t TimeOfDayCs() {
   const ClockState& c = Clock();
-  const uint64_t elapsedCs = c.nowNs / (kNsPerSecond / 100);
+  const uint64_t elapsedCs = c.meter.nowNs / (kNsPerSecond / 100);
   return static_cast<uint32_t>((c.startCs + elapsedCs) % kCentisecondsPerDay);
 }
 
 void ChargeMicros(uint64_t us) {
   ClockState& c = Clock();
-  AdvanceTo(c, c.nowNs + us * kNsPerUs);
+  AdvanceTo(c, c.meter.nowNs + us * kNsPerUs);
 }
 
 void WaitForNextRetrace() {
@@ -201,6 +232,15 @@ bool KeysCanArrive() {
   return backend != nullptr && backend->KeysCanArrive();
 }
 
+uint64_t UnitsBeforeDeadline(Work what) {
+  const ClockState& c = Clock();
+  const auto index = static_cast<size_t>(what);
+  if (!ChargesThroughHook() || index >= c.costs.size() || c.costs[index] == 0) return 0;
+  const uint64_t now = c.meter.nowNs;
+  const uint64_t deadline = c.meter.deadlineNs;
+  return deadline > now ? (deadline - now - 1) / c.costs[index] : 0;
+}
+
 uint64_t WorkCostNs(Work what) {
   const ClockState& c = Clock();
   const auto index = static_cast<size_t>(what);
@@ -216,7 +256,9 @@ SpeedClass CurrentSpeedClass() {
 }
 
 void SetStopTime(uint64_t emulatedUs) {
-  Clock().stopUs = emulatedUs;
+  ClockState& c = Clock();
+  c.stopUs = emulatedUs;
+  PublishDeadline(c);
 }
 
 }  // namespace lumo

@@ -32,6 +32,9 @@ uint64_t LastKeyActivityMicros();
 // False once the display back end can deliver no more keys, or there is none: a wait for a key
 // would never end.
 bool KeysCanArrive();
+// How many units of that work can be charged now without reaching the next retrace or the stop
+// time; 0 unless the clock's own work hook is installed.
+uint64_t UnitsBeforeDeadline(Work what);
 // The emulated cost of one unit of that work at the current speed class, in nanoseconds.
 uint64_t WorkCostNs(Work what);
 void SetSpeedClass(SpeedClass speed);

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -165,6 +166,14 @@ bool KeyPressed() {
   return waiting;
 }
 
+void SpinOnKeyPressed() {
+  while (!KeyPressed()) {
+    const uint64_t idlePolls = std::min<uint64_t>(UnitsBeforeDeadline(Work::ConsoleCall),
+                                                  std::numeric_limits<uint32_t>::max());
+    if (idlePolls > 0) ReportWork(Work::ConsoleCall, static_cast<uint32_t>(idlePolls));
+  }
+}
+
 uint8_t ReadKey() {
   ReportWork(Work::ConsoleCall);
   Keyboard& k = Keys();
@@ -248,15 +257,8 @@ void SetRandSeed(int32_t seed) {
 // ---- Numbers ----
 
 int32_t Round(double x) {
-  const double below = std::floor(x);
-  const double fraction = x - below;
-  double nearest = below;
-  if (fraction > 0.5) {
-    nearest = below + 1.0;
-  } else if (fraction == 0.5) {
-    nearest = std::fmod(below, 2.0) == 0.0 ? below : below + 1.0;
-  }
-  return SaturateToInt32(nearest);
+  // rint rounds halves to even in the default rounding mode, which the program never changes.
+  return SaturateToInt32(std::rint(x));
 }
 
 int32_t Trunc(double x) {

@@ -29,6 +29,10 @@ struct PcKey {
 };
 
 bool KeyPressed();
+// The loop `while (!KeyPressed()) {}` with which the show waits for a key, exactly: the same
+// polls at the same emulated times. Keys arrive only at retraces, so the polls that stay short of
+// the next one all answer no, and they are charged in one step.
+void SpinOnKeyPressed();
 uint8_t ReadKey();
 // Puts a key into the type-ahead buffer; false when the buffer's 15 entries are full and the key
 // is dropped. The display back ends call this when they collect keys.

@@ -6,8 +6,8 @@ set -euo pipefail
 packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev libgif-dev hershey-fonts-data
   libhersheyfont-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev)
 if [ "${1:-}" = "--test" ]; then
-  packages+=(googletest libgtest-dev libbenchmark-dev xvfb xauth xdotool clang-format dpkg-dev
-    file clang-14 libclang-rt-14-dev)
+  packages+=(googletest libgtest-dev libbenchmark-dev libsdl2-gfx-dev libcairo2-dev xvfb xauth
+    xdotool clang-format dpkg-dev file clang-14 libclang-rt-14-dev)
 fi
 missing=()
 for p in "${packages[@]}"; do

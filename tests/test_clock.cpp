@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "host/headless_display.h"
@@ -176,6 +177,123 @@ TEST_F(ClockTest, WorkBetweenRetracesPresentsNothing) {
   WaitForNextRetrace();
   ASSERT_EQ(display.presentedAt.size(), 1u);
   EXPECT_EQ(EmulatedMicros(), 1'000'000u / 70);
+}
+
+// Records how many rows from the top of the screen each presented frame shows filled.
+class RowCountingDisplay : public CountingDisplay {
+ public:
+  void Present(const FrameView& frame, uint64_t emulatedUs) override {
+    CountingDisplay::Present(frame, emulatedUs);
+    int rows = 0;
+    while (rows < frame.height && frame.pixels[static_cast<size_t>(rows) * frame.width] != 0)
+      ++rows;
+    filledRows.push_back(rows);
+  }
+  std::vector<int> filledRows;
+};
+
+// Most work is charged inline, without a call into the clock; a retrace inside a long fill must
+// still fall on the very span whose cost reaches it, and the fill must cost what its parts cost.
+TEST_F(ClockTest, ALongFillIsSeenHalfDrawnAtEachRetraceInsideIt) {
+  RowCountingDisplay display;
+  SetDisplayBackend(&display);
+  ResetClock(0, SpeedClass::Pc386);
+  SetFillStyle(kSolidFill, 4);
+  const uint64_t startNs = EmulatedMicros() * 1000;  // SetFillStyle's whole microseconds
+  Bar(0, 0, 639, 349);
+  const uint64_t callNs = startNs + WorkCostNs(Work::KernelCall);
+  const uint64_t spanNs = WorkCostNs(Work::FillSpan) + 640 * WorkCostNs(Work::FillPixel);
+  const uint64_t totalNs = callNs + 350 * spanNs;
+  EXPECT_EQ(EmulatedMicros(), totalNs / 1000);
+  ASSERT_EQ(display.filledRows.size(), totalNs / (1'000'000'000 / 70));
+  for (size_t i = 0; i < display.filledRows.size(); ++i) {
+    SCOPED_TRACE(::testing::Message() << "retrace " << i + 1);
+    // A span's store comes before its report, so the span whose report reaches the retrace shows.
+    const uint64_t retraceNs = (i + 1) * 1'000'000'000 / 70;
+    const uint64_t rowsShown = (retraceNs - callNs + spanNs - 1) / spanNs;
+    EXPECT_EQ(display.filledRows[i], static_cast<int>(rowsShown));
+  }
+}
+
+std::vector<Work>* seenReports = nullptr;
+void RecordReport(Work what, uint32_t /*count*/) {
+  seenReports->push_back(what);
+}
+
+// Only the clock's own hook takes reports inline; any other hook sees each one, even after the
+// clock has moved its time on.
+TEST_F(ClockTest, AnotherHookSeesEveryReport) {
+  std::vector<Work> seen;
+  seenReports = &seen;
+  SetWorkHook(RecordReport);
+  Delay(10);
+  PutPixel(1, 1, 2);
+  SetSpeedClass(SpeedClass::Pc486);
+  SetStopTime(1);
+  (void)GetPixel(1, 1);
+  SetStopTime(0);
+  SetWorkHook(nullptr);
+  seenReports = nullptr;
+  const std::vector<Work> expected = {Work::KernelCall, Work::PlotPixel, Work::KernelCall,
+                                      Work::PlotPixel};
+  EXPECT_EQ(seen, expected);
+}
+
+// Presses a key at one retrace.
+class KeyAtRetrace : public CountingDisplay {
+ public:
+  explicit KeyAtRetrace(int retrace) : retrace_(retrace) {}
+  void CollectKeys(uint64_t emulatedUs) override {
+    CountingDisplay::CollectKeys(emulatedUs);
+    if (collects == retrace_) PushKey({'k', 0});
+  }
+
+ private:
+  int retrace_;
+};
+
+// The spin that charges its idle polls in one step ends at the very nanosecond the plain loop
+// does, whether a key or the stop time ends it, and presents the same retraces.
+TEST_F(ClockTest, SpinningOnKeyPressedKeepsThePlainLoopsTime) {
+  struct Case {
+    const char* what;
+    int keyAtRetrace;
+    uint64_t stopUs;  // 0: none
+  };
+  const Case cases[] = {{"a key at the first retrace", 1, 0},
+                        {"a key at the 30th retrace", 30, 0},
+                        {"the stop time first", 30, 123'457}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto run = [&c](bool spin) {
+      KeyAtRetrace display(c.keyAtRetrace);
+      SetDisplayBackend(&display);
+      ResetKeyboard();
+      ResetClock(0, SpeedClass::Pc386);
+      SetStopTime(c.stopUs);
+      ChargeMicros(3);  // off the grid of whole polls
+      bool stopped = false;
+      try {
+        if (spin) {
+          SpinOnKeyPressed();
+        } else {
+          while (!KeyPressed()) {
+          }
+        }
+      } catch (const StopRequest&) {
+        stopped = true;
+      }
+      SetStopTime(0);
+      SetDisplayBackend(nullptr);
+      return std::tuple(EmulatedSeconds(), display.presentedAt, stopped);
+    };
+    const auto plain = run(false);
+    const auto spun = run(true);
+    EXPECT_EQ(std::get<0>(spun), std::get<0>(plain));
+    EXPECT_EQ(std::get<1>(spun), std::get<1>(plain));
+    EXPECT_EQ(std::get<2>(spun), c.stopUs != 0);
+    EXPECT_EQ(std::get<2>(plain), c.stopUs != 0);
+  }
 }
 
 TEST_F(ClockTest, StopTimeEndsTheRunExactlyThere) {

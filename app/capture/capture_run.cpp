@@ -18,6 +18,8 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <mutex>
+#include <new>
 #include <ostream>
 #include <vector>
 
@@ -25,6 +27,7 @@
 #include "app/capture/event_log.h"
 #include "app/capture/gif_recorder.h"
 #include "app/capture/span.h"
+#include "app/capture/work_queue.h"
 #include "framework/run_session.h"
 #include "host/headless_display.h"
 #include "host/png_image.h"
@@ -40,6 +43,10 @@ namespace lumo::capture {
 namespace {
 
 constexpr size_t kMaxNameWords = 60;  // characters of a caption kept in a file name
+// Pictures are compressed on writer threads, so the show does not wait for zlib. Each waiting
+// picture holds a copy of the screen (a quarter of a megabyte at 640x350).
+constexpr unsigned kPictureWriters = 4;
+constexpr size_t kWaitingPictures = 16;
 
 using FileHandle = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 
@@ -312,7 +319,12 @@ struct SpanOver : StopRequest {};
 class CaptureObserver : public EventSink {
  public:
   CaptureObserver(const CaptureOptions& options, EventLog& log, ContactSheet* sheet)
-      : options_(options), log_(log), sheet_(sheet), span_(options.from, options.to) {}
+      : options_(options), log_(log), sheet_(sheet), span_(options.from, options.to) {
+    if (!options.outDir.empty()) {
+      pictureWriters_ =
+          std::make_unique<WorkQueue>(WorkQueue::WorkersFor(kPictureWriters), kWaitingPictures);
+    }
+  }
 
   void OnEvent(const ShowEvent& event) override {
     if (event.kind == EventKind::Item) {
@@ -355,8 +367,18 @@ class CaptureObserver : public EventSink {
     return emulatedUs > spanStartUs_ ? emulatedUs - spanStartUs_ : 0;
   }
   int Step() const { return step_; }
-  bool PicturesGood() const { return failedPicture_.empty(); }
-  const std::string& FailedPicture() const { return failedPicture_; }
+  // Waits until every picture taken is written.
+  void FinishPictures() {
+    if (pictureWriters_) pictureWriters_->Finish();
+  }
+  bool PicturesGood() {
+    std::lock_guard lock(failureMutex_);
+    return failedPicture_.empty();
+  }
+  std::string FailedPicture() {
+    std::lock_guard lock(failureMutex_);
+    return failedPicture_;
+  }
 
  private:
   struct Snapshot {
@@ -408,10 +430,34 @@ class CaptureObserver : public EventSink {
     if (!span_.Inside() || frame.pixels == nullptr || frame.height <= 0) return;
     if (sheet_ != nullptr) sheet_->Add(frame, SheetTitle(pictures_, label), caption);
     if (options_.outDir.empty()) return;
-    const std::string path =
+    std::string path =
         (std::filesystem::path(options_.outDir) / PictureName(pictures_, label)).string();
-    if (!WriteWholeFile(path, EncodePng(frame, options_.aspect)) && failedPicture_.empty()) {
-      failedPicture_ = path + ": " + std::strerror(errno);
+    // The frame may be the live page or a snapshot the next key replaces: the writer gets a copy.
+    const size_t size = static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height);
+    auto pixels = std::make_shared<std::vector<uint8_t>>(frame.pixels, frame.pixels + size);
+    FrameView copy = frame;
+    copy.pixels = pixels->data();
+    pictureWriters_->Submit([this, number = pictures_, path = std::move(path), pixels, copy] {
+      WriteOnePicture(number, path, copy);
+    });
+  }
+
+  // Runs on a writer thread. The first picture of the run that failed is the one reported.
+  void WriteOnePicture(int number, const std::string& path, const FrameView& frame) {
+    bool written = false;
+    int error = 0;
+    try {
+      const std::vector<uint8_t> png = EncodePng(frame, options_.aspect);
+      written = !png.empty() && WriteWholeFile(path, png);
+      error = png.empty() ? EINVAL : errno;
+    } catch (const std::bad_alloc&) {
+      error = ENOMEM;
+    }
+    if (written) return;
+    std::lock_guard lock(failureMutex_);
+    if (failedPicture_.empty() || number < failedNumber_) {
+      failedPicture_ = path + ": " + std::strerror(error);
+      failedNumber_ = number;
     }
   }
 
@@ -428,7 +474,11 @@ class CaptureObserver : public EventSink {
   Snapshot noticed_;
   bool haveNoticed_ = false;
   int pictures_ = 0;
+  std::mutex failureMutex_;
   std::string failedPicture_;
+  int failedNumber_ = 0;
+  // Last, so that its threads are done before anything they write to goes.
+  std::unique_ptr<WorkQueue> pictureWriters_;
 };
 
 }  // namespace
@@ -541,6 +591,7 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
     exitCode = outcome.exitCode;
   }
   OvrClose();
+  observer.FinishPictures();
 
   bool outputsGood = true;
   if (video && !video->Finish(observer.SpanMicros(EmulatedMicros()), problem)) {

@@ -17,37 +17,6 @@ namespace {
 
 constexpr uint64_t kMaxDelayCs = 0xFFFF;  // the GIF delay field is 16 bits
 
-// At 4:3 every pair of different colours has two in-between shades, a third and two thirds of
-// the way from the lower index to the higher: 16 + 120 x 2 entries, a full 256-entry map.
-constexpr int kAspectColours = 256;
-constexpr uint32_t kThird = 85;  // of 256, the scaler's blend weights nearest one and two thirds
-constexpr uint32_t kTwoThirds = 171;
-
-int PairNumber(int low, int high) {
-  return low * (31 - low) / 2 + (high - low - 1);
-}
-
-// The index of the shade nearest to `first` blended with `second` by weight/256.
-uint8_t ShadeIndex(uint8_t first, uint8_t second, uint32_t weight) {
-  const uint32_t thirds = (weight * 3 + 128) / 256;
-  if (first == second || thirds == 0) return first;
-  if (thirds >= 3) return second;
-  const bool upwards = first < second;
-  const int low = upwards ? first : second;
-  const int high = upwards ? second : first;
-  const uint32_t towardsHigh = upwards ? thirds : 3 - thirds;
-  return static_cast<uint8_t>(16 + 2 * PairNumber(low, high) + static_cast<int>(towardsHigh) - 1);
-}
-
-uint8_t BlendChannel(uint8_t a, uint8_t b, uint32_t weight) {
-  return static_cast<uint8_t>((a * (256 - weight) + b * weight) >> 8);
-}
-
-GifColorType BlendColour(const Rgb& a, const Rgb& b, uint32_t weight) {
-  return GifColorType{BlendChannel(a.r, b.r, weight), BlendChannel(a.g, b.g, weight),
-                      BlendChannel(a.b, b.b, weight)};
-}
-
 struct ColourMapHolder {
   ColorMapObject* map;
   ~ColourMapHolder() { GifFreeMapObject(map); }
@@ -56,30 +25,21 @@ struct ColourMapHolder {
 }  // namespace
 
 GifRecorder::GifRecorder(ByteWriter writer, int fps, bool aspect)
-    : writer_(std::move(writer)), fps_(std::clamp(fps, 1, kMaxGifFps)), aspect_(aspect) {
+    : writer_(std::move(writer)),
+      images_(writer_),
+      fps_(std::clamp(fps, 1, kMaxGifFps)),
+      aspect_(aspect) {
   if (aspect_) {
     height_ = kAspectGifHeight;
-    colours_ = kAspectColours;
+    colours_ = kShadedColours;
   }
 }
 
 ColorMapObject* GifRecorder::MakeColourMap(const PaletteType& palette) const {
-  std::vector<GifColorType> colours(static_cast<size_t>(colours_));
-  Rgb rgb[16];
-  for (size_t i = 0; i < 16; ++i) {
-    rgb[i] = EgaColourToRgb(palette.colors[i]);
-    colours[i] = GifColorType{rgb[i].r, rgb[i].g, rgb[i].b};
-  }
-  if (aspect_) {
-    for (int low = 0; low < 16; ++low) {
-      for (int high = low + 1; high < 16; ++high) {
-        const auto at = static_cast<size_t>(16 + 2 * PairNumber(low, high));
-        colours[at] = BlendColour(rgb[low], rgb[high], kThird);
-        colours[at + 1] = BlendColour(rgb[low], rgb[high], kTwoThirds);
-      }
-    }
-  }
-  return GifMakeMapObject(colours_, colours.data());
+  const std::vector<Rgb> rgb = GifColours(palette, aspect_);
+  std::vector<GifColorType> colours(rgb.size());
+  for (size_t i = 0; i < rgb.size(); ++i) colours[i] = GifColorType{rgb[i].r, rgb[i].g, rgb[i].b};
+  return GifMakeMapObject(static_cast<int>(colours.size()), colours.data());
 }
 
 GifRecorder::~GifRecorder() {
@@ -131,7 +91,7 @@ void GifRecorder::NormaliseAspectInto(const FrameView& frame, std::vector<uint8_
     uint8_t* row = out.data() + static_cast<size_t>(y) * width_;
     for (int x = 0; x < width_; ++x) {
       const int column = x * frame.width / width_;
-      row[x] = ShadeIndex(first[column] & 0x0F, second[column] & 0x0F, step.weight);
+      row[x] = GifShadeIndex(first[column] & 0x0F, second[column] & 0x0F, step.weight);
     }
   }
 }
@@ -139,9 +99,16 @@ void GifRecorder::NormaliseAspectInto(const FrameView& frame, std::vector<uint8_
 void GifRecorder::NormaliseInto(const FrameView& frame, std::vector<uint8_t>& out) const {
   out.resize(static_cast<size_t>(kGifWidth) * kGifHeight);
   if (frame.width == kGifWidth && frame.height == kGifHeight) {
-    // The usual case: a copy, then a loop over one array that the compiler vectorises.
-    std::memcpy(out.data(), frame.pixels, out.size());
-    for (uint8_t& pixel : out) pixel &= 0x0F;
+    // The usual case: a copy that keeps the low four bits, eight pixels at a time (a byte loop
+    // here cost more than all the rest of sampling).
+    constexpr uint64_t kLowNibbles = 0x0F0F0F0F0F0F0F0Full;
+    static_assert(kGifWidth * kGifHeight % 8 == 0);
+    for (size_t i = 0; i < out.size(); i += 8) {
+      uint64_t pixels = 0;
+      std::memcpy(&pixels, frame.pixels + i, 8);
+      pixels &= kLowNibbles;
+      std::memcpy(out.data() + i, &pixels, 8);
+    }
     return;
   }
   for (int y = 0; y < kGifHeight; ++y) {
@@ -238,9 +205,13 @@ int GifRecorder::UnusedIndex(const Rect& rect, const std::vector<uint8_t>& previ
     const size_t row = static_cast<size_t>(y) * width_ + static_cast<size_t>(rect.x);
     const uint8_t* now = canvas_.data() + row;
     const uint8_t* before = previous.data() + row;
-    for (int x = 0; x < rect.width; ++x) {
-      if (now[x] != before[x]) used[now[x]] = true;
+    int x = 0;
+    // Most of a changed rectangle is unchanged: eight equal pixels are passed over at once.
+    for (; x + 8 <= rect.width; x += 8) {
+      if (std::memcmp(now + x, before + x, 8) == 0) continue;
+      for (int i = x; i < x + 8; ++i) used[now[i]] = used[now[i]] || now[i] != before[i];
     }
+    for (; x < rect.width; ++x) used[now[x]] = used[now[x]] || now[x] != before[x];
   }
   for (int index = 0; index < colours_; ++index) {
     if (!used[static_cast<size_t>(index)]) return index;
@@ -268,7 +239,15 @@ void GifRecorder::SetPending(const Rect& rect, const PaletteType& palette, uint6
     }
     const uint8_t* before = previous->data() + row;
     const auto transparent = static_cast<uint8_t>(pending_.transparent);
-    for (int x = 0; x < rect.width; ++x) out[x] = now[x] == before[x] ? transparent : now[x];
+    int x = 0;
+    for (; x + 8 <= rect.width; x += 8) {
+      if (std::memcmp(now + x, before + x, 8) == 0) {
+        std::memset(out + x, transparent, 8);
+        continue;
+      }
+      for (int i = x; i < x + 8; ++i) out[i] = now[i] == before[i] ? transparent : now[i];
+    }
+    for (; x < rect.width; ++x) out[x] = now[x] == before[x] ? transparent : now[x];
   }
   currentPalette_ = palette;
   hasPending_ = true;
@@ -292,31 +271,22 @@ void GifRecorder::WritePending(uint64_t untilCs) {
   }
 }
 
+// The images themselves are compressed by the encoding stage, off this thread.
 void GifRecorder::WriteImage(const Rect& rect, const uint8_t* pixels,
                              const PaletteType* localPalette, int transparent, uint64_t delayCs) {
   if (gif_ == nullptr) return;
-  GraphicsControlBlock control{};
-  control.DisposalMode = DISPOSE_DO_NOT;
-  control.UserInputFlag = false;
-  control.DelayTime = static_cast<int>(delayCs);
-  control.TransparentColor = transparent >= 0 ? transparent : NO_TRANSPARENT_COLOR;
-  GifByteType extension[4];
-  const size_t length = EGifGCBToExtension(&control, extension);
-  Check(EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension));
-  ColourMapHolder map{localPalette != nullptr ? MakeColourMap(*localPalette) : nullptr};
-  // giflib forgets, without freeing it, the copy it keeps of the last local map when an image
-  // without one follows; letting go of it here keeps long recordings from leaking.
-  if (localPalette == nullptr && gif_->Image.ColorMap != nullptr) {
-    GifFreeMapObject(gif_->Image.ColorMap);
-    gif_->Image.ColorMap = nullptr;
-  }
-  Check(EGifPutImageDesc(gif_, rect.x, rect.y, rect.width, rect.height, false, map.map));
-  std::vector<GifPixelType> row(static_cast<size_t>(rect.width));
-  for (int y = 0; y < rect.height; ++y) {
-    std::copy(pixels + static_cast<size_t>(y) * rect.width,
-              pixels + static_cast<size_t>(y + 1) * rect.width, row.begin());
-    Check(EGifPutLine(gif_, row.data(), rect.width));
-  }
+  GifImage image;
+  image.shades = aspect_;
+  image.x = rect.x;
+  image.y = rect.y;
+  image.width = rect.width;
+  image.height = rect.height;
+  image.pixels.assign(pixels, pixels + static_cast<size_t>(rect.width) * rect.height);
+  image.hasLocalPalette = localPalette != nullptr;
+  if (localPalette != nullptr) image.localPalette = *localPalette;
+  image.transparent = transparent;
+  image.delayCs = static_cast<int>(delayCs);
+  images_.Add(std::move(image));
   ++imagesWritten_;
 }
 
@@ -331,6 +301,8 @@ void GifRecorder::Finish(uint64_t endUs) {
     SetPending(Rect{0, 0, width_, height_}, black, 0);
   }
   WritePending(endUs / 10000);
+  images_.Flush();
+  if (!images_.Good()) good_ = false;
   if (gif_ != nullptr) {
     int error = 0;
     if (EGifCloseFile(gif_, &error) != GIF_OK) good_ = false;

@@ -15,6 +15,7 @@
 #include <functional>
 #include <vector>
 
+#include "app/capture/gif_encoder.h"
 #include "host/scaler.h"
 #include "kernel/graphics.h"
 
@@ -85,6 +86,7 @@ class GifRecorder {
   void Check(int giflibResult);
 
   ByteWriter writer_;
+  GifImageEncoder images_;
   int fps_;
   bool aspect_;
   int width_ = kGifWidth;

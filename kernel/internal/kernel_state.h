@@ -23,14 +23,37 @@
 
 namespace lumo::kernel {
 
-// The work hook SetWorkHook installed; the kernel reports work through Report, which costs one
-// test when no hook is installed. The call itself sits out of line so the hot paths keep no room
-// for it.
+// The work hook SetWorkHook installed and the meter that charges reports inline (cost.h). A
+// report is an add and a compare; the call sits out of line so the hot paths keep no room for it.
 extern WorkHook workHook;
+extern WorkMeter meter;
 [[gnu::cold, gnu::noinline]] void CallWorkHook(Work what, uint32_t count);
+[[gnu::cold, gnu::noinline]] void CallWorkHook(Work first, uint32_t firstCount, Work then,
+                                               uint32_t thenCount);
+
+inline uint64_t CostNs(Work what) {
+  return meter.costNs[static_cast<size_t>(what)];
+}
+
 inline void Report(Work what, uint32_t count = 1) {
-  if (workHook != nullptr) [[unlikely]]
+  const uint64_t then = meter.nowNs + CostNs(what) * count;
+  if (then < meter.deadlineNs) [[likely]] {
+    meter.nowNs = then;
+  } else {
     CallWorkHook(what, count);
+  }
+}
+
+// `firstCount` units of `first` followed by `thenCount` of `then`, with nothing drawn between
+// them (a call and its pixel, a span and its pixels, a row's pixels and their merge): one compare
+// for both.
+inline void Report(Work first, uint32_t firstCount, Work then, uint32_t thenCount) {
+  const uint64_t after = meter.nowNs + CostNs(first) * firstCount + CostNs(then) * thenCount;
+  if (after < meter.deadlineNs) [[likely]] {
+    meter.nowNs = after;
+  } else {
+    CallWorkHook(first, firstCount, then, thenCount);
+  }
 }
 
 inline constexpr int kScreenWidth = 640;
@@ -269,8 +292,7 @@ class SpanFill {
     } else {
       FillPatternRun(out, count, x1, cells, colour_);
     }
-    Report(Work::FillSpan);
-    Report(what_, static_cast<uint32_t>(count));
+    Report(Work::FillSpan, 1, what_, static_cast<uint32_t>(count));
   }
 
  private:
@@ -298,8 +320,17 @@ inline void FillSpan(KernelState& s, int64_t y, int64_t x1, int64_t x2) {
 uint32_t StrokeLine(KernelState& s, int64_t x1, int64_t y1, int64_t x2, int64_t y2,
                     const LinePen& pen);
 
-// The pen of the current line settings in the given write mode.
-LinePen CurrentPen(const KernelState& s, bool xorMode);
+// The pen of the current line settings in the given write mode. Inline: returned from another
+// file, the six-byte pen went through the stack in pieces and was read back whole, a stall that
+// cost more than stepping a short line.
+inline LinePen CurrentPen(const KernelState& s, bool xorMode) {
+  LinePen pen;
+  pen.colour = s.colour;
+  pen.xorMode = xorMode;
+  pen.mask = s.lineMask;
+  pen.thick = s.line.thickness == kThickWidth;
+  return pen;
+}
 
 // A closed or open polyline through absolute points in the current line settings.
 void StrokePolyline(KernelState& s, const std::vector<int64_t>& xs, const std::vector<int64_t>& ys,

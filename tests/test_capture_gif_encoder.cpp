@@ -1,0 +1,102 @@
+// The GIF encoding stage against giflib's own compressor: every image, whatever its size or
+// content, must come out byte for byte as a single giflib stream writes it, so that frames can be
+// compressed apart and in parallel. Noise fills the code table several times over (the clear codes
+// and the widening of the codes), flat runs build long strings, and tiny images end at once.
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "app/capture/gif_encoder.h"
+#include "host/png_image.h"
+
+namespace lumo::capture {
+namespace {
+
+int Append(GifFileType* gif, const GifByteType* bytes, int size) {
+  auto* out = static_cast<std::vector<uint8_t>*>(gif->UserData);
+  out->insert(out->end(), bytes, bytes + size);
+  return size;
+}
+
+ColorMapObject* MapOf(const PaletteType& palette) {
+  GifColorType colours[16];
+  for (size_t i = 0; i < 16; ++i) {
+    const Rgb rgb = EgaColourToRgb(palette.colors[i]);
+    colours[i] = GifColorType{rgb.r, rgb.g, rgb.b};
+  }
+  return GifMakeMapObject(16, colours);
+}
+
+// The image's bytes as one giflib stream writes them: everything between the screen descriptor
+// and the trailer.
+std::vector<uint8_t> ThroughGiflib(GifImage image) {
+  std::vector<uint8_t> out;
+  int error = 0;
+  GifFileType* gif = EGifOpen(&out, Append, &error);
+  EGifSetGifVersion(gif, true);
+  ColorMapObject* global = MapOf(PaletteType{});
+  EGifPutScreenDesc(gif, 640, 350, 4, 0, global);
+  const size_t start = out.size();
+  GraphicsControlBlock control{};
+  control.DisposalMode = DISPOSE_DO_NOT;
+  control.DelayTime = image.delayCs;
+  control.TransparentColor = image.transparent >= 0 ? image.transparent : NO_TRANSPARENT_COLOR;
+  GifByteType extension[4];
+  EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE,
+                   static_cast<int>(EGifGCBToExtension(&control, extension)), extension);
+  ColorMapObject* local = image.hasLocalPalette ? MapOf(image.localPalette) : nullptr;
+  EGifPutImageDesc(gif, image.x, image.y, image.width, image.height, false, local);
+  for (int row = 0; row < image.height; ++row) {
+    EGifPutLine(gif, image.pixels.data() + static_cast<size_t>(row) * image.width, image.width);
+  }
+  const size_t end = out.size();
+  EGifCloseFile(gif, &error);
+  GifFreeMapObject(global);
+  GifFreeMapObject(local);
+  return std::vector<uint8_t>(out.begin() + static_cast<ptrdiff_t>(start),
+                              out.begin() + static_cast<ptrdiff_t>(end));
+}
+
+TEST(GifImageEncoding, MatchesASingleGiflibStreamByteForByte) {
+  struct Case {
+    const char* what;
+    int width, height;
+    int colours;      // pixels drawn from 0..colours-1; 1 gives a flat image
+    bool local;       // a local colour map
+    int transparent;  // or -1
+  };
+  const Case cases[] = {
+      {"one pixel", 1, 1, 16, false, -1},
+      {"a flat screen", 640, 350, 1, false, -1},
+      {"noise over the whole screen", 640, 350, 16, true, 3},
+      {"noise in two colours", 301, 77, 2, false, 0},
+      {"a narrow column", 1, 350, 16, true, -1},
+      {"a row that fills the table once", 4200, 1, 16, false, 15},
+  };
+  std::mt19937 random(21);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GifImage image;
+    image.x = 0;
+    image.y = 0;
+    image.width = c.width;
+    image.height = c.height;
+    image.delayCs = 7;
+    image.transparent = c.transparent;
+    image.hasLocalPalette = c.local;
+    image.localPalette.colors = {63, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 0};
+    std::uniform_int_distribution<int> colour(0, c.colours - 1);
+    for (int i = 0; i < c.width * c.height; ++i) {
+      // Runs of a random length, so strings of every length occur.
+      image.pixels.push_back(static_cast<uint8_t>(i % 7 == 0 ? colour(random) : 0));
+      if (i % 3 == 0) image.pixels.back() = static_cast<uint8_t>(colour(random));
+    }
+    EXPECT_EQ(EncodeGifImage(image), ThroughGiflib(image));
+  }
+}
+
+}  // namespace
+}  // namespace lumo::capture
