@@ -200,7 +200,10 @@ void GifRecorder::TakeSample(const FrameView& frame, uint64_t labelCs) {
 }
 
 int GifRecorder::UnusedIndex(const Rect& rect, const std::vector<uint8_t>& previous) const {
-  std::array<bool, 256> used{};  // a changed pixel has this colour
+  std::array<uint64_t, 4> used{};  // bit i: a changed pixel has colour i
+  auto note = [&used](uint8_t now, uint8_t before) {
+    used[now >> 6] |= static_cast<uint64_t>(now != before) << (now & 63);
+  };
   for (int y = rect.y; y < rect.y + rect.height; ++y) {
     const size_t row = static_cast<size_t>(y) * width_ + static_cast<size_t>(rect.x);
     const uint8_t* now = canvas_.data() + row;
@@ -209,12 +212,12 @@ int GifRecorder::UnusedIndex(const Rect& rect, const std::vector<uint8_t>& previ
     // Most of a changed rectangle is unchanged: eight equal pixels are passed over at once.
     for (; x + 8 <= rect.width; x += 8) {
       if (std::memcmp(now + x, before + x, 8) == 0) continue;
-      for (int i = x; i < x + 8; ++i) used[now[i]] = used[now[i]] || now[i] != before[i];
+      for (int i = x; i < x + 8; ++i) note(now[i], before[i]);
     }
-    for (; x < rect.width; ++x) used[now[x]] = used[now[x]] || now[x] != before[x];
+    for (; x < rect.width; ++x) note(now[x], before[x]);
   }
   for (int index = 0; index < colours_; ++index) {
-    if (!used[static_cast<size_t>(index)]) return index;
+    if ((used[static_cast<size_t>(index) >> 6] & (uint64_t{1} << (index & 63))) == 0) return index;
   }
   return -1;
 }
