@@ -95,8 +95,9 @@ void ChangePalette(int lowestColour) {
 }  // namespace
 
 int32_t RoundExtended(long double v) {
-  // nearbyint rounds halves to even in the default rounding mode.
-  const long double rounded = std::nearbyint(v);
+  // rint rounds halves to even in the default rounding mode, which the program never changes;
+  // unlike nearbyint it does not save and restore the floating-point environment on each call.
+  const long double rounded = std::rint(v);
   if (!(std::fabs(rounded) < 9.0e18L)) return 0;
   return Wrap32(static_cast<int64_t>(rounded));
 }
@@ -133,52 +134,100 @@ void CircularMotionPoint::Walk(long double yAngleCos, long double xAngleTerm, in
   Plot(c);
 }
 
-void CircularMotionPoint::Coupled(long double theta) {
-  y = Wrap16(int64_t{x} + RoundExtended(std::cos(theta) * r));
-  x = Wrap16(int64_t{y} + RoundExtended(std::sin(theta) * r));
+void CircularMotionPoint::Coupled(const Turn& theta) {
+  y = Wrap16(int64_t{x} + RoundExtended(theta.cos * r));
+  x = Wrap16(int64_t{y} + RoundExtended(theta.sin * r));
 }
 
-void CircularMotionPoint::CoupledBack(long double phi) {
-  y = Wrap16(int64_t{x} - RoundExtended(std::cos(phi) * r));
-  x = Wrap16(int64_t{y} - RoundExtended(std::sin(phi) * r));
+void CircularMotionPoint::CoupledBack(const Turn& phi) {
+  y = Wrap16(int64_t{x} - RoundExtended(phi.cos * r));
+  x = Wrap16(int64_t{y} - RoundExtended(phi.sin * r));
+}
+
+namespace {
+
+// The angles of step n of each variant's rule, computed in extended precision as the rule
+// writes them; a variant with one angle gives it as both.
+long double FirstAngle(int variant, long double n) {
+  switch (variant) {
+    case 1:
+    case 2:
+    case 8:
+      return 0.2L * n;
+    case 3:
+      return n / 0.2L;
+    case 4:
+    case 5:
+    case 6:
+      return n / 0.501L;
+    case 7:
+      return 0.3L * n;
+    case 9:
+      return n / 0.5102L;
+    default:
+      return 0;
+  }
+}
+
+long double SecondAngle(int variant, long double n) {
+  switch (variant) {
+    case 6:
+      return n / 0.401L;
+    case 7:
+    case 8:
+      return 0.1L * n;
+    default:
+      return FirstAngle(variant, n);
+  }
+}
+
+}  // namespace
+
+const CircularMotionPoint::StepTurns& CircularMotionPoint::TurnsOf(uint16_t i) {
+  const bool remember = i < kRememberedSteps;
+  if (remember && isRemembered[i]) return remembered[i];
+  const long double n = i;
+  const long double first = FirstAngle(variant, n);
+  const long double second = SecondAngle(variant, n);
+  StepTurns& turns = remember ? remembered[i] : scratch;
+  turns.first = {std::cos(first), std::sin(first)};
+  turns.second = {std::cos(second), std::sin(second)};
+  if (remember) isRemembered[i] = true;
+  return turns;
 }
 
 void CircularMotionPoint::Step(uint16_t i, uint16_t c) {
-  const long double n = i;
+  const StepTurns& turns = TurnsOf(i);
   switch (variant) {
     case 1:
-      Walk(std::cos(0.2L * n), std::sin(0.2L * n), +1, c);
+    case 3:
+    case 9:
+      Walk(turns.first.cos, turns.first.sin, variant == 3 ? -1 : +1, c);
       break;
     case 2:
-      Walk(std::cos(0.2L * n), std::cos(0.2L * n), +1, c);
-      break;
-    case 3:
-      Walk(std::cos(n / 0.2L), std::sin(n / 0.2L), -1, c);
+      Walk(turns.first.cos, turns.first.cos, +1, c);
       break;
     case 4:
-      Coupled(n / 0.501L);
+      Coupled(turns.first);
       Plot(c);
       break;
     case 5:
       // The way back undoes both rounded terms, so x ends every step where it started.
-      Coupled(n / 0.501L);
+      Coupled(turns.first);
       Plot(c);
-      CoupledBack(n / 0.501L);
+      CoupledBack(turns.first);
       break;
     case 6:
-      Coupled(n / 0.501L);
+      Coupled(turns.first);
       Plot(c);
-      CoupledBack(n / 0.401L);
+      CoupledBack(turns.second);
       Plot(c);
       break;
     case 7:
-      Walk(std::cos(0.3L * n), std::sin(0.1L * n), +1, c);
+      Walk(turns.first.cos, turns.second.sin, +1, c);
       break;
     case 8:
-      Walk(std::cos(0.2L * n), std::sin(0.1L * n), -1, c);
-      break;
-    case 9:
-      Walk(std::cos(n / 0.5102L), std::sin(n / 0.5102L), +1, c);
+      Walk(turns.first.cos, turns.second.sin, -1, c);
       break;
     default:
       break;
