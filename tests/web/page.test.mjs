@@ -126,7 +126,12 @@ test('the opening titles appear on the canvas and keys move the show on', async 
       }
       return false;
     });
-    assert.deepEqual((await events(page))[0], { t: 0, event: 'overlay', code: 0 });
+    // The run opens with the start-up item, which loads the overlaid sequences before anything
+    // else happens.
+    const opening = (await events(page)).slice(0, 3);
+    assert.deepEqual(opening, [{ t: 0, event: 'item', step: 1, name: 'start-up' },
+      { t: 0, event: 'overlay', code: 0 }, { t: 0, event: 'item', step: 2,
+        name: 'opening-sequence' }]);
     const shown = await page.evaluate(() => getComputedStyle(document.getElementById('screen'))
       .display !== 'none' && !document.getElementById('screen').hidden);
     assert.ok(shown, 'the canvas is not shown');
