@@ -261,16 +261,22 @@ test('the picture fills the largest 4:3 rectangle of the page', async () => {
 });
 
 // The page frozen at an emulated time equals lumo-capture's stopped picture, pixel for pixel, and
-// its events equal lumo-capture's log.
-// The random polygons and the circular motions compute in extended precision: x87's 80 bits in
-// the native build, binary128 in WebAssembly, so their vertices can round the other way and
-// everything after them runs a few microseconds apart. The frozen points lie before them.
+// its events equal lumo-capture's log. The extended-precision effects (the regular polygons, the
+// circular motion) compute the x87's results in WebAssembly too, so the runs stay together past
+// them to the end of the show; the later points follow one run at a short hold through them.
 const kFrozenCases = [
   { name: 'the opening titles (overlaid)', seed: 0, keys: '60:Space', stopAfter: 1.5 },
   { name: 'the machine card after keys', seed: 77, keys: '2.5:Space,+1:Space,+1.5:x',
     stopAfter: 6 },
   { name: 'the random sectors (a palette effect)', seed: 1234, hold: 2, stopAfter: 17.6 },
   { name: 'the flooded ellipses (a palette effect)', seed: 9, hold: 2, stopAfter: 23.9 },
+  { name: 'the multi-sided objects', seed: 1234, hold: 0.5, stopAfter: 11.0 },
+  { name: 'the quadric surfaces (overlaid)', seed: 1234, hold: 0.5, stopAfter: 48.5 },
+  { name: 'the circular motion', seed: 1234, hold: 0.5, stopAfter: 56.3 },
+  { name: 'the hummingbirds (overlaid, the other video mode)', seed: 1234, hold: 0.5,
+    stopAfter: 64.6 },
+  { name: 'the fractal plots (overlaid)', seed: 1234, hold: 0.5, stopAfter: 72 },
+  { name: 'the palette painting', seed: 1234, hold: 0.5, stopAfter: 79 },
 ];
 
 for (const run of kFrozenCases) {
