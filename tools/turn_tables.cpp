@@ -39,18 +39,18 @@ int main(int argc, char** argv) {
         << "#include \"effects/common/turn_tables.h\"\n\n"
         << "namespace lumo {\n\n"
         << "const ExtendedTurn kDegreeTurns[kTabledDegrees] = {\n";
-    for (int degrees = 0; degrees < lumo::kTabledDegrees; ++degrees) {
-      out << "    " << TurnLiteral(lumo::DegreeAngle(degrees)) << ",\n";
+    for (int degrees = 0; degrees <= 360; ++degrees) {
+      if (lumo::kDegreeSlots[static_cast<size_t>(degrees)] == lumo::kUntabledDegree) continue;
+      out << "    " << TurnLiteral(lumo::DegreeAngle(degrees)) << ",  // " << degrees << "\n";
     }
     out << "};\n\n"
-        << "const ExtendedTurn kCircularTurns[kCircularAngles][kTabledSteps + 1] = {\n";
+        << "const ExtendedTurn kCircularTurns[kCircularTableLength] = {\n";
     for (int rule = 0; rule < lumo::kCircularAngles; ++rule) {
-      out << "    {\n";
-      for (int n = 0; n <= lumo::kTabledSteps; ++n) {
+      out << "    // rule " << rule << "\n";
+      for (int n = 0; n <= lumo::kTabledSteps[static_cast<size_t>(rule)]; ++n) {
         const long double angle = lumo::CircularAngleOf(static_cast<lumo::CircularAngle>(rule), n);
-        out << "        " << TurnLiteral(angle) << ",\n";
+        out << "    " << TurnLiteral(angle) << ",\n";
       }
-      out << "    },\n";
     }
     out << "};\n\n}  // namespace lumo\n";
     if (!out.flush()) {

@@ -88,10 +88,44 @@ constexpr std::array<VariantSetup, kCircularVariants> kVariants = {{
     {-290, -50, true, 0.0L, 100, 0, 1, kDeltaPoint1101, BetweenBlocks::Nothing, 0},
 }};
 
+// The angle rules of step n of each variant, as the rule writes them; a variant with one angle
+// gives it as both.
+constexpr CircularAngle FirstAngle(int variant) {
+  switch (variant) {
+    case 3:
+      return CircularAngle::OverPoint2;
+    case 4:
+    case 5:
+    case 6:
+      return CircularAngle::OverPoint501;
+    case 7:
+      return CircularAngle::TimesPoint3;
+    case 9:
+      return CircularAngle::OverPoint5102;
+    default:  // 1, 2 and 8
+      return CircularAngle::TimesPoint2;
+  }
+}
+
+constexpr CircularAngle SecondAngle(int variant) {
+  switch (variant) {
+    case 6:
+      return CircularAngle::OverPoint401;
+    case 7:
+    case 8:
+      return CircularAngle::TimesPoint1;
+    default:
+      return FirstAngle(variant);
+  }
+}
+
 // Every step number of a block is in the tables, so no build computes a cosine of its own.
 constexpr bool AllStepsTabled() {
-  for (const VariantSetup& setup : kVariants) {
-    if (setup.points > kTabledSteps) return false;
+  for (int variant = 1; variant <= kCircularVariants; ++variant) {
+    const uint16_t points = kVariants[static_cast<size_t>(variant - 1)].points;
+    for (CircularAngle rule : {FirstAngle(variant), SecondAngle(variant)}) {
+      if (points > kTabledSteps[static_cast<size_t>(rule)]) return false;
+    }
   }
   return true;
 }
@@ -169,37 +203,6 @@ void CircularMotionPoint::CoupledBack(const Turn& phi) {
 }
 
 namespace {
-
-// The angle rules of step n of each variant, as the rule writes them; a variant with one angle
-// gives it as both.
-CircularAngle FirstAngle(int variant) {
-  switch (variant) {
-    case 3:
-      return CircularAngle::OverPoint2;
-    case 4:
-    case 5:
-    case 6:
-      return CircularAngle::OverPoint501;
-    case 7:
-      return CircularAngle::TimesPoint3;
-    case 9:
-      return CircularAngle::OverPoint5102;
-    default:  // 1, 2 and 8
-      return CircularAngle::TimesPoint2;
-  }
-}
-
-CircularAngle SecondAngle(int variant) {
-  switch (variant) {
-    case 6:
-      return CircularAngle::OverPoint401;
-    case 7:
-    case 8:
-      return CircularAngle::TimesPoint1;
-    default:
-      return FirstAngle(variant);
-  }
-}
 
 // Step numbers beyond the tables compute their own turn (with this build's library).
 ExtendedTurn TurnOf(CircularAngle rule, uint16_t i) {

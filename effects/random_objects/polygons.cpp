@@ -49,6 +49,9 @@ int16_t RoundToPixel(long double value) {
   return Wrap16(static_cast<int64_t>(nearest));
 }
 
+// Every vertex of a regular polygon is in the degree table.
+static_assert(kMaxRegularPolygonPoints <= kTabledPolygonSides);
+
 }  // namespace
 
 PolygonPoints<kMaxRegularPolygonPoints> RegularPolygonVertices(int16_t cx, int16_t cy,
@@ -59,7 +62,7 @@ PolygonPoints<kMaxRegularPolygonPoints> RegularPolygonVertices(int16_t cx, int16
   for (int k = 1; k <= n; ++k) {
     // Each product of a 64-bit cosine by a 16-bit radius and each sum with a 16-bit centre is
     // rounded once to 64 bits, as the x87 rounds it.
-    const ExtendedTurn& turn = DegreeTurn(k * step);
+    const ExtendedTurn& turn = *DegreeTurn(k * step);
     polygon.points[static_cast<size_t>(k - 1)] = {
         RoundToPixel(ExtendedSum(ExtendedProduct(turn.cos, radius), cx)),
         RoundToPixel(ExtendedSum(ExtendedProduct(turn.sin, radius), cy))};
