@@ -21,6 +21,7 @@ const here = dirname(fileURLToPath(import.meta.url));
 const root = resolve(here, '../..');
 const siteDir = process.env.LUMO_SITE ?? join(root, 'build-web/site');
 const captureTool = process.env.LUMO_CAPTURE ?? join(root, 'build/bin/lumo-capture');
+const extendedCheck = process.env.LUMO_EXTENDED_CHECK ?? join(root, 'build-web/extended_check.js');
 const kWaitMs = 60000;
 
 let server;
@@ -112,6 +113,13 @@ function captureRun({ seed, keys, hold, stopAfter }) {
     rmSync(out, { recursive: true, force: true });
   }
 }
+
+test('the extended-precision arithmetic gives the x87 results in WebAssembly', () => {
+  // This emscripten's loader takes Node's fetch for a browser's and fails to read the .wasm.
+  const report = execFileSync(process.execPath, ['--no-experimental-fetch', extendedCheck],
+    { encoding: 'utf8' });
+  assert.match(report, /^0 of the extended cases wrong \(long double has 113 bits\)$/m);
+});
 
 test('the opening titles appear on the canvas and keys move the show on', async () => {
   const page = await openPage('?autoplay=1&seed=0');
