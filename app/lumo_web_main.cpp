@@ -38,7 +38,10 @@ constexpr int kRefusedExitCode = 2;
 class PageEvents : public lumo::EventSink {
  public:
   void OnEvent(const lumo::ShowEvent& event) override {
-    LumoPageEvent(lumo::capture::EventLine(event, lumo::EmulatedMicros()).c_str());
+    // Some events only time the pictures and have no line of the log; the page gets the log's
+    // lines and nothing else, as a JSON parse of an empty line would end the run.
+    const std::string line = lumo::capture::EventLine(event, lumo::EmulatedMicros());
+    if (!line.empty()) LumoPageEvent(line.c_str());
   }
   void OnStopped() { LumoPageEvent(lumo::capture::StoppedLine(lumo::EmulatedMicros()).c_str()); }
 };

@@ -38,8 +38,20 @@ if [ ! -s "$out/fonts/stroke_fonts.cpp" ] || [ "$out/fonts/font_embed" -nt "$out
     rowmans SmallStrokes 2 rowmant TriplexStrokes 1 gothiceng GothicStrokes 4
 fi
 
+# So are the extended-precision cosine and sine tables: the x87 library's own results, which
+# WebAssembly's binary128 long double could not reproduce.
+mkdir -p "$out/turns"
+if [ ! -x "$out/turns/turn_tables" ] || [ tools/turn_tables.cpp -nt "$out/turns/turn_tables" ] ||
+  [ effects/common/turn_tables.h -nt "$out/turns/turn_tables" ]; then
+  g++ -std=c++20 -O1 -I. tools/turn_tables.cpp -o "$out/turns/turn_tables"
+fi
+if [ ! -s "$out/turns/turn_tables.cpp" ] || [ "$out/turns/turn_tables" -nt "$out/turns/turn_tables.cpp" ]; then
+  "$out/turns/turn_tables" "$out/turns/turn_tables.cpp"
+fi
+
 emcmake cmake -S web -B "$out" -DCMAKE_BUILD_TYPE=Release \
-  -DLUMO_FONT_SOURCE="$PWD/$out/fonts/stroke_fonts.cpp" > "$out/configure.log"
+  -DLUMO_FONT_SOURCE="$PWD/$out/fonts/stroke_fonts.cpp" \
+  -DLUMO_TURN_TABLE_SOURCE="$PWD/$out/turns/turn_tables.cpp" > "$out/configure.log"
 cmake --build "$out" -j "${LUMO_JOBS:-6}"
 echo "The site is in $out/site/"
 

@@ -2,13 +2,17 @@
 //
 // Each variant moves one point in steps whose direction and length come from sine and cosine of
 // the step counter and a radius that changes after every point, plotting each step in a random
-// colour on the whole screen. The angle and radius constants are decimal values held in extended
-// precision (long double here), the radius itself in double; the point is 16-bit and wraps, so a
-// figure that runs off one edge of the 16-bit range comes back from the other.
+// colour on the whole screen. The angle and radius constants are decimal values held in x87
+// extended precision, the radius itself in double; the point is 16-bit and wraps, so a figure
+// that runs off one edge of the 16-bit range comes back from the other. Every extended operation
+// goes through effects/common/extended.h and the cosines and sines come from the build's tables,
+// so a build whose long double is not the x87's plots the same points.
 #include <algorithm>
 #include <cmath>
 
+#include "effects/common/extended.h"
 #include "effects/common/random_draws.h"
+#include "effects/common/turn_tables.h"
 #include "effects/graphic_manipulation/circular_motion.h"
 #include "effects/graphic_manipulation/graphic_manipulation.h"
 #include "framework/globals.h"
@@ -62,17 +66,70 @@ struct VariantSetup {
   int16_t repositionBy = 0;
 };
 
+// The radius constants as the x87 holds the decimals.
+constexpr long double kR0 = ExtendedConstant(0xc.ccccccccccccccdp-8L, 0.05L);
+constexpr long double kDeltaPoint01 = ExtendedConstant(0xa.3d70a3d70a3d70ap-10L, 0.01L);
+constexpr long double kDeltaMinusPoint008 = ExtendedConstant(-0x8.3126e978d4fdf3bp-10L, -0.008L);
+constexpr long double kDeltaPoint1 = ExtendedConstant(0xc.ccccccccccccccdp-7L, 0.1L);
+constexpr long double kDeltaPoint00121 = ExtendedConstant(0x9.e98dcdb37c99ae9p-13L, 0.00121L);
+constexpr long double kDeltaPoint001961 = ExtendedConstant(0x8.0841ede1198aeb8p-12L, 0.001961L);
+constexpr long double kDeltaPoint1101 = ExtendedConstant(0xe.17c1bda5119ce07p-7L, 0.1101L);
+
 constexpr std::array<VariantSetup, kCircularVariants> kVariants = {{
-    {0, 0, true, 0.05L, 90, 7, 1, 0.01L, BetweenBlocks::Reposition, 0},
-    {0, 0, false, 0.05L, 180, 4, 1, 0.01L, BetweenBlocks::Reposition, 0},
-    {-80, 0, false, 0.05L, 180, 0, 1, -0.008L, BetweenBlocks::PaletteAThenReposition, -80},
-    {0, 0, false, 0.05L, 200, 0, 1, 0.1L, BetweenBlocks::Nothing, 0},
-    {-142, -35, false, 0.05L, 50, 5, 1, 0.1L, BetweenBlocks::Nothing, 0},
-    {-245, 0, false, 0.05L, 50, 0, 8, 0.1L, BetweenBlocks::PaletteB, 0},
-    {-150, 0, false, 0.05L, 80, 0, 1, 0.00121L, BetweenBlocks::Reposition, -150},
-    {300, 0, false, 0.05L, 180, 0, 3, 0.001961L, BetweenBlocks::Reposition, 300},
-    {-290, -50, true, 0.0L, 100, 0, 1, 0.1101L, BetweenBlocks::Nothing, 0},
+    {0, 0, true, kR0, 90, 7, 1, kDeltaPoint01, BetweenBlocks::Reposition, 0},
+    {0, 0, false, kR0, 180, 4, 1, kDeltaPoint01, BetweenBlocks::Reposition, 0},
+    {-80, 0, false, kR0, 180, 0, 1, kDeltaMinusPoint008, BetweenBlocks::PaletteAThenReposition,
+     -80},
+    {0, 0, false, kR0, 200, 0, 1, kDeltaPoint1, BetweenBlocks::Nothing, 0},
+    {-142, -35, false, kR0, 50, 5, 1, kDeltaPoint1, BetweenBlocks::Nothing, 0},
+    {-245, 0, false, kR0, 50, 0, 8, kDeltaPoint1, BetweenBlocks::PaletteB, 0},
+    {-150, 0, false, kR0, 80, 0, 1, kDeltaPoint00121, BetweenBlocks::Reposition, -150},
+    {300, 0, false, kR0, 180, 0, 3, kDeltaPoint001961, BetweenBlocks::Reposition, 300},
+    {-290, -50, true, 0.0L, 100, 0, 1, kDeltaPoint1101, BetweenBlocks::Nothing, 0},
 }};
+
+// The angle rules of step n of each variant, as the rule writes them; a variant with one angle
+// gives it as both.
+constexpr CircularAngle FirstAngle(int variant) {
+  switch (variant) {
+    case 3:
+      return CircularAngle::OverPoint2;
+    case 4:
+    case 5:
+    case 6:
+      return CircularAngle::OverPoint501;
+    case 7:
+      return CircularAngle::TimesPoint3;
+    case 9:
+      return CircularAngle::OverPoint5102;
+    default:  // 1, 2 and 8
+      return CircularAngle::TimesPoint2;
+  }
+}
+
+constexpr CircularAngle SecondAngle(int variant) {
+  switch (variant) {
+    case 6:
+      return CircularAngle::OverPoint401;
+    case 7:
+    case 8:
+      return CircularAngle::TimesPoint1;
+    default:
+      return FirstAngle(variant);
+  }
+}
+
+// Every step number of a block is in the tables, so no build computes a cosine of its own.
+constexpr bool AllStepsTabled() {
+  for (int variant = 1; variant <= kCircularVariants; ++variant) {
+    const uint16_t points = kVariants[static_cast<size_t>(variant - 1)].points;
+    for (CircularAngle rule : {FirstAngle(variant), SecondAngle(variant)}) {
+      if (points > kTabledSteps[static_cast<size_t>(rule)]) return false;
+    }
+  }
+  return true;
+}
+static_assert(AllStepsTabled());
 
 const VariantSetup& SetupOf(int variant) {
   return kVariants[static_cast<size_t>(variant - 1)];
@@ -118,8 +175,9 @@ uint16_t CircularMotionPoint::DrawColour() const {
   return static_cast<uint16_t>(Random(range) + setup.colourBase);
 }
 
+// The sum is rounded to the extended format first, then to double, as the x87 stores it.
 void CircularMotionPoint::Grow() {
-  r = static_cast<double>(r + SetupOf(variant).deltaR);
+  r = static_cast<double>(ExtendedSum(r, SetupOf(variant).deltaR));
 }
 
 void CircularMotionPoint::Plot(uint16_t c) const {
@@ -129,75 +187,38 @@ void CircularMotionPoint::Plot(uint16_t c) const {
 // Neither coordinate reads the other, though y moves first.
 void CircularMotionPoint::Walk(long double yAngleCos, long double xAngleTerm, int xSign,
                                uint16_t c) {
-  y = Wrap16(int64_t{y} + RoundExtended(yAngleCos * r));
-  x = Wrap16(int64_t{x} + int64_t{xSign} * RoundExtended(xAngleTerm * r));
+  y = Wrap16(int64_t{y} + RoundExtended(ExtendedProduct(yAngleCos, r)));
+  x = Wrap16(int64_t{x} + int64_t{xSign} * RoundExtended(ExtendedProduct(xAngleTerm, r)));
   Plot(c);
 }
 
 void CircularMotionPoint::Coupled(const Turn& theta) {
-  y = Wrap16(int64_t{x} + RoundExtended(theta.cos * r));
-  x = Wrap16(int64_t{y} + RoundExtended(theta.sin * r));
+  y = Wrap16(int64_t{x} + RoundExtended(ExtendedProduct(theta.cos, r)));
+  x = Wrap16(int64_t{y} + RoundExtended(ExtendedProduct(theta.sin, r)));
 }
 
 void CircularMotionPoint::CoupledBack(const Turn& phi) {
-  y = Wrap16(int64_t{x} - RoundExtended(phi.cos * r));
-  x = Wrap16(int64_t{y} - RoundExtended(phi.sin * r));
+  y = Wrap16(int64_t{x} - RoundExtended(ExtendedProduct(phi.cos, r)));
+  x = Wrap16(int64_t{y} - RoundExtended(ExtendedProduct(phi.sin, r)));
 }
 
 namespace {
 
-// The angles of step n of each variant's rule, computed in extended precision as the rule
-// writes them; a variant with one angle gives it as both.
-long double FirstAngle(int variant, long double n) {
-  switch (variant) {
-    case 1:
-    case 2:
-    case 8:
-      return 0.2L * n;
-    case 3:
-      return n / 0.2L;
-    case 4:
-    case 5:
-    case 6:
-      return n / 0.501L;
-    case 7:
-      return 0.3L * n;
-    case 9:
-      return n / 0.5102L;
-    default:
-      return 0;
-  }
-}
-
-long double SecondAngle(int variant, long double n) {
-  switch (variant) {
-    case 6:
-      return n / 0.401L;
-    case 7:
-    case 8:
-      return 0.1L * n;
-    default:
-      return FirstAngle(variant, n);
-  }
+// Step numbers beyond the tables compute their own turn (with this build's library).
+ExtendedTurn TurnOf(CircularAngle rule, uint16_t i) {
+  if (const ExtendedTurn* tabled = CircularTurn(rule, i)) return *tabled;
+  const long double angle = CircularAngleOf(rule, i);
+  return {std::cos(angle), std::sin(angle)};
 }
 
 }  // namespace
 
-const CircularMotionPoint::StepTurns& CircularMotionPoint::TurnsOf(uint16_t i) {
-  const bool remember = i < kRememberedSteps;
-  if (remember && isRemembered[i]) return remembered[i];
-  const long double n = i;
-  const long double first = FirstAngle(variant, n);
-  const long double second = SecondAngle(variant, n);
-  StepTurns& turns = remember ? remembered[i] : scratch;
-  turns.first = {std::cos(first), std::sin(first)};
-  turns.second = {std::cos(second), std::sin(second)};
-  if (remember) isRemembered[i] = true;
-  return turns;
+CircularMotionPoint::StepTurns CircularMotionPoint::TurnsOf(uint16_t i) const {
+  return {TurnOf(FirstAngle(variant), i), TurnOf(SecondAngle(variant), i)};
 }
 
 void CircularMotionPoint::Step(uint16_t i, uint16_t c) {
-  const StepTurns& turns = TurnsOf(i);
+  const StepTurns turns = TurnsOf(i);
   switch (variant) {
     case 1:
     case 3:

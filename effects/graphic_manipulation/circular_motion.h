@@ -2,8 +2,9 @@
 // range and what it does between blocks.
 #pragma once
 
-#include <array>
 #include <cstdint>
+
+#include "effects/common/turn_tables.h"
 
 namespace lumo {
 
@@ -33,29 +34,18 @@ struct CircularMotionPoint {
   double r = 0;
 
  private:
-  // The cosine and sine of one angle of a step, in extended precision.
-  struct Turn {
-    long double cos = 0;
-    long double sin = 0;
-  };
+  using Turn = ExtendedTurn;
   // The two angles of step i's rule (the same angle twice where the rule has one).
   struct StepTurns {
     Turn first;
     Turn second;
   };
-  // A step's angles depend on i alone, and blocks repeat the same few hundred values of i, so
-  // the extended-precision sines and cosines of each are computed once, on the first block.
-  static constexpr uint16_t kRememberedSteps = 256;
 
-  const StepTurns& TurnsOf(uint16_t i);
+  StepTurns TurnsOf(uint16_t i) const;
   void Walk(long double yAngleCos, long double xAngleTerm, int xSign, uint16_t c);
   void Coupled(const Turn& theta);
   void CoupledBack(const Turn& phi);
   void Plot(uint16_t c) const;
-
-  std::array<StepTurns, kRememberedSteps> remembered{};
-  std::array<bool, kRememberedSteps> isRemembered{};
-  StepTurns scratch;  // the angles of a step beyond those remembered
 };
 
 // Round (to nearest, halves to even) for a product held in extended precision, as a 32-bit value;

@@ -5,14 +5,17 @@
 // 360 stop short of closing evenly. A twisted polygon takes its running integer angle as radians,
 // so successive vertices jump about the circle; it keeps walking (and drawing random steps) until
 // the angle passes 361 but stores only the vertices it draws. TwistedPolygons and SimplePolygons
-// change palette entries every frame and put the saved palette back after the key.
+// change palette entries every frame and put the saved palette back after the key. The regular
+// vertices compute in x87 extended precision, with its cosines and sines from the build's tables,
+// so every build of the show places them alike.
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <functional>
-#include <numbers>
 
+#include "effects/common/extended.h"
 #include "effects/common/random_draws.h"
+#include "effects/common/turn_tables.h"
 #include "effects/random_objects/figures.h"
 #include "effects/random_objects/random_objects.h"
 #include "framework/globals.h"
@@ -24,10 +27,6 @@ namespace lumo {
 
 namespace {
 
-// Whole degrees become radians in extended precision, so that 60-degree multiples land exactly on
-// half a pixel for odd radii and round to even there instead of to whichever side the error of a
-// double-precision cosine falls.
-constexpr long double kPiOver180 = std::numbers::pi_v<long double> / 180;
 constexpr double kPiOver360 = 0.008726646259971648;
 
 template <int Capacity>
@@ -50,6 +49,9 @@ int16_t RoundToPixel(long double value) {
   return Wrap16(static_cast<int64_t>(nearest));
 }
 
+// Every vertex of a regular polygon is in the degree table.
+static_assert(kMaxRegularPolygonPoints <= kTabledPolygonSides);
+
 }  // namespace
 
 PolygonPoints<kMaxRegularPolygonPoints> RegularPolygonVertices(int16_t cx, int16_t cy,
@@ -58,9 +60,12 @@ PolygonPoints<kMaxRegularPolygonPoints> RegularPolygonVertices(int16_t cx, int16
   if (n < 1 || n > kMaxRegularPolygonPoints) return polygon;
   const int step = 360 / n;
   for (int k = 1; k <= n; ++k) {
-    const long double angle = static_cast<long double>(k * step) * kPiOver180;
-    polygon.points[static_cast<size_t>(k - 1)] = {RoundToPixel(std::cos(angle) * radius + cx),
-                                                  RoundToPixel(std::sin(angle) * radius + cy)};
+    // Each product of a 64-bit cosine by a 16-bit radius and each sum with a 16-bit centre is
+    // rounded once to 64 bits, as the x87 rounds it.
+    const ExtendedTurn& turn = *DegreeTurn(k * step);
+    polygon.points[static_cast<size_t>(k - 1)] = {
+        RoundToPixel(ExtendedSum(ExtendedProduct(turn.cos, radius), cx)),
+        RoundToPixel(ExtendedSum(ExtendedProduct(turn.sin, radius), cy))};
   }
   polygon.count = n;
   return polygon;

@@ -21,6 +21,7 @@ const here = dirname(fileURLToPath(import.meta.url));
 const root = resolve(here, '../..');
 const siteDir = process.env.LUMO_SITE ?? join(root, 'build-web/site');
 const captureTool = process.env.LUMO_CAPTURE ?? join(root, 'build/bin/lumo-capture');
+const extendedCheck = process.env.LUMO_EXTENDED_CHECK ?? join(root, 'build-web/extended_check.js');
 const kWaitMs = 60000;
 
 let server;
@@ -113,6 +114,13 @@ function captureRun({ seed, keys, hold, stopAfter }) {
   }
 }
 
+test('the extended-precision arithmetic gives the x87 results in WebAssembly', () => {
+  // This emscripten's loader takes Node's fetch for a browser's and fails to read the .wasm.
+  const report = execFileSync(process.execPath, ['--no-experimental-fetch', extendedCheck],
+    { encoding: 'utf8' });
+  assert.match(report, /^0 of the extended cases wrong \(long double has 113 bits\)$/m);
+});
+
 test('the opening titles appear on the canvas and keys move the show on', async () => {
   const page = await openPage('?autoplay=1&seed=0');
   try {
@@ -126,7 +134,12 @@ test('the opening titles appear on the canvas and keys move the show on', async 
       }
       return false;
     });
-    assert.deepEqual((await events(page))[0], { t: 0, event: 'overlay', code: 0 });
+    // The run opens with the start-up item, which loads the overlaid sequences before anything
+    // else happens.
+    const opening = (await events(page)).slice(0, 3);
+    assert.deepEqual(opening, [{ t: 0, event: 'item', step: 1, name: 'start-up' },
+      { t: 0, event: 'overlay', code: 0 }, { t: 0, event: 'item', step: 2,
+        name: 'opening-sequence' }]);
     const shown = await page.evaluate(() => getComputedStyle(document.getElementById('screen'))
       .display !== 'none' && !document.getElementById('screen').hidden);
     assert.ok(shown, 'the canvas is not shown');
@@ -256,16 +269,22 @@ test('the picture fills the largest 4:3 rectangle of the page', async () => {
 });
 
 // The page frozen at an emulated time equals lumo-capture's stopped picture, pixel for pixel, and
-// its events equal lumo-capture's log.
-// The random polygons and the circular motions compute in extended precision: x87's 80 bits in
-// the native build, binary128 in WebAssembly, so their vertices can round the other way and
-// everything after them runs a few microseconds apart. The frozen points lie before them.
+// its events equal lumo-capture's log. The extended-precision effects (the regular polygons, the
+// circular motion) compute the x87's results in WebAssembly too, so the runs stay together past
+// them to the end of the show; the later points follow one run at a short hold through them.
 const kFrozenCases = [
   { name: 'the opening titles (overlaid)', seed: 0, keys: '60:Space', stopAfter: 1.5 },
   { name: 'the machine card after keys', seed: 77, keys: '2.5:Space,+1:Space,+1.5:x',
     stopAfter: 6 },
   { name: 'the random sectors (a palette effect)', seed: 1234, hold: 2, stopAfter: 17.6 },
   { name: 'the flooded ellipses (a palette effect)', seed: 9, hold: 2, stopAfter: 23.9 },
+  { name: 'the multi-sided objects', seed: 1234, hold: 0.5, stopAfter: 11.0 },
+  { name: 'the quadric surfaces (overlaid)', seed: 1234, hold: 0.5, stopAfter: 48.5 },
+  { name: 'the circular motion', seed: 1234, hold: 0.5, stopAfter: 56.3 },
+  { name: 'the hummingbirds (overlaid, the other video mode)', seed: 1234, hold: 0.5,
+    stopAfter: 64.6 },
+  { name: 'the fractal plots (overlaid)', seed: 1234, hold: 0.5, stopAfter: 72 },
+  { name: 'the palette painting', seed: 1234, hold: 0.5, stopAfter: 79 },
 ];
 
 for (const run of kFrozenCases) {
