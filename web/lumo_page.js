@@ -178,7 +178,14 @@
       render();
     },
     event(line) {
-      const event = JSON.parse(line);
+      // This runs inside the show's own loop: a line that does not parse must not stop the show.
+      let event;
+      try {
+        event = JSON.parse(line);
+      } catch (error) {
+        console.warn('lumo: an event line that is not JSON was dropped:', line, error);
+        return;
+      }
       window.lumoEvents.push(event);
       window.lumoEventTimes.push(performance.now());
       if (event.event === 'stopped') setStatus('stopped at ' + event.t + ' s');
