@@ -21,6 +21,7 @@
 #include "pc/console.h"
 #include "pc/machine.h"
 #include "pc/overlay_file.h"
+#include "pc/overlay_memory.h"
 
 namespace lumo {
 
@@ -35,7 +36,6 @@ struct OverlayState {
   std::array<Sequence, 5> entries{};
   int16_t result = kOverlayOk;
   // The exit procedure that was in force when the overlaid code went into expanded memory.
-  ExitProcedure exitProcBeforeEms = nullptr;
 };
 
 OverlayState& State() {
@@ -139,11 +139,6 @@ int16_t LoadModule(const FileDescriptor& fd) {
 
 // The overlay manager's exit procedure: gives the expanded memory that holds the overlaid code
 // back to the EMS manager, then lets the exit procedure it replaced run next.
-void ReleaseExpandedMemory() {
-  SetExitProc(State().exitProcBeforeEms);
-  State().exitProcBeforeEms = nullptr;
-}
-
 void CallEntry(size_t index) {
   const Sequence entry = State().entries[index];
   if (entry != nullptr) entry();
@@ -175,17 +170,7 @@ int16_t OvrResult() {
 }
 
 void OvrInitEms() {
-  OverlayState& state = State();
-  if (!CurrentMachine().emsPresent) {
-    state.result = kOverlayNoEmsDriver;
-    return;
-  }
-  state.result = kOverlayOk;
-  // Once the code is in expanded memory the manager must give that memory back on every way out.
-  if (GetExitProc() != ReleaseExpandedMemory) {
-    state.exitProcBeforeEms = GetExitProc();
-    SetExitProc(ReleaseExpandedMemory);
-  }
+  State().result = MoveOverlaysToExpandedMemory();
 }
 
 void OvrSetBuf(uint32_t /*size*/) {

@@ -10,6 +10,7 @@
 #include "pc/console.h"
 #include "pc/machine.h"
 #include "pc/overlay.h"
+#include "pc/overlay_memory.h"
 
 extern "C" {
 const char* LumoOverlayBuildId();
@@ -27,17 +28,11 @@ namespace {
 struct LinkedOverlayState {
   bool ready = false;
   int16_t result = kOverlayOk;
-  ExitProcedure exitProcBeforeEms = nullptr;
 };
 
 LinkedOverlayState& State() {
   static LinkedOverlayState state;
   return state;
-}
-
-void ReleaseExpandedMemory() {
-  SetExitProc(State().exitProcBeforeEms);
-  State().exitProcBeforeEms = nullptr;
 }
 
 template <void (*Entry)()>
@@ -60,16 +55,7 @@ int16_t OvrResult() {
 }
 
 void OvrInitEms() {
-  LinkedOverlayState& state = State();
-  if (!CurrentMachine().emsPresent) {
-    state.result = kOverlayNoEmsDriver;
-    return;
-  }
-  state.result = kOverlayOk;
-  if (GetExitProc() != ReleaseExpandedMemory) {
-    state.exitProcBeforeEms = GetExitProc();
-    SetExitProc(ReleaseExpandedMemory);
-  }
+  State().result = MoveOverlaysToExpandedMemory();
 }
 
 void OvrSetBuf(uint32_t /*size*/) {

@@ -21,4 +21,4 @@ fi
 cd tests/web
 export PUPPETEER_SKIP_DOWNLOAD=1
 npm ci --no-audit --no-fund --loglevel=error
-node --test --test-reporter=spec page.test.mjs
+node --test page.test.mjs
