@@ -20,7 +20,10 @@ scripts/build.sh build-asan -DLUMO_SANITIZE=ON -DLUMO_TESTS=ON -DLUMO_BENCH=OFF
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --output-on-failure --no-tests=error -j "$jobs" --timeout 1800)
 # The kernel without its vector code: its own tests and the whole show, byte for byte.
+kernel_tests='^(ClippingTest|CurveTest|FillTest|FontTables|KernelArithmetic|KernelSheet|LineTest'
+kernel_tests+='|PlotReportTest|Scenes/FloodTest|StateTest|TextTest|Viewports/PixelTest'
+kernel_tests+='|WholeShowDigests)'
 scripts/build.sh build-portable -DLUMO_PORTABLE_VECTORS=ON -DLUMO_TESTS=ON -DLUMO_BENCH=OFF
 (cd build-portable && ctest --output-on-failure --no-tests=error -j "$jobs" --timeout 900 \
-  -R 'Graphics|Kernel|Text|WholeShowDigests')
+  -R "$kernel_tests")
 scripts/package_check.sh build
