@@ -1,5 +1,5 @@
 // Start and stop, viewport, pages and palette: the kernel's settings and their refusal rules.
-#include "tests/test_graphics_fixture.h"
+#include "tests/kernel/graphics_fixture.h"
 
 namespace lumo::testing {
 namespace {

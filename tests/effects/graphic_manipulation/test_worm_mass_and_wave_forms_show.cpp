@@ -1,5 +1,5 @@
-// The curve group's effects run on the headless machine with scripted keys: captions, what shows
-// at chosen pixels, key consumption, the palette put back and the Esc path.
+// The worm, the wriggling mass and the wave forms run on the headless machine with scripted keys:
+// captions, what shows at chosen pixels, key consumption, the palette put back and the Esc path.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,58 +8,29 @@
 #include <string>
 #include <vector>
 
-#include "effects/crystalline/crystalline.h"
-#include "effects/fractals/fractals.h"
 #include "effects/graphic_manipulation/graphic_manipulation.h"
 #include "effects/graphic_manipulation/wave_forms.h"
 #include "effects/graphic_manipulation/worm_and_wriggling_mass.h"
 #include "framework/globals.h"
-#include "framework/overlay_data.h"
-#include "framework/screen.h"
-#include "framework/startup.h"
 #include "kernel/graphics.h"
 #include "pc/console.h"
 #include "pc/events.h"
-#include "show/show.h"
-#include "support/show_harness.h"
+#include "tests/effects/effect_show.h"
+#include "tests/support/show_harness.h"
 
 namespace lumo {
 namespace {
 
-using testing::HarnessOptions;
+using effect_show::AreaPixel;
+using effect_show::LastEvent;
+using effect_show::LitPixels;
+using effect_show::curves::WithKeys;
 using testing::kAreaX;
 using testing::kAreaY;
-using testing::KeysAt;
 using testing::kSecond;
 using testing::RunResult;
 using testing::ShowHarness;
 using testing::Snapshot;
-
-HarnessOptions WithKeys(const std::string& keys, uint64_t firstUs = kSecond,
-                        uint64_t gapUs = kSecond) {
-  HarnessOptions options;
-  options.startTimeOfDayCs = 4321;
-  options.keys = KeysAt(firstUs, gapUs, keys);
-  return options;
-}
-
-uint8_t AreaPixel(const Snapshot& frame, int x, int y) {
-  return frame.PixelAt(kAreaX + x, kAreaY + y);
-}
-
-int LitPixels(const Snapshot& frame) {
-  int lit = 0;
-  for (const uint8_t p : frame.pixels) lit += p != 0;
-  return lit;
-}
-
-// The index of the last event of a kind, or -1.
-int LastEvent(const RunResult& result, EventKind kind) {
-  for (size_t k = result.events.size(); k-- > 0;) {
-    if (result.events[k].kind == kind) return static_cast<int>(k);
-  }
-  return -1;
-}
 
 // Lit pixels inside the drawing area, which leaves out the caption and the frame.
 int LitAreaPixels(const Snapshot& frame) {
@@ -68,67 +39,6 @@ int LitAreaPixels(const Snapshot& frame) {
     for (int x = kAreaX; x <= 638; ++x) lit += frame.PixelAt(x, y) != 0;
   }
   return lit;
-}
-
-// ---- Fractal web ----
-
-TEST(FractalWebShowTest, DrawsOneLabelledPictureWithoutReadingKeys) {
-  for (const int16_t level : {int16_t{1}, int16_t{3}, int16_t{6}}) {
-    SCOPED_TRACE(::testing::Message() << "level " << level);
-    ShowHarness harness(WithKeys(" ", 0));
-    Snapshot frame;
-    bool keyStillWaiting = false;
-    const RunResult result = harness.Run([&] {
-      Delay(10);  // the scripted key arrives before the web is drawn
-      FractalWeb(level);
-      frame = ShowHarness::Screen();
-      keyStillWaiting = KeyPressed();
-    });
-    EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(result.Captions(),
-              std::vector<std::string>{"A FRACTAL WEB AT LEVEL " + std::to_string(level)});
-    EXPECT_TRUE(keyStillWaiting);
-    // The three corners of the flat triangle have height 0 at every level.
-    EXPECT_NE(AreaPixel(frame, 0, 50), 0);
-    EXPECT_NE(AreaPixel(frame, 492, 318), 0);
-    EXPECT_NE(AreaPixel(frame, 633, 146), 0);
-  }
-}
-
-// ---- Recursive patterns ----
-
-TEST(RecursiveFractalShowTest, RunsUntilAKeyThenClearsTheScreen) {
-  for (int call : {1, 4, 5, 9, 12}) {
-    SCOPED_TRACE(::testing::Message() << "call " << call);
-    ShowHarness harness(WithKeys(" x", kSecond / 2, kSecond));
-    bool keyLeft = true;
-    int litAfter = -1;
-    const RunResult result = harness.Run([&] {
-      FullScreenViewport();
-      SetWriteMode(call == 1 ? kXorMode : kCopyMode);
-      RecursiveFractal(call);
-      keyLeft = KeyPressed();
-      litAfter = LitPixels(ShowHarness::Screen());
-    });
-    EXPECT_EQ(result.exitCode, 0);
-    EXPECT_TRUE(result.Captions().empty());
-    ASSERT_EQ(result.keyReadFrames.size(), 1u);
-    EXPECT_GT(LitPixels(result.keyReadFrames[0]), 0);
-    EXPECT_FALSE(keyLeft);
-    EXPECT_EQ(litAfter, 0);
-  }
-}
-
-TEST(RecursiveFractalShowTest, EscEndsTheShow) {
-  ShowHarness harness(WithKeys("\x1b", kSecond / 2));
-  bool after = false;
-  const RunResult result = harness.Run([&] {
-    FullScreenViewport();
-    RecursiveFractal(3);
-    after = true;
-  });
-  EXPECT_EQ(result.exitCode, 0);
-  EXPECT_FALSE(after);
 }
 
 // ---- Worm ----
@@ -384,58 +294,6 @@ TEST(WaveFormsShowTest, EscInALaterStageEndsTheShow) {
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.Captions().size(), 2u);
   EXPECT_FALSE(after);
-}
-
-// ---- Palette painting ----
-
-TEST(PalettePaintingShowTest, TilesShowTheirColoursAndThePaletteIsBackBeforeTheKey) {
-  ShowHarness harness(WithKeys(" "));
-  const RunResult result = harness.Run([] { PalettePainting(); });
-  EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(result.Captions(),
-            std::vector<std::string>{"LAST BUT NOT LEAST SOMETHING TO PAINT YOUR PALETTE"});
-  ASSERT_EQ(result.keyReadFrames.size(), 1u);
-  const Snapshot& frame = result.keyReadFrames[0];
-  EXPECT_EQ(frame.palette, SavedPalette);
-  const int expected[5][7] = {{0, 1, 2, 3, 4, 5, 6},
-                              {10, 11, 12, 13, 14, 15, 0},
-                              {4, 5, 6, 7, 8, 9, 10},
-                              {14, 15, 0, 1, 2, 3, 4},
-                              {8, 9, 10, 11, 12, 13, 14}};
-  // Tiles are 90 by 63 pixels on a pitch of 92 by 65.
-  for (int row = 0; row < 5; ++row) {
-    for (int column = 0; column < 7; ++column) {
-      SCOPED_TRACE(::testing::Message() << "row " << row << " column " << column);
-      const int x = column * 92;
-      const int y = row * 65;
-      EXPECT_EQ(AreaPixel(frame, x, y), expected[row][column]);
-      EXPECT_EQ(AreaPixel(frame, x + 45, y + 31), expected[row][column]);
-      if (column < 6) {
-        EXPECT_EQ(AreaPixel(frame, x + 90, y + 31), 0);  // the gap
-      }
-    }
-  }
-  // The seventh column is cut by the frame, which keeps its own colour.
-  EXPECT_EQ(AreaPixel(frame, 637, 10), 6);
-  EXPECT_EQ(frame.PixelAt(639, kAreaY + 10), frame.PixelAt(0, kAreaY + 10));
-  const int restored = LastEvent(result, EventKind::PaletteRestored);
-  ASSERT_GE(restored, 0);
-  EXPECT_LT(restored, LastEvent(result, EventKind::KeyRead));
-}
-
-TEST(PalettePaintingShowTest, EscStillFindsThePaletteRestored) {
-  ShowHarness harness(WithKeys("\x1b"));
-  bool after = false;
-  const RunResult result = harness.Run([&] {
-    PalettePainting();
-    after = true;
-  });
-  EXPECT_EQ(result.exitCode, 0);
-  EXPECT_FALSE(after);
-  const int restored = LastEvent(result, EventKind::PaletteRestored);
-  ASSERT_GE(restored, 0);
-  EXPECT_LT(restored, LastEvent(result, EventKind::KeyRead));
-  EXPECT_EQ(result.Count(EventKind::Exit), 1);
 }
 
 }  // namespace

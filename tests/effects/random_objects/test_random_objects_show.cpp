@@ -1,8 +1,7 @@
 // The random-object group's effects as the show runs them: in-process on the headless machine
 // with a fixed seed and a key script. Checked are the captions, how keys end each effect (and
 // Esc ends the program), what each effect restores, and the timing rules that the picture
-// depends on: the uninterruptible erase phase, the screen cleared before a key is read, fixed
-// pictures that discard keys typed while they draw.
+// depends on: the uninterruptible erase phase and the screen cleared before a key is read.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,71 +9,29 @@
 #include <string>
 #include <vector>
 
-#include "effects/ellipse_and_circle/ellipse_and_circle.h"
-#include "effects/laser_line/laser_line.h"
-#include "effects/opening/opening.h"
 #include "effects/random_objects/figures.h"
 #include "effects/random_objects/random_objects.h"
-#include "framework/globals.h"
-#include "framework/overlay_data.h"
-#include "framework/startup.h"
 #include "kernel/graphics.h"
 #include "pc/console.h"
 #include "pc/events.h"
-#include "show/show.h"
+#include "tests/effects/effect_show.h"
 #include "tests/support/show_harness.h"
 
 namespace lumo {
 namespace {
 
+using effect_show::EffectRun;
+using effect_show::KeysRead;
+using effect_show::kMs;
+using effect_show::kSeed;
+using effect_show::kSpace;
+using effect_show::RunEffect;
 using testing::HarnessOptions;
 using testing::KeyAt;
 using testing::kSecond;
 using testing::RunResult;
 using testing::ShowHarness;
 using testing::Snapshot;
-
-constexpr uint64_t kMs = 1000;
-constexpr int32_t kSeed = 20240601;
-constexpr uint8_t kSpace = ' ';
-
-struct EffectRun {
-  RunResult result;
-  bool returned = false;  // the effect came back to its caller
-  bool keyLeft = false;   // a key was still waiting after it returned
-  PaletteType paletteAfter;
-  PaletteType saved;
-  FillSettingsType fillAfter;
-  int32_t seedAfter = 0;
-};
-
-// Runs one effect with the generator at kSeed and the given keys.
-EffectRun RunEffect(const std::function<void()>& effect, std::vector<ScriptedKey> keys,
-                    int32_t seed = kSeed) {
-  HarnessOptions options;
-  options.keys = std::move(keys);
-  EffectRun run;
-  ShowHarness harness(options);
-  run.result = harness.Run([&] {
-    SetRandSeed(seed);
-    run.saved = SavedPalette;
-    effect();
-    run.returned = true;
-    run.keyLeft = KeyPressed();
-    GetPalette(run.paletteAfter);
-    GetFillSettings(run.fillAfter);
-    run.seedAfter = GetRandSeed();
-  });
-  return run;
-}
-
-std::vector<uint8_t> KeysRead(const RunResult& result) {
-  std::vector<uint8_t> keys;
-  for (const ShowEvent& event : result.events) {
-    if (event.kind == EventKind::KeyRead) keys.push_back(event.key);
-  }
-  return keys;
-}
 
 // How many draws of the generator lead from one seed to another (-1 beyond `limit`).
 int GeneratorStepsBetween(int32_t from, int32_t to, int limit) {
@@ -316,43 +273,6 @@ TEST(NestedRoundedRectanglesTest, NegativeHeightsAreDrawnBeforeTheWait) {
   EXPECT_EQ(GeneratorStepsBetween(kSeed, seedAtReturn, 100), 35);
   ASSERT_EQ(result.keyReadFrames.size(), 1u);
   EXPECT_EQ(result.keyReadFrames[0].pixels, ShowHarness::Screen().pixels);
-}
-
-struct FixedPictureCase {
-  const char* name;
-  std::function<void()> effect;
-  uint64_t escWhileDrawingUs;
-  uint64_t keyAfterUs;
-};
-
-std::vector<FixedPictureCase> FixedPictures() {
-  return {
-      {"OpeningPicture", OpeningPicture, 50 * kMs, 4 * kSecond},
-      {"TotallyTubular", TotallyTubular, 20 * kMs, 3 * kSecond},
-      {"ArcsAndPartialEllipses", ArcsAndPartialEllipses, 20 * kMs, 3 * kSecond},
-      // 255 delays of 10 ms: at two seconds the fans are still growing.
-      {"ArraysOfLines", ArraysOfLines, 2 * kSecond, 5 * kSecond},
-  };
-}
-
-TEST(FixedPicturesTest, EscTypedWhileDrawingIsDiscarded) {
-  for (const FixedPictureCase& c : FixedPictures()) {
-    SCOPED_TRACE(c.name);
-    const EffectRun run =
-        RunEffect(c.effect, {KeyAt(c.escWhileDrawingUs, kEscKey), KeyAt(c.keyAfterUs, kSpace)});
-    EXPECT_TRUE(run.returned);
-    EXPECT_EQ(KeysRead(run.result), std::vector<uint8_t>{kSpace});
-  }
-}
-
-TEST(FixedPicturesTest, EscAfterThePictureQuits) {
-  for (const FixedPictureCase& c : FixedPictures()) {
-    SCOPED_TRACE(c.name);
-    const EffectRun run = RunEffect(c.effect, {KeyAt(c.keyAfterUs, kEscKey)});
-    EXPECT_FALSE(run.returned);
-    EXPECT_EQ(run.result.exitCode, 0);
-    EXPECT_EQ(KeysRead(run.result), std::vector<uint8_t>{kEscKey});
-  }
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
 #include "framework/screen.h"
 #include "kernel/graphics.h"
 #include "pc/console.h"
-#include "support/show_harness.h"
+#include "tests/support/show_harness.h"
 
 namespace lumo {
 namespace {

@@ -18,7 +18,7 @@
 #include "kernel/graphics.h"
 #include "pc/console.h"
 #include "show/show.h"
-#include "support/show_harness.h"
+#include "tests/support/show_harness.h"
 
 namespace lumo {
 namespace {

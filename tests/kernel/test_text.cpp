@@ -2,7 +2,7 @@
 #include <string>
 
 #include "kernel/internal/fonts.h"
-#include "tests/test_graphics_fixture.h"
+#include "tests/kernel/graphics_fixture.h"
 
 namespace lumo::testing {
 namespace {

@@ -1,7 +1,7 @@
 // Bars, fill patterns, polygons, flood fill and images.
 #include <array>
 
-#include "tests/test_graphics_fixture.h"
+#include "tests/kernel/graphics_fixture.h"
 
 namespace lumo::testing {
 namespace {

@@ -1,7 +1,7 @@
 // Lines and the outlines made of them: end points, symmetry, clipping, styles, thickness, XOR.
 #include <random>
 
-#include "tests/test_graphics_fixture.h"
+#include "tests/kernel/graphics_fixture.h"
 
 namespace lumo::testing {
 namespace {

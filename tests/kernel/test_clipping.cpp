@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "tests/test_graphics_fixture.h"
+#include "tests/kernel/graphics_fixture.h"
 
 namespace lumo::testing {
 namespace {

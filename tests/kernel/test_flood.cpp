@@ -7,7 +7,7 @@
 #include <deque>
 #include <random>
 
-#include "tests/test_graphics_fixture.h"
+#include "tests/kernel/graphics_fixture.h"
 
 namespace lumo::testing {
 namespace {

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The whole show's outputs, kept as digests: two runs with auto-advance at seeds 0 and 7 write
-# their pictures, GIF and log, and every file's SHA-256 must match tests/digests/show.sha256.
+# their pictures, GIF and log, and every file's SHA-256 must match tests/show/digests/show.sha256.
 #
-#   tests/show_digests.sh check BIN_DIR     compares (a CTest runs this)
-#   tests/show_digests.sh update BIN_DIR    rewrites the list, for a change meant to alter a picture
+#   tests/show/show_digests.sh check BIN_DIR     compares (a CTest runs this)
+#   tests/show/show_digests.sh update BIN_DIR    rewrites the list, for a change meant to alter a picture
 set -euo pipefail
 mode=${1:?check or update}
 bin=${2:?the directory of lumo-capture}
@@ -32,7 +32,7 @@ fi
 if ! diff -u "$expected" "$work/actual" > "$work/diff"; then
   echo "The whole show's outputs changed ($(grep -c '^[-+][0-9a-f]' "$work/diff") lines differ):"
   head -n 40 "$work/diff"
-  echo "If the change is meant to alter a picture: tests/show_digests.sh update BIN_DIR"
+  echo "If the change is meant to alter a picture: tests/show/show_digests.sh update BIN_DIR"
   exit 1
 fi
 echo "all $(wc -l < "$expected") outputs byte-identical"

@@ -1,11 +1,12 @@
-// The ellipse group's effects run on the headless machine with scripted keys: how each ends on its
-// key, captions, colours at chosen pixels of the finished pictures, and the palette put back.
+// The ellipse and circle effects run on the headless machine with scripted keys: how each item
+// ends on its key (and the bars, swirl, orb and circular motion that run beside them), captions,
+// colours at chosen pixels of the finished pictures, and the palette put back.
 //
 // With LUMO_TEST_FRAMES_DIR set, every frame taken at a key read is also written there as a PNG,
 // so the pictures can be looked at.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,67 +16,28 @@
 #include "effects/graphic_manipulation/graphic_manipulation.h"
 #include "effects/random_objects/random_objects.h"
 #include "framework/globals.h"
-#include "framework/overlay_data.h"
-#include "framework/screen.h"
-#include "framework/startup.h"
-#include "host/png_image.h"
 #include "kernel/graphics.h"
-#include "pc/console.h"
 #include "pc/events.h"
-#include "show/show.h"
-#include "support/show_harness.h"
+#include "tests/effects/effect_show.h"
+#include "tests/support/show_harness.h"
 
 namespace lumo {
 namespace {
 
+using effect_show::AreaPixel;
+using effect_show::CountColour;
+using effect_show::MaybeWriteFrame;
+using effect_show::MaybeWriteFrames;
+using effect_show::ellipses::WithKeys;
 using testing::HarnessOptions;
 using testing::ItemEnding;
 using testing::kAreaX;
 using testing::kAreaY;
-using testing::KeysAt;
 using testing::kSecond;
 using testing::RunItem;
 using testing::RunResult;
 using testing::ShowHarness;
 using testing::Snapshot;
-
-HarnessOptions WithKeys(const std::string& keys, uint64_t firstUs = 2 * kSecond,
-                        uint64_t gapUs = kSecond) {
-  HarnessOptions options;
-  options.startTimeOfDayCs = 2468;
-  options.keys = KeysAt(firstUs, gapUs, keys);
-  options.stopAfterUs = 40 * kSecond;  // a safety net: every run here ends on its keys
-  return options;
-}
-
-uint8_t AreaPixel(const Snapshot& frame, int x, int y) {
-  return frame.PixelAt(kAreaX + x, kAreaY + y);
-}
-
-int CountColour(const Snapshot& frame, int x1, int y1, int x2, int y2, uint8_t colour) {
-  int count = 0;
-  for (int y = y1; y <= y2; ++y)
-    for (int x = x1; x <= x2; ++x) count += frame.PixelAt(x, y) == colour;
-  return count;
-}
-
-int LitPixels(const Snapshot& frame) {
-  int lit = 0;
-  for (const uint8_t p : frame.pixels) lit += p != 0;
-  return lit;
-}
-
-void MaybeWriteFrame(const std::string& name, const Snapshot& frame) {
-  const char* dir = std::getenv("LUMO_TEST_FRAMES_DIR");
-  if (dir == nullptr || frame.pixels.empty()) return;
-  const FrameView view{frame.pixels.data(), frame.width, frame.height, frame.palette};
-  WritePng(std::string(dir) + "/" + name + ".png", view, true);
-}
-
-void MaybeWriteFrames(const std::string& name, const RunResult& result) {
-  for (size_t n = 0; n < result.keyReadFrames.size(); ++n)
-    MaybeWriteFrame(name + "-" + std::to_string(n), result.keyReadFrames[n]);
-}
 
 // ---- How each item ends on its keys ----
 
@@ -266,82 +228,6 @@ TEST(TunnelPicture, RingsAndPillarsAreSolidAndTheFlashesReachThePalette) {
   EXPECT_NE(AreaPixel(frame, 319 + 182, 177), 0);
   EXPECT_NE(frame.palette, SavedPalette);
   MaybeWriteFrames("tunnel", result);
-}
-
-TEST(BarsPicture, BarsPileUpWithTheirFacesInTheBackground) {
-  ShowHarness harness(WithKeys(" ", 3 * kSecond));
-  const RunResult result = harness.Run(BarsInSlowMotion);
-  EXPECT_EQ(result.Captions(), std::vector<std::string>{"3-D BARS IN SLOW MOTION"});
-  ASSERT_EQ(result.keyReadFrames.size(), 1u);
-  // About thirty bars in three seconds at 100 ms each: plenty of outlines, and no bar drawn
-  // beyond x 600 + 10 of depth.
-  const Snapshot& frame = result.keyReadFrames[0];
-  EXPECT_GT(LitPixels(frame), 3000);
-  EXPECT_EQ(CountColour(frame, kAreaX + 612, kAreaY, 638, kAreaY + 300, 0),
-            (638 - kAreaX - 612 + 1) * 301);
-  MaybeWriteFrames("bars", result);
-}
-
-TEST(SwirlAndOrbPictures, FillTheDrawingArea) {
-  struct Case {
-    const char* name;
-    std::function<void()> item;
-    int minimumLit;
-  };
-  const std::vector<Case> cases = {
-      {"swirl", SwirlingMenagerie, 20000},
-      {"orb", OrbOfRandomness, 50000},
-      {"pulsating", PulsatingObject, 5000},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ShowHarness harness(WithKeys(" "));
-    const RunResult result = harness.Run(c.item);
-    ASSERT_EQ(result.keyReadFrames.size(), 1u);
-    EXPECT_GT(LitPixels(result.keyReadFrames[0]), c.minimumLit);
-    MaybeWriteFrames(c.name, result);
-  }
-}
-
-TEST(OrbPicture, RedFieldSurroundsTheDisc) {
-  ShowHarness harness(WithKeys(" "));
-  const RunResult result = harness.Run(OrbOfRandomness);
-  ASSERT_EQ(result.keyReadFrames.size(), 1u);
-  const Snapshot& frame = result.keyReadFrames[0];
-  // Outside the disc the field is red but for the showers of pixels.
-  EXPECT_GT(CountColour(frame, kAreaX, kAreaY, kAreaX + 80, kAreaY + 80, 4), 5000);
-}
-
-TEST(CircularMotionPictures, TitleThenNineVariantsOnTheWholeScreen) {
-  ShowHarness harness(WithKeys(" 123456789"));
-  ViewPortType viewportAfter;
-  int litAfter = -1;
-  const RunResult result = harness.Run([&] {
-    CircularMotionTitle();
-    CircularMotion();
-    GetViewSettings(viewportAfter);
-    litAfter = LitPixels(ShowHarness::Screen());
-  });
-  EXPECT_EQ(result.Captions(), std::vector<std::string>{""});
-  ASSERT_EQ(result.keyReadFrames.size(), 10u);
-  const std::vector<Snapshot>& frames = result.keyReadFrames;
-  // The title's lines are centred: "CIRCULAR MOTION" in colour 4 across the middle.
-  EXPECT_GT(CountColour(frames[0], 150, kAreaY + 100, 490, kAreaY + 160, 4), 300);
-  // Variants draw without a caption frame, and each starts on a cleared screen.
-  for (size_t v = 1; v <= 9; ++v) {
-    SCOPED_TRACE(::testing::Message() << "variant " << v);
-    EXPECT_GT(LitPixels(frames[v]), 100);
-  }
-  // Variant 3 changes the palette between blocks; the next variant starts with it put back.
-  EXPECT_NE(frames[3].palette, SavedPalette);
-  EXPECT_EQ(frames[4].palette, SavedPalette);
-  EXPECT_EQ(frames[7].palette, SavedPalette);
-  // Variant 5 plots only on points (x0 + C + S, x0 + C): near the diagonal through (177, 177).
-  EXPECT_NE(frames[5].PixelAt(177, 177), 0);
-  EXPECT_EQ(viewportAfter.x1, 0);
-  EXPECT_EQ(viewportAfter.y2, 349);
-  EXPECT_EQ(litAfter, 0);
-  MaybeWriteFrames("circular", result);
 }
 
 }  // namespace

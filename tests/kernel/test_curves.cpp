@@ -1,6 +1,6 @@
 // Circles, arcs, ellipses and sectors: reported end points, arcs through 0 degrees, closed
 // outlines, and filled shapes that cover exactly their outlines.
-#include "tests/test_graphics_fixture.h"
+#include "tests/kernel/graphics_fixture.h"
 
 namespace lumo::testing {
 namespace {

@@ -7,7 +7,7 @@
 #include <array>
 #include <optional>
 
-#include "tests/test_graphics_fixture.h"
+#include "tests/kernel/graphics_fixture.h"
 
 namespace lumo::testing {
 namespace {

@@ -1,17 +1,14 @@
-// The arithmetic of the rotating rectangles and the data of the bar patterns: the turn with its
-// eight-digit degree factor and truncation, the 6-byte real, the pixel line, the corner walks of
-// the gyrating and inverting stages, and the user pattern table.
+// The arithmetic of the rotating rectangles: the turn with its eight-digit degree factor and
+// truncation, the 6-byte real, the pixel line, and the corner walks of the gyrating and inverting
+// stages.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
-#include <numeric>
 #include <set>
 #include <utility>
 #include <vector>
 
-#include "effects/graphic_manipulation/bar_patterns.h"
 #include "effects/random_objects/rotating_rectangles.h"
 #include "kernel/graphics.h"
 #include "tests/support/show_harness.h"
@@ -279,18 +276,6 @@ TEST(Inversion, DrawsAcrossTheAngleWrapWithoutFault) {
     angleAfter = spinner.a;
   });
   EXPECT_EQ(angleAfter, 32760 + 20 - 65536);
-}
-
-// ---- The user patterns ----
-
-TEST(UserPatterns, StepFromSparseDotsToAlmostSolid) {
-  const int expectedSetPixels[] = {2, 4, 8, 16, 24, 32, 40, 48, 56};
-  for (size_t p = 0; p < UserPatterns.size(); ++p) {
-    SCOPED_TRACE(::testing::Message() << "pattern " << p + 1);
-    int set = 0;
-    for (uint8_t row : UserPatterns[p]) set += std::popcount(row);
-    EXPECT_EQ(set, expectedSetPixels[p]);
-  }
 }
 
 }  // namespace
