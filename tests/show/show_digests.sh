@@ -155,13 +155,33 @@ if ! diff -u "$expected" "$work/actual" > "$work/diff"; then
     /^[0-9a-f]/ { if (file == 1) want[$2] = $1; else have[$2] = $1; all[$2] = 1 }
     END {
       for (path in all) {
-        if (want[path] == have[path]) continue
-        run = path; sub(/\/.*/, "", run)
         what = !(path in want) ? "new" : !(path in have) ? "missing" : "changed"
-        if (!(run in count) || path < first[run]) { first[run] = path; kind[run] = what }
-        count[run]++
+        if (what == "changed" && want[path] == have[path]) continue
+        run = path; sub(/\/.*/, "", run)
+        if (path ~ /\/pictures\//) {
+          pictures[run]++
+          if (!(run in first) || path < first[run]) first[run] = path
+          if (what != "changed") odd[run, what]++
+        } else {
+          other[run, substr(path, length(run) + 2)] = what
+        }
+        runs[run] = 1
       }
-      for (run in count) printf "  %s: %d, the first %s %s\n", run, count[run], kind[run], first[run]
+      for (run in runs) {
+        line = "  " run ": " (pictures[run] + 0) " picture" (pictures[run] == 1 ? "" : "s")
+        if ((run, "new") in odd || (run, "missing") in odd) {
+          line = line " (" (odd[run, "new"] + 0) " new, " (odd[run, "missing"] + 0) " missing)"
+        }
+        split("show.gif show.jsonl stdout", names, " ")
+        for (i = 1; i <= 3; i++) {
+          if ((run, names[i]) in other) {
+            what = other[run, names[i]]
+            line = line ", " names[i] (what == "changed" ? "" : " " what)
+          }
+        }
+        if (run in first) line = line "; the first " substr(first[run], length(run) + 11)
+        print line
+      }
     }
   ' "$expected" "$work/actual" | LC_ALL=C sort
   echo "The first lines of the difference:"
