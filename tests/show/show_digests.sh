@@ -6,7 +6,8 @@
 # its command line.
 #
 #   tests/show/show_digests.sh check BIN_DIR     compares (a CTest runs this)
-#   tests/show/show_digests.sh update BIN_DIR    rewrites the list, for a change meant to alter a picture
+#   tests/show/show_digests.sh update BIN_DIR    rewrites the list, after a change meant to alter
+#                                                a picture (its commit says why they changed)
 #
 # The runs go in parallel, as many at once as there are cores (LUMO_DIGEST_JOBS overrides it).
 set -euo pipefail
@@ -62,7 +63,8 @@ answers=(
   "286-none-hires-fractals Of Fractals=121"
 )
 
-machines=$("$bin/lumo-capture" --help | sed -n '/^Machines:/,/^$/p' | awk 'NR > 1 && NF { print $1 }')
+machines=$("$bin/lumo-capture" --help | sed -n '/^Machines:/,/^$/p' |
+  awk 'NR > 1 && NF { print $1 }')
 for machine in $machines; do
   found=no
   for spec in "${runs[@]}"; do
@@ -131,8 +133,9 @@ for answer in "${answers[@]}"; do
 done
 
 {
-  echo "# The whole show's outputs, one block a run: the command that makes it, run in the block's"
-  echo "# directory, then the SHA-256 of every file it writes. Written by tests/show/show_digests.sh."
+  echo "# The whole show's outputs, one block a run: the command that makes it, run in the"
+  echo "# block's directory, then the SHA-256 of every file it writes. After a change meant to"
+  echo "# alter a picture, rewrite it with: tests/show/show_digests.sh update BIN_DIR"
   for spec in "${runs[@]}"; do
     name=${spec%% *}
     echo
