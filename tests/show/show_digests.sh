@@ -67,8 +67,8 @@ machines=$("$bin/lumo-capture" --help | sed -n '/^Machines:/,/^$/p' |
   awk 'NR > 1 && NF { print $1 }')
 for machine in $machines; do
   found=no
-  for spec in "${runs[@]}"; do
-    case " $spec " in *" --machine $machine "*) found=yes ;; esac
+  for entry in "${runs[@]}"; do
+    case " $entry " in *" --machine $machine "*) found=yes ;; esac
   done
   if [ "$found" = no ] && [ "$machine" != vga ]; then
     echo "lumo-capture lists machine $machine, which no run of $0 plays"
@@ -101,12 +101,12 @@ run_show() {
 started=$(date +%s.%N)
 # The long runs first, so that the short ones fill the cores while they finish.
 for pass in long short; do
-  for spec in "${runs[@]}"; do
-    case "$spec" in *"--hold 6"* | *"--keys"*) kind=long ;; *) kind=short ;; esac
+  for entry in "${runs[@]}"; do
+    case "$entry" in *"--hold 6"* | *"--keys"*) kind=long ;; *) kind=short ;; esac
     [ "$kind" = "$pass" ] || continue
     while [ "$(jobs -rp | wc -l)" -ge "$jobs_max" ]; do wait -n || true; done
     # shellcheck disable=SC2086
-    run_show $spec &
+    run_show $entry &
   done
 done
 wait
@@ -136,10 +136,10 @@ done
   echo "# The whole show's outputs, one block a run: the command that makes it, run in the"
   echo "# block's directory, then the SHA-256 of every file it writes. After a change meant to"
   echo "# alter a picture, rewrite it with: tests/show/show_digests.sh update BIN_DIR"
-  for spec in "${runs[@]}"; do
-    name=${spec%% *}
+  for entry in "${runs[@]}"; do
+    name=${entry%% *}
     echo
-    echo "# $name: lumo-capture ${spec#* } $outputs"
+    echo "# $name: lumo-capture ${entry#* } $outputs"
     cat "$work/$name.sha256"
   done
 } > "$work/actual"
