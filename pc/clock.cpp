@@ -56,7 +56,8 @@ constexpr CostTable k386Costs = [] {
 // of the day did some 10 to 50 times slower than the chip.
 constexpr uint64_t kSoftwareFloatFactor = 30;
 
-// How much slower (numerator/denominator) each speed class draws than the 386 class.
+// How long each speed class takes for the same work, as a fraction (numerator/denominator) of the
+// 386 class's time.
 struct Scale {
   uint64_t numerator;
   uint64_t denominator;

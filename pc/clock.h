@@ -1,7 +1,8 @@
 // The emulated clock: emulated microseconds since the start of the run.
 //
 // Work reported through the work hook is charged from one cost table scaled by the machine's speed
-// class; Delay charges its milliseconds. Whenever the time passes a vertical retrace of the
+// class, with floating point dearer on a machine without a coprocessor; Delay charges its
+// milliseconds. Whenever the time passes a vertical retrace of the
 // emulated monitor, the visible page and palette go to the display back end and the keys that
 // arrived are collected. Nothing else in the program sleeps.
 #pragma once

@@ -157,8 +157,8 @@ bool KeyPressed() {
   ReportWork(Work::ConsoleCall);
   Keyboard& k = Keys();
   const bool waiting = k.count > 0 || k.heldScan.has_value();
-  // The screen at this moment is what the viewer saw when the item ended, even if the item clears
-  // it before it reads the key, so observers are told once per key.
+  // The first poll that finds a key is when the item ends for the viewer, even if the item clears
+  // the screen before it reads the key, so observers are told then, once per key.
   if (waiting && !k.noticed) {
     k.noticed = true;
     EmitKey(EventKind::KeyNoticed, k.heldScan.has_value() ? *k.heldScan : k.ring[k.head].ascii);

@@ -85,7 +85,8 @@ uint16_t LastMode();  // the text mode in force
 void ClrScr();
 void WriteText(const std::string& text);  // at the cursor, no line break
 void WriteLine(const std::string& text = "");
-// Chose between writing the screen memory and going through the BIOS; the terminal has one way.
+// On the PC this chose between writing the screen memory and going through the BIOS; the terminal
+// has one way, so it changes nothing.
 void SetDirectVideo(bool on);
 // Sends console lines into `lines` (one entry per line, text written without a line break joins
 // the next entry) instead of standard output; nullptr restores standard output. For the tests.
@@ -121,7 +122,8 @@ struct Registers {
 };
 
 // Emulates the DOS and BIOS calls the show makes: 21h/0Ch, 10h/12h with BL = 10h, 21h/35h and
-// 67h/42h. Other calls leave the registers unchanged.
+// 67h/42h. Other calls leave the registers unchanged, but for the EMS driver, where there is one:
+// it answers every other function of 67h with 84h (function not defined) in AH.
 void Intr(uint8_t interrupt, Registers& regs);
 // A byte of the emulated PC's memory (the EMS driver's header is the only memory the show reads).
 uint8_t PeekByte(uint16_t segment, uint16_t offset);

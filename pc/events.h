@@ -1,5 +1,6 @@
-// Show events: what the framework and the console tell an observer (the capture tool's log and
-// screenshots, the tests) as the show runs. Nothing in the show depends on anyone listening.
+// Show events: what the show sequence, the framework and the console tell an observer (the
+// capture tool's log and pictures, the web page, the tests) as the show runs. Nothing in the show
+// depends on anyone listening.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +16,8 @@ enum class EventKind : uint8_t {
   PaletteRestored,  // SetAllPalette put the saved palette back
   Overlay,          // code: the overlay manager's start-up result
   Exit,             // code: the exit code Halt was given
-  Item,             // code: the show step that starts, text: its short stable name
+  Item,             // code: the show step that starts or whose stage starts; text: the step's or
+                    // the stage's short stable name
   KeyNoticed,       // key: the first KeyPressed that answered yes since the last read
 };
 

@@ -32,7 +32,8 @@ constexpr PcKey FunctionKey(int n) {
   return PcKey{0, static_cast<uint8_t>(0x3A + n)};
 }
 
-// Ctrl with a letter gives the control code 1..26 and no scan code of its own.
+// Ctrl with a letter gives the control code 1..26. The scan code is left 0: ReadKey delivers only
+// the ASCII code of a key that has one.
 constexpr PcKey ControlKey(char lowerCaseLetter) {
   return PcKey{static_cast<uint8_t>(lowerCaseLetter - 'a' + 1), 0};
 }

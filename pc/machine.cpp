@@ -12,7 +12,6 @@ namespace lumo {
 
 namespace {
 
-// The driver numbers DetectGraph answers, and the graphics modes that go with them.
 // BL after the EGA information call on a BIOS without it: the subfunction number comes back.
 constexpr uint8_t kNoEgaBios = 0x10;
 

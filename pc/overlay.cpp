@@ -35,7 +35,6 @@ struct OverlayState {
   void* handle = nullptr;
   std::array<Sequence, 5> entries{};
   int16_t result = kOverlayOk;
-  // The exit procedure that was in force when the overlaid code went into expanded memory.
 };
 
 OverlayState& State() {
@@ -86,8 +85,8 @@ int16_t CheckLinkTarget(const std::filesystem::path& path) {
   return kOverlayOk;
 }
 
-// Opens the file without following it into a FIFO or a device (O_NONBLOCK: nothing waits) and
-// reads all of it; only regular files no bigger than any overlay are read.
+// Opens the file so that a FIFO or a device put in its place cannot make the open wait
+// (O_NONBLOCK), and reads all of it; only a regular file no bigger than any overlay is read.
 int16_t ReadOverlayFile(const std::filesystem::path& path, FileDescriptor& fd,
                         std::vector<uint8_t>& bytes) {
   struct stat status {};
@@ -137,8 +136,8 @@ int16_t LoadModule(const FileDescriptor& fd) {
   return kOverlayOk;
 }
 
-// The overlay manager's exit procedure: gives the expanded memory that holds the overlaid code
-// back to the EMS manager, then lets the exit procedure it replaced run next.
+// Runs one of the module's sequences; with no module loaded (OvrInit failed, or OvrClose let it go)
+// there is nothing to run.
 void CallEntry(size_t index) {
   const Sequence entry = State().entries[index];
   if (entry != nullptr) entry();

@@ -31,8 +31,9 @@ const char* ProgramBuildId();
 
 void OvrInit(const std::string& fileName);
 int16_t OvrResult();
-// Copies the overlaid code into expanded memory when an EMS manager is there, and then installs
-// the manager's exit procedure, which gives that memory back and chains to the one before it.
+// Answers as the manager that moves the overlaid code into expanded memory: -5 without an EMS
+// driver; otherwise 0, with the manager's exit procedure installed, which gives that memory back
+// and chains to the one before it.
 void OvrInitEms();
 void OvrSetBuf(uint32_t size);
 // Where the manager looks instead of the executable's directory (the tests use it); empty resets.

@@ -116,21 +116,43 @@ constexpr ShowStep kSteps[] = {
 };
 static_assert(std::size(kSteps) == 74);
 
+// Each step's number is its place in kSteps.
+constexpr bool NumberedInOrder() {
+  for (size_t i = 0; i < std::size(kSteps); ++i) {
+    if (kSteps[i].number != static_cast<int>(i) + 1) return false;
+  }
+  return true;
+}
+static_assert(NumberedInOrder(), "each step's number must be its place in kSteps");
+
+// A step named where the sequence calls it. The name is looked up in kSteps as the program is
+// compiled, so the sequence never writes a step number of its own and a name that is not in the
+// table does not build.
+struct StepRef {
+  int number = 0;
+  consteval StepRef(const char* name) {
+    for (const ShowStep& step : kSteps) {
+      if (step.name == std::string_view(name)) number = step.number;
+    }
+    if (number == 0) throw "no step of that name in kSteps";
+  }
+};
+
 constexpr int kCrystalCalls = 13;
 constexpr int kWebLevels = 6;
 
-void BeginStep(int number) {
+void BeginStep(StepRef step) {
   ShowEvent event;
   event.kind = EventKind::Item;
-  event.code = number;
-  event.text = std::string(kSteps[number - 1].name);
+  event.code = step.number;
+  event.text = std::string(kSteps[step.number - 1].name);
   Emit(event);
 }
 
-void BeginStage(int step, const std::string& name) {
+void BeginStage(StepRef step, const std::string& name) {
   ShowEvent event;
   event.kind = EventKind::Item;
-  event.code = step;
+  event.code = step.number;
   event.text = name;
   Emit(event);
 }
@@ -143,123 +165,123 @@ void StartUp() {
 }
 
 void RandomObjectsGroup() {
-  BeginStep(6);
+  BeginStep("random-objects-card");
   TitleCard("Enter The World", "Of Random Objects", kGothicFont);
-  BeginStep(7);
+  BeginStep("self-destructing-lines");
   SelfDestructingLines();
-  BeginStep(8);
+  BeginStep("assorted-lines");
   AssortedLines();
-  BeginStep(9);
+  BeginStep("flooded-bars");
   FloodedBars();
-  BeginStep(10);
+  BeginStep("random-sectors");
   RandomSectors();
-  BeginStep(11);
+  BeginStep("lost-arcs");
   LostArcs();
-  BeginStep(12);
+  BeginStep("lost-ellipses");
   LostEllipses();
-  BeginStep(13);
+  BeginStep("flooded-ellipses");
   FloodedEllipses();
-  BeginStep(14);
+  BeginStep("rounded-oddities");
   RoundedOddities();
-  BeginStep(15);
+  BeginStep("rounded-rectangles");
   NormalRoundedRectangles();
-  BeginStep(16);
+  BeginStep("diamonds");
   Diamonds();
-  BeginStep(17);
+  BeginStep("encased-cuspids");
   EncasedCuspids();
-  BeginStep(18);
+  BeginStep("plain-cuspids");
   PlainCuspids();
-  BeginStep(19);
+  BeginStep("scribbles");
   Scribbles();
-  BeginStep(20);
+  BeginStep("multi-sided-objects");
   MultiSidedObjects();
-  BeginStep(21);
+  BeginStep("bars-in-slow-motion");
   BarsInSlowMotion();
-  BeginStep(22);
+  BeginStep("twisted-polygons");
   TwistedPolygons();
-  BeginStep(23);
+  BeginStep("complex-polygons");
   ComplexFilledPolygons();
-  BeginStep(24);
+  BeginStep("simple-polygons");
   SimplePolygons();
-  BeginStep(25);
+  BeginStep("rotating-rectangles");
   RotatingRectangles();
-  BeginStep(26);
+  BeginStep("distorted-rounded-rectangles");
   DistortedRoundedRectangles();
-  BeginStep(27);
+  BeginStep("rectangles-move-xor");
   RectanglesMoveXor();
 }
 
 void EllipseAndCircleGroup() {
-  BeginStep(28);
+  BeginStep("ellipse-circle-card");
   TitleCard("Enter The World", "Of The Ellipse And Circle", kGothicFont);
-  BeginStep(29);
+  BeginStep("pulsating-object");
   PulsatingObject();
-  BeginStep(30);
+  BeginStep("elliptical-flower");
   EllipticalFlower();
-  BeginStep(31);
+  BeginStep("totally-tubular");
   TotallyTubular();
-  BeginStep(32);
+  BeginStep("arcs-and-partial-ellipses");
   ArcsAndPartialEllipses();
-  BeginStep(33);
+  BeginStep("elliptical-web");
   EllipticalWeb();
-  BeginStep(34);
+  BeginStep("tunnel-pulsations");
   TunnelPulsations();
-  BeginStep(35);
+  BeginStep("saturn-and-moons");
   SaturnAndMoons();
 }
 
 void LaserLineGroup() {
-  BeginStep(36);
+  BeginStep("laser-line-card");
   TitleCard("Enter The World", "Of The Laser Line", kGothicFont);
-  BeginStep(37);
+  BeginStep("laser-line-fantasy");
   LaserLineFantasy();
-  BeginStep(38);
+  BeginStep("arrays-of-lines");
   ArraysOfLines();
-  BeginStep(39);
+  BeginStep("kaleidoscope-title");
   KaleidoscopeTitle();
-  BeginStep(40);
+  BeginStep("kaleidoscope");
   Kaleidoscope();
-  BeginStep(41);
+  BeginStep("my-kaleidoscope-title");
   MyKaleidoscopeTitle();
-  BeginStep(42);
+  BeginStep("laser-kaleidoscope-300");
   LaserKaleidoscope(300);
-  BeginStep(43);
+  BeginStep("laser-kaleidoscope-200");
   LaserKaleidoscope(200);
-  BeginStep(44);
+  BeginStep("laser-kaleidoscope-100");
   LaserKaleidoscope(100);
   // The last three sizes draw with thick lines, until the next caption frame resets the width.
-  BeginStep(45);
+  BeginStep("thick-lines");
   SetLineStyle(kSolidLine, 0, kThickWidth);
-  BeginStep(46);
+  BeginStep("laser-kaleidoscope-50");
   LaserKaleidoscope(50);
-  BeginStep(47);
+  BeginStep("laser-kaleidoscope-10");
   LaserKaleidoscope(10);
-  BeginStep(48);
+  BeginStep("laser-kaleidoscope-2");
   LaserKaleidoscope(2);
 }
 
 void GraphicManipulationGroup() {
-  BeginStep(49);
+  BeginStep("graphic-manipulation-card");
   TitleCard("And Now A Bit Of", "Graphic Manipulation", kGothicFont);
-  BeginStep(50);
+  BeginStep("worm");
   Worm();
-  BeginStep(51);
+  BeginStep("wriggling-mass");
   WrigglingMass();
-  BeginStep(52);
+  BeginStep("swirling-menagerie");
   SwirlingMenagerie();
-  BeginStep(53);
+  BeginStep("orb-of-randomness");
   OrbOfRandomness();
-  BeginStep(54);
+  BeginStep("patterns-on-3d-bars");
   PatternsOn3DBars();
-  BeginStep(55);
+  BeginStep("quadric-surfaces-card");
   PlotTitleCard("Enter The World", "Of Quadric Surfaces", kGothicFont);
-  BeginStep(56);
+  BeginStep("quadric-surface-plots");
   QuadricSurfacePlots();
-  BeginStep(57);
+  BeginStep("wave-forms");
   WaveForms();
-  BeginStep(58);
+  BeginStep("circular-motion-title");
   CircularMotionTitle();
-  BeginStep(59);
+  BeginStep("circular-motion");
   CircularMotion();
 }
 
@@ -268,20 +290,20 @@ std::string StageName(const char* stem, int number) {
 }
 
 void CrystallineGroup() {
-  BeginStep(60);
+  BeginStep("crystaline-objects-card");
   TitleCard("Enter The World", "Of Crystaline Objects", kGothicFont);
-  BeginStep(61);
+  BeginStep("crystal-setup");
   ClearDevice();
   ClearViewPort();
   FullScreenViewport();
   SetWriteMode(kXorMode);
-  BeginStep(62);
+  BeginStep("crystal-pattern-1");
   RecursiveFractal(1);
-  BeginStep(63);
+  BeginStep("copy-mode");
   SetWriteMode(kCopyMode);
-  BeginStep(64);
+  BeginStep("crystal-patterns");
   for (int call = 2; call <= kCrystalCalls; ++call) {
-    BeginStage(64, StageName("crystal-pattern", call));
+    BeginStage("crystal-patterns", StageName("crystal-pattern", call));
     RecursiveFractal(call);
   }
 }
@@ -307,27 +329,27 @@ void HummingbirdStep() {
 }
 
 void FractalGroup() {
-  BeginStep(68);
+  BeginStep("fractals-card");
   PlotTitleCard("Enter The World", "Of Fractals", kGothicFont);
-  BeginStep(69);
+  BeginStep("fractal-plots");
   FractalPlots();
-  BeginStep(70);
+  BeginStep("fractal-web");
   for (int16_t level = 1; level <= kWebLevels; ++level) {
-    BeginStage(70, StageName("fractal-web", level));
+    BeginStage("fractal-web", StageName("fractal-web", level));
     FractalWeb(level);
     WaitKeyOrQuit();
   }
-  BeginStep(71);
+  BeginStep("last-overlaid-sequence");
   LastOverlaidSequence();
 }
 
 std::vector<ShowStage> NamedStages() {
   std::vector<ShowStage> stages;
   for (int call = 2; call <= kCrystalCalls; ++call) {
-    stages.push_back({64, StageName("crystal-pattern", call)});
+    stages.push_back({StepRef("crystal-patterns").number, StageName("crystal-pattern", call)});
   }
   for (int level = 1; level <= kWebLevels; ++level) {
-    stages.push_back({70, StageName("fractal-web", level)});
+    stages.push_back({StepRef("fractal-web").number, StageName("fractal-web", level)});
   }
   return stages;
 }
@@ -344,33 +366,33 @@ std::span<const ShowStage> ShowStages() {
 }
 
 void ShowSequence() {
-  BeginStep(1);
+  BeginStep("start-up");
   StartUp();
-  BeginStep(2);
+  BeginStep("opening-sequence");
   OpeningSequence();
-  BeginStep(3);
+  BeginStep("clear-screen");
   ClearDevice();
-  BeginStep(4);
+  BeginStep("opening-picture");
   OpeningPicture();
-  BeginStep(5);
+  BeginStep("lighter-side-card");
   TitleCard("AND NOW....", "ON THE LIGHTER SIDE....", kTriplexFont);
   RandomObjectsGroup();
   EllipseAndCircleGroup();
   LaserLineGroup();
   GraphicManipulationGroup();
   CrystallineGroup();
-  BeginStep(65);
+  BeginStep("hummingbirds-card");
   TitleCard("Next A High Speed", "Animation Of Hummingbirds", kGothicFont);
-  BeginStep(66);
+  BeginStep("hummingbirds");
   HummingbirdStep();
-  BeginStep(67);
+  BeginStep("hummingbirds-key");
   CheckQuitKey();
   FractalGroup();
-  BeginStep(72);
+  BeginStep("palette-painting");
   PalettePainting();
-  BeginStep(73);
+  BeginStep("closing-screen");
   ClosingScreen();
-  BeginStep(74);
+  BeginStep("text-mode");
   RestoreCrtMode();
   TextMode(SavedTextMode);
   ClrScr();

@@ -16,11 +16,13 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "host/png_image.h"
+#include "show/show.h"
 
 extern char** environ;
 
@@ -187,56 +189,39 @@ std::string Caption(const std::string& text) {
   return "caption: " + text;
 }
 
+// The title screens that draw their step's caption in large letters over an empty caption frame,
+// so the log shows no text for them.
+bool IsDrawnTitle(const ShowStep& step) {
+  return step.name == "kaleidoscope-title" || step.name == "my-kaleidoscope-title" ||
+         step.name == "circular-motion-title";
+}
+
+// A step's caption as the log shows it: a card's two lines are written "first / second".
+std::string ShownAs(const ShowStep& step) {
+  const std::string caption(step.caption);
+  const size_t slash = caption.find(" / ");
+  return slash == std::string::npos ? Caption(caption)
+                                    : Card(caption.substr(0, slash), caption.substr(slash + 3));
+}
+
+// Every caption the show's steps name, in show order, and the later captions of the steps whose
+// stages show captions of their own that the step table does not name.
 const std::vector<std::string>& ExpectedSequence() {
-  static const std::vector<std::string> sequence = {
-      Card("AND NOW....", "ON THE LIGHTER SIDE...."),
-      Card("Enter The World", "Of Random Objects"),
-      Caption("COMMON ASSORTED, SELF DESTRUCTING LINES IN A BIT OF SPACE"),
-      Caption("ASSORTED LINES WITH A BIT OF FLAIR"),
-      Caption("RANDOM FLOODED BARS IN A MENAGERIE OF COLORS & PATTERNS"),
-      Caption("RANDOM SECTORS HERE AND THERE AND EVERY WHERE"),
-      Caption("RANDOM AND PARTIAL LOST ARCS"),
-      Caption("RANDOM LOST ELLIPSES FLOATING ABOUT SPACE"),
-      Caption("RANDOMLY APPEARING ELLIPSES IN A BIT OF A FLOOD"),
-      Caption("A UNIQUE COLLECTION OF ODDITIES CREATED WITH THE ROUNDED RECTANGLE"),
-      Caption("ALAS, AN ASSORTMENT OF NORMAL ROUNDED RECTANGLES"),
-      Caption("DIAMONDS ANYONE ..??"),
-      Caption("ENCASED CUSPIDS ROAMING ABOUT"),
-      Caption("RANDOM PLAIN CUSPIDS IN A RAINBOW OF COLORS"),
-      Caption("HOW FAST CAN YOU SCRIBBLE ..??"),
-      Caption("MULTI-SIDED OBJECTS - PENTAGONS, HEXAGONS, OCTAGONS ETC."),
-      Caption("3-D BARS IN SLOW MOTION"),
-      Caption("A COUNTLESS NUMBER OF TWISTED AND TORTURED LITTLE POLYGONS"),
-      Caption("AND OF COURSE WHO COULD GO WITHOUT COMPLEX FILLED POLYGONS"),
-      Caption("NOT TO FORGET SIMPLE POLYGONS, MERE 3 POINTERS AT THAT"),
-      Caption("HOMEGROWN ROTATING RECTANGLES"),
-      Caption("ROUNDED RECTANGLES WITH A TOUCH OF DISTORTION"),
-      Caption("MORE ROUNDED RECTANGLES AND MORE DISTORTION"),
-      Caption("AN EFFECT CREATED WITH RECTANGLES USING MOVE AND XOR "),
-      Card("Enter The World", "Of The Ellipse And Circle"),
-      Caption("A PULSATING OBJECT OF UNKNOWN ORIGIN"),
-      Caption("AN ELLIPTICAL FLOWER IN AN ARRAY OF COLORS"),
-      Caption("JUST....TOTALLY TUBULAR"),
-      Caption("ARCS AND PARTIAL ELLIPSES WITH CONNECTING LINE OR TWO"),
-      Caption("AN ELLIPTICAL WEB OF VECTORS"),
-      Caption("PULSATIONS FROM THE TUNNEL"),
-      Caption("SATURN AND A MOON OR TWO OUT FOR AN ORBIT"),
-      Card("Enter The World", "Of The Laser Line"),
-      Caption("A TRIFFLE OF LASER LINE FANTASY FROM THE OTHER SIDE OF INFINITY"),
-      Caption("ARRAYS OF LINES AND THAT SORT OF THING"),
-      Card("And Now A Bit Of", "Graphic Manipulation"),
-      Caption("AND ITS THE WORM...."),
-      Caption("A WRIGGLING, PULSATING MASS OF WHO KNOWS WHAT"),
-      Caption("A SWIRLING MENAGERIE OF COLOR AND ILLUSION"),
-      Caption("THE ORB OF RANDOMNESS"),
-      Caption("Patterns And Such Overlayed On 3D Bars"),
-      Card("Enter The World", "Of Quadric Surfaces"),
-      Caption("SINE AND COSINE WAVE FORMS"),
-      Card("Enter The World", "Of Crystaline Objects"),
-      Card("Next A High Speed", "Animation Of Hummingbirds"),
-      Card("Enter The World", "Of Fractals"),
-      Caption("LAST BUT NOT LEAST SOMETHING TO PAINT YOUR PALETTE"),
-  };
+  static const std::vector<std::string> sequence = [] {
+    const std::map<std::string, std::vector<std::string>> laterCaptions = {
+        {"distorted-rounded-rectangles", {Caption("MORE ROUNDED RECTANGLES AND MORE DISTORTION")}},
+    };
+    std::vector<std::string> items;
+    for (const ShowStep& step : ShowSteps()) {
+      if (step.caption.empty() || IsDrawnTitle(step)) continue;
+      items.push_back(ShownAs(step));
+      auto later = laterCaptions.find(std::string(step.name));
+      if (later != laterCaptions.end()) {
+        items.insert(items.end(), later->second.begin(), later->second.end());
+      }
+    }
+    return items;
+  }();
   return sequence;
 }
 
@@ -348,6 +333,49 @@ TEST_F(WholeShow, RunsToExitZeroWithEveryCardAndCaptionInOrder) {
                                   [](const LogEvent& e) { return e.event == "caption"; });
   ASSERT_NE(lastCaption, log.rend());
   EXPECT_EQ(lastCaption->Field("text"), "");
+}
+
+// The step table is the one list of the show's steps: a real run announces each step once, in
+// the table's order and under its name, and the first caption or card a step shows is the one the
+// table gives it.
+TEST_F(WholeShow, EachStepComesInTableOrderAndShowsTheTablesCaptionFirst) {
+  ASSERT_EQ(shared_->process.exitCode, 0) << shared_->process.err;
+  const std::span<const ShowStep> steps = ShowSteps();
+  struct Shown {
+    std::optional<std::string> first;
+    bool emptyFrame = false;
+  };
+  std::vector<Shown> shown(steps.size());
+  size_t current = 0;  // the number of the step in force, 0 before the first
+  for (const LogEvent& event : shared_->log) {
+    if (event.event == "item") {
+      const auto step = static_cast<size_t>(std::stoi(event.Field("step")));
+      if (step == current) continue;  // one of the step's own stages
+      ASSERT_EQ(step, current + 1) << event.Field("name") << " follows step " << current;
+      EXPECT_EQ(event.Field("name"), steps[step - 1].name);
+      current = step;
+      continue;
+    }
+    if (current == 0) continue;
+    Shown& step = shown[current - 1];
+    if (event.event == "caption" && event.Field("text").empty()) {
+      step.emptyFrame = true;
+    } else if (!step.first) {
+      step.first = SequenceItem(event);
+    }
+  }
+  EXPECT_EQ(current, steps.size());
+  for (const ShowStep& step : steps) {
+    if (step.caption.empty()) continue;
+    SCOPED_TRACE("step " + std::to_string(step.number) + " " + std::string(step.name));
+    const Shown& seen = shown[static_cast<size_t>(step.number) - 1];
+    if (IsDrawnTitle(step)) {
+      EXPECT_TRUE(seen.emptyFrame);
+      EXPECT_EQ(seen.first, std::nullopt) << "a drawn title showed a caption";
+    } else {
+      EXPECT_EQ(seen.first, ShownAs(step));
+    }
+  }
 }
 
 // Each picture is named after the show item that noticed its key: the item's name, with a stage
