@@ -6,4 +6,4 @@ dir=${1:-build}
 shift || true
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMO_WERROR=ON "$@" > "$dir.configure.log" 2>&1 || {
   cat "$dir.configure.log"; exit 1; }
-cmake --build "$dir" -j "$(nproc)"
+cmake --build "$dir" -j "${LUMO_JOBS:-$(nproc)}"
