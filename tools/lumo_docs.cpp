@@ -11,6 +11,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "app/capture/key_script.h"
 #include "app/capture/options.h"
@@ -21,6 +22,13 @@
 namespace {
 
 using lumo::capture::OptionSpec;
+
+// Appends WORD to a blank-separated LIST. (Appending in place also keeps GCC 12 at -O3 from a
+// false -Wrestrict alarm that string concatenation raises inside libstdc++.)
+void AppendWord(std::string& list, std::string_view word) {
+  if (!list.empty()) list += ' ';
+  list += word;
+}
 
 // Escapes text for roff: backslashes, dashes (as minus signs in option names), a leading dot or
 // quote, and the few non-ASCII characters the tables use.
@@ -56,7 +64,7 @@ std::string Filled(const std::string& line) {
       out += current + "\n";
       current.clear();
     }
-    current += (current.empty() ? "" : " ") + word;
+    AppendWord(current, word);
   }
   return out + current + "\n";
 }
@@ -113,7 +121,7 @@ std::string KeyScriptSection() {
   std::istringstream words(flat);
   std::string word, line;
   while (words >> word) {
-    line += (line.empty() ? "" : " ") + word;
+    AppendWord(line, word);
     if (word.back() == '.' || word.back() == ';') {
       text += Filled(Roff(line));
       line.clear();
@@ -158,7 +166,7 @@ std::string OptionWords(unsigned program) {
   std::string words;
   for (const OptionSpec& option : lumo::capture::Options()) {
     if ((option.programs & program) == 0) continue;
-    words += (words.empty() ? "" : " ") + std::string(option.name);
+    AppendWord(words, option.name);
     if (option.shortName != nullptr) words += std::string(" ") + option.shortName;
   }
   return words;
@@ -195,14 +203,14 @@ std::string ValueCases() {
 int WriteCompletion(const std::string& output) {
   std::string machines, speeds, items;
   for (const lumo::MachineProfile& profile : lumo::MachineProfiles()) {
-    machines += (machines.empty() ? "" : " ") + profile.name;
+    AppendWord(machines, profile.name);
   }
   std::string speedList = lumo::capture::SpeedNames();
   for (char c : speedList) {
     if (c != ',') speeds += c;
   }
   for (const lumo::ShowStep& step : lumo::ShowSteps()) {
-    items += (items.empty() ? "" : " ") + std::string(step.name);
+    AppendWord(items, step.name);
   }
   std::ofstream out(output);
   out << "# bash completion for lumo and lumo-capture -*- shell-script -*-\n"

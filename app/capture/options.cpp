@@ -420,7 +420,7 @@ constexpr size_t kHelpWidth = 79;
 constexpr size_t kHelpColumn = 21;
 std::string Wrapped(const std::string& label, const std::string& line) {
   std::string text = label;
-  if (text.size() + 1 > kHelpColumn) text += "\n" + std::string(kHelpColumn, ' ');
+  if (text.size() + 1 > kHelpColumn) text.append("\n").append(kHelpColumn, ' ');
   text.resize(std::max(text.size(), kHelpColumn), ' ');
   size_t column = text.size() - (text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1);
   size_t at = 0;
@@ -430,7 +430,7 @@ std::string Wrapped(const std::string& label, const std::string& line) {
     if (end == std::string::npos) end = line.size();
     const std::string word = line.substr(at, end - at);
     if (!first && column + 1 + word.size() > kHelpWidth) {
-      text += "\n" + std::string(kHelpColumn, ' ');
+      text.append("\n").append(kHelpColumn, ' ');
       column = kHelpColumn;
       first = true;
     }
@@ -532,7 +532,7 @@ std::string PlayerUsage() {
     if (option.argument != nullptr) item += std::string(" ") + option.argument;
     item += "]";
     if (column + item.size() > kHelpWidth) {
-      usage += "\n" + std::string(start.size(), ' ');
+      usage.append("\n").append(start.size(), ' ');
       column = start.size();
     }
     usage += item;
