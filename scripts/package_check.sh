@@ -21,17 +21,26 @@ lintian_tags=$(grep -cE "^[A-Z]:" "$dir/lintian.log" || true)
 was_installed=0
 dpkg-query -W -f='${Status}' lumo 2>/dev/null | grep -q "install ok installed" && was_installed=1
 out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
+# A check that fails half-way takes away the package it installed, as a passing one does.
+cleanup() {
+  rm -rf "$out"
+  if [ "$was_installed" = 0 ] && dpkg-query -W lumo > /dev/null 2>&1; then
+    $sudo dpkg -P lumo > /dev/null
+  fi
+}
+trap cleanup EXIT
 $sudo dpkg -i "$deb" > /dev/null
 
 appstreamcli validate --pedantic --no-net /usr/share/metainfo/*lumo*.metainfo.xml > "$out/as" ||
   { cat "$out/as"; fail "appstreamcli rejects the metainfo file"; }
 desktop-file-validate /usr/share/applications/*lumo*.desktop || fail "the desktop entry is invalid"
 for page in /usr/share/man/man6/lumo.6.gz /usr/share/man/man1/lumo-capture.1.gz; do
-  zcat "$page" > "$out/page"
-  lint=$(mandoc -Tlint -W warning "$out/page" 2>&1 || true)
+  # Under its own name: mandoc checks the file name's section against the page's.
+  plain="$out/$(basename "$page" .gz)"
+  zcat "$page" > "$plain"
+  lint=$(cd "$out" && mandoc -Tlint -W warning "$(basename "$plain")" 2>&1 || true)
   [ -z "$lint" ] || { echo "$lint"; fail "mandoc -Tlint warns about $page"; }
-  lint=$(groff -man -ww -z "$out/page" 2>&1 || true)
+  lint=$(groff -man -ww -z "$plain" 2>&1 || true)
   [ -z "$lint" ] || { echo "$lint"; fail "groff warns about $page"; }
 done
 
