@@ -4,8 +4,8 @@
 // The checks walk the tables, so an option or key added later is covered without a new test.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -76,26 +76,47 @@ TEST(GeneratedDocs, EveryOptionInTheHelpTheManPageAndTheCompletion) {
   }
 }
 
+// The long options TEXT names: "--" and a lower-case word, not inside a longer word or dash run.
+std::vector<std::string> OptionsNamedIn(const std::string& text) {
+  std::vector<std::string> names;
+  const auto wordChar = [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '-';
+  };
+  for (size_t at = text.find("--"); at != std::string::npos; at = text.find("--", at + 2)) {
+    if (at > 0 && wordChar(text[at - 1])) continue;
+    if (at + 2 >= text.size() || text[at + 2] < 'a' || text[at + 2] > 'z') continue;
+    size_t end = at + 2;
+    while (end < text.size() &&
+           (std::islower(static_cast<unsigned char>(text[end])) != 0 ||
+            std::isdigit(static_cast<unsigned char>(text[end])) != 0 || text[end] == '-')) {
+      ++end;
+    }
+    names.push_back(text.substr(at, end - at));
+  }
+  return names;
+}
+
 // An option the prose of a page or the README still names after it left the table.
 TEST(GeneratedDocs, NoDocumentNamesAnOptionTheProgramsDoNotHave) {
   std::set<std::string> known;
   for (const OptionSpec& option : Options()) known.insert(option.name);
   for (const Program& program : Programs()) {
     std::string page = ReadFile(program.manPage);
-    page = std::regex_replace(page, std::regex(R"(\\-)"), "-");
-    const std::regex option(R"((^|[^-\w])(--[a-z][a-z0-9-]*))");
-    for (std::sregex_iterator it(page.begin(), page.end(), option), end; it != end; ++it) {
-      EXPECT_EQ(known.count((*it)[2]), 1u) << program.manPage << " names " << (*it)[2];
+    for (size_t at = page.find("\\-"); at != std::string::npos; at = page.find("\\-", at)) {
+      page.erase(at, 1);
+    }
+    for (const std::string& name : OptionsNamedIn(page)) {
+      EXPECT_EQ(known.count(name), 1u) << program.manPage << " names " << name;
     }
   }
   // The README's command lines of the two programs.
   std::istringstream readme(ReadFile(std::string(LUMO_SOURCE_DIR) + "/README.md"));
-  const std::regex command(R"((bin/lumo|lumo-capture)( |$))");
-  const std::regex option(R"((^|\s)(--[a-z][a-z0-9-]*))");
   for (std::string line; std::getline(readme, line);) {
-    if (!std::regex_search(line, command)) continue;
-    for (std::sregex_iterator it(line.begin(), line.end(), option), end; it != end; ++it) {
-      EXPECT_EQ(known.count((*it)[2]), 1u) << "README.md names " << (*it)[2] << " in: " << line;
+    const bool command = line.find("bin/lumo ") != std::string::npos ||
+                         line.find("lumo-capture ") != std::string::npos;
+    if (!command) continue;
+    for (const std::string& name : OptionsNamedIn(line)) {
+      EXPECT_EQ(known.count(name), 1u) << "README.md names " << name << " in: " << line;
     }
   }
 }
