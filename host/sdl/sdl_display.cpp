@@ -11,21 +11,19 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <array>
-#include <cerrno>
 #include <chrono>
-#include <clocale>
 #include <cmath>
 #include <csignal>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "host/png_image.h"
-#include "host/video/player_recorder.h"
+#include "host/sdl/sdl_keys.h"
+#include "host/sdl/sdl_recording.h"
+#include "host/sdl/sdl_screenshot.h"
+#include "host/sdl/sdl_title.h"
 #include "kernel/graphics.h"
 #include "pc/clock.h"
 #include "pc/console.h"
@@ -43,42 +41,12 @@ constexpr int kInitialHeight = 720;
 // Behind by more than this, the player stops trying to catch up and runs on from now.
 constexpr auto kMaxLag = std::chrono::milliseconds(250);
 constexpr auto kMaxSleep = std::chrono::milliseconds(100);
-// How long a notice (a speed class, a screenshot) stays in the title.
-constexpr auto kNoticeTime = std::chrono::seconds(4);
 
 volatile std::sig_atomic_t quitSignal = 0;
 
 void OnQuitSignal(int /*signal*/) {
   quitSignal = 1;
 }
-
-// Extended keys: the BIOS delivers them as 0 followed by their scan code.
-struct ExtendedKey {
-  SDL_Keycode keycode;
-  PcKey key;
-};
-constexpr std::array<ExtendedKey, 20> kExtendedKeys = {{
-    {SDLK_UP, keys::kUp},
-    {SDLK_DOWN, keys::kDown},
-    {SDLK_LEFT, keys::kLeft},
-    {SDLK_RIGHT, keys::kRight},
-    {SDLK_HOME, keys::kHome},
-    {SDLK_END, keys::kEnd},
-    {SDLK_PAGEUP, keys::kPageUp},
-    {SDLK_PAGEDOWN, keys::kPageDown},
-    {SDLK_INSERT, keys::kInsert},
-    {SDLK_DELETE, keys::kDelete},
-    {SDLK_F1, keys::FunctionKey(1)},
-    {SDLK_F2, keys::FunctionKey(2)},
-    {SDLK_F3, keys::FunctionKey(3)},
-    {SDLK_F4, keys::FunctionKey(4)},
-    {SDLK_F5, keys::FunctionKey(5)},
-    {SDLK_F6, keys::FunctionKey(6)},
-    {SDLK_F7, keys::FunctionKey(7)},
-    {SDLK_F8, keys::FunctionKey(8)},
-    {SDLK_F9, keys::FunctionKey(9)},
-    {SDLK_F10, keys::FunctionKey(10)},
-}};
 
 SpeedClass Slower(SpeedClass speed) {
   return speed == SpeedClass::Pc8088 ? speed : static_cast<SpeedClass>(static_cast<int>(speed) - 1);
@@ -89,48 +57,6 @@ SpeedClass Faster(SpeedClass speed) {
 }
 
 }  // namespace
-
-bool HostKeyToPcKey(int32_t keycode, uint16_t modifiers, PcKey& key) {
-  const bool ctrl = (modifiers & KMOD_CTRL) != 0;
-  const bool alt = (modifiers & KMOD_ALT) != 0;
-  for (const ExtendedKey& extended : kExtendedKeys) {
-    if (extended.keycode == keycode) {
-      key = extended.key;
-      return true;
-    }
-  }
-  if (alt) return false;
-  switch (keycode) {
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER:
-      key = keys::kEnter;
-      return true;
-    case SDLK_ESCAPE:
-      key = keys::kEsc;
-      return true;
-    case SDLK_BACKSPACE:
-      key = keys::kBackspace;
-      return true;
-    case SDLK_TAB:
-      key = keys::kTab;
-      return true;
-    default:
-      break;
-  }
-  if (ctrl && keycode >= SDLK_a && keycode <= SDLK_z) {
-    key = keys::ControlKey(static_cast<char>('a' + (keycode - SDLK_a)));
-    return true;
-  }
-  // Printable characters come as text input, which knows the keyboard layout.
-  return false;
-}
-
-bool TextToPcKey(const char* text, PcKey& key) {
-  const auto first = static_cast<unsigned char>(text[0]);
-  if (first < 32 || first > 126 || text[1] != '\0') return false;
-  key = PcKey{first, 0};
-  return true;
-}
 
 PicturePlace PlacePicture(int windowWidth, int windowHeight, int sourceWidth) {
   if (windowWidth <= 0 || windowHeight <= 0) return PicturePlace{0, 0, 1, 1};
@@ -144,13 +70,6 @@ PicturePlace PlacePicture(int windowWidth, int windowHeight, int sourceWidth) {
   width = std::max(1, width);
   height = std::max(1, height);
   return PicturePlace{(windowWidth - width) / 2, (windowHeight - height) / 2, width, height};
-}
-
-std::string WindowTitle(bool paused, const std::string& notice) {
-  std::string title = "Lumo";
-  if (paused) title += " — paused";
-  if (!notice.empty()) title += " — " + notice;
-  return title;
 }
 
 namespace {
@@ -226,14 +145,11 @@ struct SdlDisplay::Impl {
   HostClock::time_point paceHostStart;
   uint64_t paceEmulatedStartUs = 0;
 
-  std::string captureDirectory = "capture";
-  PlayerRecorder recorder;  // Ctrl+F7
+  Screenshots screenshots;     // Ctrl+F5
+  RecordingControl recording;  // Ctrl+F7
   uint64_t lastEmulatedUs = 0;
-  std::string lastScreenshot;
-  int nextScreenshot = 0;
 
-  std::string notice;
-  HostClock::time_point noticeUntil;
+  Notice notice;
 
   struct sigaction oldInt {};
   struct sigaction oldTerm {};
@@ -266,7 +182,7 @@ struct SdlDisplay::Impl {
   }
 
   void Destroy() {
-    recorder.Stop(lastEmulatedUs);
+    recording.Stop(lastEmulatedUs);
     DestroyTextures();
     if (renderer != nullptr) SDL_DestroyRenderer(renderer);
     if (window != nullptr) SDL_DestroyWindow(window);
@@ -499,74 +415,35 @@ struct SdlDisplay::Impl {
     lastFrame.pixels = lastPixels.data();
   }
 
-  // Xlib converts the title through the C library's character type, which stays "C" (7-bit)
-  // unless someone chose another: the dash of "Lumo — paused" would lose the whole title. The
-  // title goes out under UTF-8 and the program's own choice is put back straight after.
-  void UpdateTitle() {
-    if (window == nullptr) return;
-    const char* current = std::setlocale(LC_CTYPE, nullptr);
-    const std::string before = current != nullptr ? current : "C";
-    std::setlocale(LC_CTYPE, "C.UTF-8");
-    SDL_SetWindowTitle(window, WindowTitle(paused, notice).c_str());
-    std::setlocale(LC_CTYPE, before.c_str());
-  }
-
-  void Notify(std::string text) {
-    notice = std::move(text);
-    noticeUntil = HostClock::now() + kNoticeTime;
-    UpdateTitle();
-  }
-
-  void ExpireNotice() {
-    if (!notice.empty() && HostClock::now() >= noticeUntil) {
-      notice.clear();
-      UpdateTitle();
-    }
-  }
-
-  void ScreenshotFailed(const std::string& what, const std::string& why) {
-    std::fprintf(stderr, "lumo: screenshot not written: %s: %s\n", what.c_str(), why.c_str());
-    Notify("screenshot failed: " + why);
-  }
-
-  void TakeScreenshot() {
-    if (lastFrame.pixels == nullptr) return;
-    std::error_code error;
-    std::filesystem::create_directories(captureDirectory, error);
-    if (error) {
-      ScreenshotFailed(captureDirectory, error.message());
-      return;
-    }
-    for (; nextScreenshot <= 9999; ++nextScreenshot) {
-      char name[32];
-      std::snprintf(name, sizeof name, "lumo%04d.png", nextScreenshot);
-      const std::filesystem::path path = std::filesystem::path(captureDirectory) / name;
-      if (std::filesystem::exists(path, error)) continue;
-      ++nextScreenshot;
-      errno = 0;
-      if (!WritePng(path.string(), lastFrame)) {
-        ScreenshotFailed(path.string(),
-                         errno != 0 ? std::strerror(errno) : "the PNG encoder failed");
-        return;
-      }
-      lastScreenshot = path.string();
-      Notify(lastScreenshot);
-      return;
-    }
-    ScreenshotFailed(captureDirectory, "lumo0000.png to lumo9999.png are all taken");
-  }
-
   void ChangeSpeed(SpeedClass speed) {
     SetSpeedClass(speed);
     Notify(std::string("speed ") + SpeedClassName(speed));
   }
 
-  void ToggleRecording() {
+  void UpdateTitle() { SetTitle(window, WindowTitle(paused, notice.Text())); }
+
+  void Notify(std::string text) {
+    notice.Set(std::move(text));
+    UpdateTitle();
+  }
+
+  void ExpireNotice() {
+    if (notice.Expire()) UpdateTitle();
+  }
+
+  void TakeScreenshot() {
+    if (lastFrame.pixels == nullptr) return;
+    std::string path;
     std::string problem;
-    if (!recorder.Toggle(lastEmulatedUs, CurrentMachine().refreshHz, problem)) {
-      std::fprintf(stderr, "lumo: recording: %s\n", problem.c_str());
+    if (screenshots.Take(lastFrame, path, problem)) {
+      Notify(path);
+    } else {
+      Notify("screenshot failed: " + problem);
     }
-    SDL_SetWindowTitle(window, recorder.Title().c_str());
+  }
+
+  void ToggleRecording() {
+    SetTitle(window, recording.Toggle(lastEmulatedUs, CurrentMachine().refreshHz));
   }
 
   void ToggleFullScreen() {
@@ -577,24 +454,29 @@ struct SdlDisplay::Impl {
 
   // The window's own keys; true when the key was one of them.
   bool WindowKey(const SDL_Keysym& keysym) {
-    const bool ctrl = (keysym.mod & KMOD_CTRL) != 0;
-    const bool alt = (keysym.mod & KMOD_ALT) != 0;
-    if (alt && (keysym.sym == SDLK_RETURN || keysym.sym == SDLK_KP_ENTER)) {
-      ToggleFullScreen();
-    } else if (ctrl && keysym.sym == SDLK_F5) {
-      TakeScreenshot();
-    } else if (ctrl && keysym.sym == SDLK_F7) {
-      ToggleRecording();
-    } else if (ctrl && keysym.sym == SDLK_F11) {
-      ChangeSpeed(Slower(CurrentSpeedClass()));
-    } else if (ctrl && keysym.sym == SDLK_F12) {
-      ChangeSpeed(Faster(CurrentSpeedClass()));
-    } else if (alt && keysym.sym == SDLK_PAUSE) {
-      paused = !paused;
-      paceStarted = false;
-      UpdateTitle();
-    } else {
-      return false;
+    switch (WindowActionFor(keysym.sym, keysym.mod)) {
+      case WindowAction::None:
+        return false;
+      case WindowAction::FullScreen:
+        ToggleFullScreen();
+        break;
+      case WindowAction::Screenshot:
+        TakeScreenshot();
+        break;
+      case WindowAction::Record:
+        ToggleRecording();
+        break;
+      case WindowAction::Slower:
+        ChangeSpeed(Slower(CurrentSpeedClass()));
+        break;
+      case WindowAction::Faster:
+        ChangeSpeed(Faster(CurrentSpeedClass()));
+        break;
+      case WindowAction::Pause:
+        paused = !paused;
+        paceStarted = false;
+        UpdateTitle();
+        break;
     }
     return true;
   }
@@ -722,7 +604,7 @@ void SdlDisplay::Present(const FrameView& frame, uint64_t emulatedUs) {
     return;
   }
   d.lastEmulatedUs = emulatedUs;
-  d.recorder.OnRetrace(frame, emulatedUs);
+  d.recording.OnRetrace(frame, emulatedUs);
   if ((SDL_GetWindowFlags(d.window) & SDL_WINDOW_HIDDEN) != 0) {
     SDL_ShowWindow(d.window);
     d.needsRedraw = true;
@@ -774,12 +656,12 @@ bool SdlDisplay::QuitRequested() const {
 }
 
 void SdlDisplay::SetCaptureDirectory(std::string directory) {
-  impl_->recorder.SetDirectory(directory);
-  impl_->captureDirectory = std::move(directory);
+  impl_->recording.SetDirectory(directory);
+  impl_->screenshots.SetDirectory(std::move(directory));
 }
 
 const std::string& SdlDisplay::LastScreenshot() const {
-  return impl_->lastScreenshot;
+  return impl_->screenshots.Last();
 }
 
 void SdlDisplay::SetWindowSize(int width, int height) {

@@ -14,17 +14,9 @@
 #include <vector>
 
 #include "host/scaler.h"
-#include "pc/console.h"
 #include "pc/display.h"
 
 namespace lumo {
-
-// The PC key for a host key press (SDL key code and modifier bits): Enter, Esc, Backspace, Tab,
-// Ctrl+letter and the extended keys. False for keys that give nothing, and for printable
-// characters, which arrive as text (TextToPcKey) so the keyboard layout is respected.
-bool HostKeyToPcKey(int32_t keycode, uint16_t modifiers, PcKey& key);
-// The PC key for one piece of host text input: printable ASCII only.
-bool TextToPcKey(const char* text, PcKey& key);
 
 // Where the picture goes in a window (or full screen) of the given size: the largest 4:3 rectangle
 // that fits, centred; when that would be narrower than the source although the window is wide
@@ -34,10 +26,6 @@ struct PicturePlace {
   bool operator==(const PicturePlace&) const = default;
 };
 PicturePlace PlacePicture(int windowWidth, int windowHeight, int sourceWidth);
-
-// The window's title: "Lumo", then " — paused" while paused, then the latest notice (a speed
-// class, a screenshot's file or why it failed) if any.
-std::string WindowTitle(bool paused, const std::string& notice);
 
 class SdlDisplay : public DisplayBackend {
  public:

@@ -10,6 +10,7 @@
 
 #include "host/png_image.h"
 #include "host/sdl/sdl_display.h"
+#include "host/sdl/sdl_title.h"
 #include "kernel/graphics.h"
 
 namespace lumo {
