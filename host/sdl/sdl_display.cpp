@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -182,7 +183,10 @@ struct SdlDisplay::Impl {
   }
 
   void Destroy() {
-    recording.Stop(lastEmulatedUs);
+    // Closing the window finishes a recording; where it went is told, as the title would have.
+    const std::string finished = recording.Stop(lastEmulatedUs);
+    if (finished.rfind("saved ", 0) == 0)
+      std::fprintf(stderr, "lumo: recording %s\n", finished.c_str());
     DestroyTextures();
     if (renderer != nullptr) SDL_DestroyRenderer(renderer);
     if (window != nullptr) SDL_DestroyWindow(window);
@@ -420,7 +424,9 @@ struct SdlDisplay::Impl {
     Notify(std::string("speed ") + SpeedClassName(speed));
   }
 
-  void UpdateTitle() { SetTitle(window, WindowTitle(paused, notice.Text())); }
+  void UpdateTitle() {
+    SetTitle(window, WindowTitle(PlayerState{paused, recording.Current(), notice.Text()}));
+  }
 
   void Notify(std::string text) {
     notice.Set(std::move(text));
@@ -443,7 +449,12 @@ struct SdlDisplay::Impl {
   }
 
   void ToggleRecording() {
-    SetTitle(window, recording.Toggle(lastEmulatedUs, CurrentMachine().refreshHz));
+    const std::string message = recording.Toggle(lastEmulatedUs, CurrentMachine().refreshHz);
+    if (message.empty()) {
+      UpdateTitle();
+    } else {
+      Notify(message);
+    }
   }
 
   void ToggleFullScreen() {

@@ -9,15 +9,16 @@ namespace lumo {
 
 namespace {
 
-// How long a notice (a speed class, a screenshot) stays in the title.
+// How long a message (a speed class, a screenshot) stays in the title.
 constexpr auto kNoticeTime = std::chrono::seconds(4);
 
 }  // namespace
 
-std::string WindowTitle(bool paused, const std::string& notice) {
+std::string WindowTitle(const PlayerState& state) {
   std::string title = "Lumo";
-  if (paused) title += " — paused";
-  if (!notice.empty()) title += " — " + notice;
+  if (state.paused) title += " — paused";
+  if (!state.recording.empty()) title += " — recording " + state.recording + " (Ctrl+F7 stops)";
+  if (!state.message.empty()) title += " — " + state.message;
   return title;
 }
 
