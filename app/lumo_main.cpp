@@ -4,6 +4,10 @@
 // --from plays the show up to the chosen item unseen and as fast as the host allows, pressing
 // Space every two seconds of emulated time as lumo-capture does, and only then hands the frames
 // to the window: the item starts in the state a whole run gives it.
+//
+// The settings file gives the window, the machine, the speed and the monitor their values unless
+// the command line names them; what the viewer changes in the window (its size and place, full
+// screen, the speed) is written back when it closes. Command-line values hold for one run only.
 #include <chrono>
 #include <ctime>
 #include <iostream>
@@ -13,6 +17,8 @@
 
 #include "app/capture/options.h"
 #include "app/capture/span.h"
+#include "app/player/capture_folders.h"
+#include "app/player/settings.h"
 #include "framework/run_session.h"
 #include "host/headless_display.h"
 #include "host/sdl/sdl_display.h"
@@ -72,6 +78,77 @@ class FastForwardDisplay : public DisplayBackend, public EventSink {
   capture::SpanTracker span_;
 };
 
+// The settings in force: the file's (unless --no-config), then the command line's.
+struct SettingsInForce {
+  player::Settings file;  // as read, which is what is written back with the window's changes
+  player::Settings used;
+  player::Origins origins;
+  std::string path;
+  player::FileState state = player::FileState::Missing;
+};
+
+SettingsInForce ResolveSettings(const capture::CaptureOptions& options) {
+  SettingsInForce in;
+  in.path = player::SettingsPath();
+  if (options.noConfig) {
+    in.state = player::FileState::Ignored;
+  } else {
+    const player::LoadedSettings loaded = player::LoadSettings(in.path);
+    if (!loaded.warning.empty()) std::cerr << loaded.warning << "\n";
+    in.file = loaded.parsed.settings;
+    in.origins = loaded.parsed.origins;
+    in.state = loaded.state;
+  }
+  in.used = in.file;
+  if (options.machineGiven) {
+    in.used.machine = options.machine;
+    in.origins.machine = player::Origin::CommandLine;
+  }
+  if (options.speed) {
+    in.used.speed = options.speed;
+    in.origins.speed = player::Origin::CommandLine;
+  }
+  if (options.fullscreen) {
+    in.used.fullscreen = true;
+    in.origins.fullscreen = player::Origin::CommandLine;
+  }
+  return in;
+}
+
+WindowGeometry GeometryOf(const player::Settings& settings) {
+  WindowGeometry geometry;
+  geometry.width = settings.windowWidth;
+  geometry.height = settings.windowHeight;
+  geometry.placed = settings.windowPlace.has_value();
+  if (settings.windowPlace) {
+    geometry.x = settings.windowPlace->x;
+    geometry.y = settings.windowPlace->y;
+  }
+  geometry.fullscreen = settings.fullscreen;
+  return geometry;
+}
+
+// The file's settings with what the viewer changed in the window; a damaged file is left alone
+// for the viewer to mend.
+void RememberWindow(const SettingsInForce& in, const SdlDisplay& window) {
+  if (in.state == player::FileState::Ignored || in.state == player::FileState::Damaged ||
+      in.path.empty()) {
+    return;
+  }
+  player::Settings kept = in.file;
+  const WindowGeometry geometry = window.Geometry();
+  kept.windowWidth = geometry.width;
+  kept.windowHeight = geometry.height;
+  if (geometry.placed) kept.windowPlace = player::WindowPlace{geometry.x, geometry.y};
+  if (in.origins.fullscreen != player::Origin::CommandLine) kept.fullscreen = geometry.fullscreen;
+  if (window.SpeedChosen()) kept.speed = window.SpeedChosen();
+  if (kept == in.file && in.state == player::FileState::Read) return;
+  std::string error;
+  if (!player::SaveSettings(in.path, kept, error)) {
+    std::cerr << "lumo: settings not saved: " << error << "\n";
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -90,13 +167,25 @@ int main(int argc, char** argv) {
     std::cout << capture::VersionText("lumo");
     return 0;
   }
+  if (options.list) {
+    std::cout << capture::StepList();
+    return 0;
+  }
+  const SettingsInForce in = ResolveSettings(options);
+  if (options.printConfig) {
+    std::cout << player::DescribeSettings(in.used, in.origins, in.path, in.state);
+    return 0;
+  }
 
   SdlDisplay window;
-  window.SetFullscreen(options.fullscreen);
+  window.SetWindowGeometry(GeometryOf(in.used));
+  const player::CaptureFolders folders =
+      player::ChooseCaptureFolders(options.captureDir, player::StartedFromTerminal());
+  window.SetCaptureDirectories(folders.pictures, folders.videos);
   FastForwardDisplay display(window, options.from, options.holdUs);
   RunSettings settings;
-  settings.machine = *FindMachine(options.machine);
-  settings.speed = options.speed;
+  settings.machine = *FindMachine(in.used.machine);
+  settings.speed = in.used.speed;
   settings.startTimeOfDayCs = options.seedGiven ? options.seed : HostTimeOfDayCs();
   settings.display = &display;
   settings.events = &display;
@@ -108,6 +197,7 @@ int main(int argc, char** argv) {
     code = session.Run(ShowSequence).exitCode;
   }
   display.Close();
+  if (opened) RememberWindow(in, window);
   if (!opened && code == 1) {
     std::cerr << "lumo: no display could be opened; lumo-capture renders the show to PNG or GIF "
                  "without one\n";

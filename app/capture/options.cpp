@@ -86,6 +86,7 @@ struct OptionName {
   bool capture;  // lumo-capture takes it
   bool player;   // lumo takes it
 };
+// clang-format off
 constexpr OptionName kOptionNames[] = {
     {"--help", false, true, true},    {"-h", false, true, true},
     {"--version", false, true, true}, {"--machine", true, true, true},
@@ -96,9 +97,13 @@ constexpr OptionName kOptionNames[] = {
     {"--fps", true, true, false},     {"--keys", true, true, false},
     {"--hold", true, true, false},    {"--stop-after", true, true, false},
     {"--video", true, true, false},   {"--size", true, true, false},
-    {"--sheet", true, true, false},   {"--list", false, true, false},
+    {"--sheet", true, true, false},   {"--list", false, true, true},
     {"--to", true, true, false},      {"--quiet", false, true, false},
+    {"--capture-dir", true, false, true},
+    {"--no-config", false, false, true},
+    {"--print-config", false, false, true},
 };
+// clang-format on
 
 const OptionName* FindOption(const std::string& name) {
   for (const OptionName& option : kOptionNames) {
@@ -141,6 +146,12 @@ class OptionParser {
   std::string Apply(const std::string& name, const std::string& value) {
     if (name == "--fullscreen") {
       options_.fullscreen = true;
+    } else if (name == "--capture-dir") {
+      return NonEmpty(name, value, options_.captureDir);
+    } else if (name == "--no-config") {
+      options_.noConfig = true;
+    } else if (name == "--print-config") {
+      options_.printConfig = true;
     } else if (name == "--help" || name == "-h") {
       options_.help = true;
     } else if (name == "--version") {
@@ -199,6 +210,7 @@ class OptionParser {
       return "unknown machine \"" + value + "\"; the machines are: " + MachineNames();
     }
     options_.machine = value;
+    options_.machineGiven = true;
     return {};
   }
 
@@ -410,6 +422,7 @@ std::string HelpText() {
 
 std::string PlayerUsage() {
   return "Usage: lumo [--machine NAME] [--speed CLASS] [--seed N] [--from ITEM] [--fullscreen]\n"
+         "            [--capture-dir DIR] [--no-config] [--print-config] [--list]\n"
          "            [--help] [--version]\n";
 }
 
@@ -428,6 +441,11 @@ std::string PlayerHelpText() {
          "                     caption; lumo-capture --list names them): the show before it\n"
          "                     plays unseen, pressing Space every 2 seconds\n"
          "  --fullscreen       open full screen (Alt+Enter switches)\n"
+         "  --capture-dir DIR  where Ctrl+F5 and Ctrl+F7 write (default: ./capture from a\n"
+         "                     terminal, the pictures and videos folders' Lumo/ otherwise)\n"
+         "  --no-config        neither read nor write the settings file\n"
+         "  --print-config     show the settings in force and where each came from, and stop\n"
+         "  --list             print the show's steps (number, name, caption) and stop\n"
          "  --help, --version\n"
          "\n"
          "Window keys: Alt+Enter full screen, Ctrl+F5 screenshot, Ctrl+F11 / Ctrl+F12 slower /\n"

@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -133,7 +134,8 @@ struct SdlDisplay::Impl {
   int surfaceHeight = 0;
   SharpBilinearScaler scaler;
   bool videoStarted = false;
-  bool startFullscreen = false;
+  WindowGeometry geometry{kInitialWidth, kInitialHeight, 0, 0, false, false};
+  std::optional<SpeedClass> speedChosen;
   bool quitRequested = false;
   bool paused = false;
   // The window needs drawing again whole (exposed, resized, a new texture).
@@ -182,7 +184,20 @@ struct SdlDisplay::Impl {
     pictureWidth = pictureHeight = prescaledWidth = prescaledHeight = 0;
   }
 
+  // The window's size and place while it is not full screen, and whether it is, kept up to date
+  // so that they can be remembered after the window is gone.
+  void NoteGeometry() {
+    if (window == nullptr) return;
+    const uint32_t flags = SDL_GetWindowFlags(window);
+    geometry.fullscreen = (flags & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    if (geometry.fullscreen || (flags & SDL_WINDOW_HIDDEN) != 0) return;
+    SDL_GetWindowSize(window, &geometry.width, &geometry.height);
+    SDL_GetWindowPosition(window, &geometry.x, &geometry.y);
+    geometry.placed = true;
+  }
+
   void Destroy() {
+    NoteGeometry();
     // Closing the window finishes a recording; where it went is told, as the title would have.
     const std::string finished = recording.Stop(lastEmulatedUs);
     if (finished.rfind("saved ", 0) == 0)
@@ -421,6 +436,7 @@ struct SdlDisplay::Impl {
 
   void ChangeSpeed(SpeedClass speed) {
     SetSpeedClass(speed);
+    speedChosen = speed;
     Notify(std::string("speed ") + SpeedClassName(speed));
   }
 
@@ -508,6 +524,10 @@ struct SdlDisplay::Impl {
             event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
           needsRedraw = true;
         }
+        if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+            event.window.event == SDL_WINDOWEVENT_MOVED) {
+          NoteGeometry();
+        }
         break;
       case SDL_RENDER_TARGETS_RESET:
       case SDL_RENDER_DEVICE_RESET:
@@ -581,10 +601,12 @@ bool SdlDisplay::Open() {
     return false;
   }
   // The window stays hidden until graphics starts, so a start-up refusal leaves only the terminal.
-  d.window = SDL_CreateWindow("Lumo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kInitialWidth,
-                              kInitialHeight,
-                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN |
-                                  (d.startFullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
+  const WindowGeometry& start = d.geometry;
+  d.window = SDL_CreateWindow(
+      "Lumo", start.placed ? start.x : static_cast<int>(SDL_WINDOWPOS_CENTERED),
+      start.placed ? start.y : static_cast<int>(SDL_WINDOWPOS_CENTERED), start.width, start.height,
+      SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN |
+          (start.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
   if (d.window == nullptr) {
     d.Destroy();
     return false;
@@ -606,7 +628,20 @@ bool SdlDisplay::Open() {
 }
 
 void SdlDisplay::SetFullscreen(bool on) {
-  impl_->startFullscreen = on;
+  impl_->geometry.fullscreen = on;
+}
+
+void SdlDisplay::SetWindowGeometry(const WindowGeometry& geometry) {
+  impl_->geometry = geometry;
+}
+
+WindowGeometry SdlDisplay::Geometry() const {
+  impl_->NoteGeometry();
+  return impl_->geometry;
+}
+
+std::optional<SpeedClass> SdlDisplay::SpeedChosen() const {
+  return impl_->speedChosen;
 }
 
 void SdlDisplay::Present(const FrameView& frame, uint64_t emulatedUs) {
@@ -667,8 +702,12 @@ bool SdlDisplay::QuitRequested() const {
 }
 
 void SdlDisplay::SetCaptureDirectory(std::string directory) {
-  impl_->recording.SetDirectory(directory);
-  impl_->screenshots.SetDirectory(std::move(directory));
+  SetCaptureDirectories(directory, directory);
+}
+
+void SdlDisplay::SetCaptureDirectories(std::string pictures, const std::string& videos) {
+  impl_->recording.SetDirectory(videos);
+  impl_->screenshots.SetDirectory(std::move(pictures));
 }
 
 const std::string& SdlDisplay::LastScreenshot() const {

@@ -10,11 +10,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/scaler.h"
 #include "pc/display.h"
+#include "pc/machine.h"
 
 namespace lumo {
 
@@ -26,6 +28,15 @@ struct PicturePlace {
   bool operator==(const PicturePlace&) const = default;
 };
 PicturePlace PlacePicture(int windowWidth, int windowHeight, int sourceWidth);
+
+// The window's size and place on the desktop (when `placed`; else the desktop centres it) and
+// whether it is full screen. Size and place are those of the window when not full screen.
+struct WindowGeometry {
+  int width = 960, height = 720;
+  int x = 0, y = 0;
+  bool placed = false;
+  bool fullscreen = false;
+};
 
 class SdlDisplay : public DisplayBackend {
  public:
@@ -45,9 +56,16 @@ class SdlDisplay : public DisplayBackend {
   bool QuitRequested() const;
   // Whether the window opens full screen (Alt+Enter still switches); call before Open.
   void SetFullscreen(bool on);
+  // How the window opens; call before Open.
+  void SetWindowGeometry(const WindowGeometry& geometry);
+  // The window's geometry now, or as it was when it closed.
+  WindowGeometry Geometry() const;
+  // The speed class the viewer chose with Ctrl+F11 / Ctrl+F12, if they did.
+  std::optional<SpeedClass> SpeedChosen() const;
   // Where Ctrl+F5 puts its pictures and Ctrl+F7 its recordings (default "capture" under the
   // current directory).
   void SetCaptureDirectory(std::string directory);
+  void SetCaptureDirectories(std::string pictures, const std::string& videos);
   // The path of the last picture Ctrl+F5 wrote, empty before the first.
   const std::string& LastScreenshot() const;
   // Resizes the window (leaving full screen first), as a viewer dragging its corner would.
