@@ -224,7 +224,10 @@ bool OutputFile::Commit(std::string* error) {
     }
     stream_ = nullptr;
     fd_ = -1;
-    if (failure != 0) *error = "writing " + path_ + " failed: " + ErrorReason(failure);
+    if (failure != 0) {
+      *error = "writing " + path_ + " failed: " + ErrorReason(failure);
+      errno = failure;
+    }
     return failure == 0;
   }
   if (failure == 0 && fsync(fd_) != 0) failure = errno;
@@ -237,6 +240,7 @@ bool OutputFile::Commit(std::string* error) {
     unlink(writePath_.c_str());
     temporary_ = false;
     *error = "writing " + path_ + " failed: " + ErrorReason(failure);
+    errno = failure;
     return false;
   }
   temporary_ = false;
@@ -255,18 +259,30 @@ void OutputFile::Abandon() {
   temporary_ = false;
 }
 
+bool OutputFile::WriteAll(std::span<const uint8_t> bytes, std::string* error) {
+  size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = write(fd_, bytes.data() + written, bytes.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int failure = n < 0 ? errno : EIO;
+      *error = "writing " + path_ + " failed: " + ErrorReason(failure);
+      errno = failure;
+      return false;
+    }
+    written += static_cast<size_t>(n);
+  }
+  return true;
+}
+
 bool WriteWholeFile(const std::string& path, std::span<const uint8_t> bytes, std::string* error) {
   std::optional<OutputFile> file = OutputFile::Open(path, error);
   if (!file) return false;
-  size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = write(file->fd(), bytes.data() + written, bytes.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      *error = "writing " + path + " failed: " + ErrorReason(n < 0 ? errno : EIO);
-      return false;  // the temporary file goes with `file`
-    }
-    written += static_cast<size_t>(n);
+  if (!file->WriteAll(bytes, error)) {
+    const int failure = errno;
+    file->Abandon();
+    errno = failure;
+    return false;
   }
   return file->Commit(error);
 }
@@ -297,6 +313,57 @@ std::optional<std::string> ClaimNumberedName(const std::string& dir, const std::
   *error = stem + "0000." + extension + " to " + stem + "9999." + extension + " in " + dir +
            " are all taken";
   return std::nullopt;
+}
+
+namespace {
+
+// The file an output path names, for comparing outputs: symbolic links and dots resolved.
+std::filesystem::path Resolved(const std::string& path) {
+  std::error_code error;
+  std::filesystem::path resolved =
+      std::filesystem::weakly_canonical(std::filesystem::absolute(path, error), error);
+  return error ? std::filesystem::path(path) : resolved;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  if (DescriptorAlias(a) >= 0 || DescriptorAlias(b) >= 0) {
+    return DescriptorAlias(a) == DescriptorAlias(b);
+  }
+  std::error_code error;
+  if (std::filesystem::equivalent(a, b, error) && !error) return true;
+  return Resolved(a) == Resolved(b);
+}
+
+}  // namespace
+
+std::string OutputCollision(std::span<const NamedOutput> outputs, const std::string& pictures) {
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    for (size_t j = i + 1; j < outputs.size(); ++j) {
+      if (outputs[i].path.empty() || outputs[j].path.empty()) continue;
+      if (!SameFile(outputs[i].path, outputs[j].path)) continue;
+      // Two writers of one device (/dev/null) cannot spoil each other's file.
+      struct stat status {};
+      if (DescriptorAlias(outputs[i].path) < 0 && stat(outputs[i].path.c_str(), &status) == 0 &&
+          S_ISCHR(status.st_mode)) {
+        continue;
+      }
+      const bool standardOutput = DescriptorAlias(outputs[i].path) == STDOUT_FILENO;
+      return std::string(outputs[i].option) + " and " + outputs[j].option + " both name " +
+             (standardOutput ? "standard output" : outputs[i].path) +
+             "; give each output its own file";
+    }
+  }
+  if (pictures.empty()) return {};
+  const std::filesystem::path pictureDir = Resolved(pictures);
+  for (const NamedOutput& output : outputs) {
+    if (output.path.empty() || DescriptorAlias(output.path) >= 0) continue;
+    const std::filesystem::path file = Resolved(output.path);
+    if (file.parent_path() == pictureDir && file.extension() == ".png") {
+      return std::string(output.option) + " " + output.path + " lies among the pictures of --out " +
+             pictures + " and could be overwritten by one; write it elsewhere";
+    }
+  }
+  return {};
 }
 
 void RemoveStaleTemporaries(const std::string& dir) {

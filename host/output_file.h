@@ -42,6 +42,10 @@ class OutputFile {
   const std::string& path() const { return path_; }
   bool straightThrough() const { return straightThrough_; }
 
+  // Writes all of BYTES to fd() (through short writes and interruptions); false with *error set
+  // (and errno the cause) when the disk is full or the reader went away.
+  bool WriteAll(std::span<const uint8_t> bytes, std::string* error);
+
   // Flushes, fsyncs and renames the temporary file over the target, then fsyncs the directory;
   // a straight-through file is flushed (and closed unless it is a standard stream). False with
   // *error set when any of it fails, and then nothing new is under the final name.
@@ -63,7 +67,8 @@ class OutputFile {
   bool temporary_ = false;       // writePath_ is a temporary file of ours, not yet renamed
 };
 
-// Writes BYTES to PATH through an OutputFile in one go (PNG, sheet): true, or false with *error.
+// Writes BYTES to PATH through an OutputFile in one go (PNG, sheet): true, or false with *error
+// set (and errno the cause).
 bool WriteWholeFile(const std::string& path, std::span<const uint8_t> bytes, std::string* error);
 
 // Claims the first free STEM####.EXTENSION in DIR (0000 to 9999) by exclusive create, creating DIR
@@ -75,6 +80,16 @@ std::optional<std::string> ClaimNumberedName(const std::string& dir, const std::
 // Removes the temporary files this module left in DIR from runs that were killed: names of the
 // temporary pattern whose owner process is gone. A live run's temporaries are left alone.
 void RemoveStaleTemporaries(const std::string& dir);
+
+// An output as the command line names it, for the collision check.
+struct NamedOutput {
+  const char* option;  // "--gif"
+  std::string path;    // empty when the output is not asked for; "-" for standard output
+};
+// A sentence naming two outputs that would write the same file (symlinks and dots resolved), or
+// one that lies among the PNG pictures of the directory PICTURES (the --out directory, empty when
+// there is none) and could be overwritten by one; an empty string when they are all apart.
+std::string OutputCollision(std::span<const NamedOutput> outputs, const std::string& pictures);
 
 // The temporary name the module uses for TARGET written by process PID with the unique SUFFIX:
 // ".NAME.lumo-tmp-PID-SUFFIX" in the target's directory. Exposed for tests and the cleaner.
