@@ -13,7 +13,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <sstream>
+
+#include "host/output_file.h"
 
 namespace lumo::player {
 
@@ -260,39 +263,16 @@ LoadedSettings LoadSettings(const std::string& path) {
 }
 
 bool SaveSettings(const std::string& path, const Settings& settings, std::string& error) {
-  namespace fs = std::filesystem;
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
   std::error_code made;
-  fs::create_directories(fs::path(path).parent_path(), made);
+  std::filesystem::create_directories(folder, made);
   if (made) {
-    error = "cannot make " + fs::path(path).parent_path().string() + ": " + made.message();
+    error = "cannot make " + folder.string() + ": " + ErrorReason(made.value());
     return false;
   }
   const std::string text = FormatSettings(settings);
-  const std::string temporary = (fs::path(path).parent_path() / ".").string() +
-                                fs::path(path).filename().string() + ".lumo-tmp-" +
-                                std::to_string(::getpid());
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    error = "cannot write " + temporary + ": " + std::strerror(errno);
-    return false;
-  }
-  size_t done = 0;
-  int failure = 0;
-  while (done < text.size() && failure == 0) {
-    const ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) failure = wrote < 0 ? errno : ENOSPC;
-    if (wrote > 0) done += static_cast<size_t>(wrote);
-  }
-  if (failure == 0 && ::fsync(fd) != 0) failure = errno;
-  if (::close(fd) != 0 && failure == 0) failure = errno;
-  if (failure == 0 && std::rename(temporary.c_str(), path.c_str()) != 0) failure = errno;
-  if (failure != 0) {
-    std::remove(temporary.c_str());
-    error = "cannot write " + path + ": " + std::strerror(failure);
-    return false;
-  }
-  return true;
+  return WriteWholeFile(path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
+                        &error);
 }
 
 std::string DescribeSettings(const Settings& settings, const Origins& origins,

@@ -63,7 +63,7 @@ struct LoadedSettings {
 };
 // Reads the file at `path`; a missing file gives the defaults and no warning.
 LoadedSettings LoadSettings(const std::string& path);
-// Writes the file whole (temporary name, fsync, rename), making its folder; false with `error`.
+// Writes the file whole through the output module, making its folder; false with `error`.
 bool SaveSettings(const std::string& path, const Settings& settings, std::string& error);
 
 // What --print-config prints: each value in force and where it came from, then the file.

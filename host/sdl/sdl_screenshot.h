@@ -21,7 +21,6 @@ class Screenshots {
  private:
   std::string directory_ = "capture";
   std::string last_;
-  int next_ = 0;
 };
 
 }  // namespace lumo
