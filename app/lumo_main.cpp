@@ -18,12 +18,9 @@
 #include "app/capture/options.h"
 #include "app/capture/span.h"
 #include "app/player/capture_folders.h"
+#include "app/player/player_session.h"
 #include "app/player/settings.h"
-#include "framework/run_session.h"
-#include "host/headless_display.h"
 #include "host/sdl/sdl_display.h"
-#include "pc/events.h"
-#include "show/show.h"
 
 namespace {
 
@@ -42,41 +39,6 @@ uint32_t HostTimeOfDayCs() {
   return static_cast<uint32_t>(((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 100 +
                                cs);
 }
-
-// The window's back end, with the show before the chosen item played headless in front of it.
-class FastForwardDisplay : public DisplayBackend, public EventSink {
- public:
-  FastForwardDisplay(SdlDisplay& window, std::optional<capture::ItemRef> from, uint64_t holdUs)
-      : window_(window), span_(std::move(from), std::nullopt) {
-    headless_.SetHoldMicros(holdUs);
-  }
-
-  bool Open() override { return window_.Open() && headless_.Open(); }
-  void Present(const FrameView& frame, uint64_t emulatedUs) override {
-    if (span_.Inside()) window_.Present(frame, emulatedUs);
-  }
-  void CollectKeys(uint64_t emulatedUs) override {
-    if (span_.Inside()) {
-      window_.CollectKeys(emulatedUs);
-    } else {
-      headless_.CollectKeys(emulatedUs);
-    }
-  }
-  void WaitFor(uint64_t emulatedUs) override {
-    if (span_.Inside()) window_.WaitFor(emulatedUs);
-  }
-  bool KeysCanArrive() const override { return true; }
-  void Close() override { window_.Close(); }
-
-  void OnEvent(const ShowEvent& event) override {
-    if (event.kind == EventKind::Item) span_.OnItem(event);
-  }
-
- private:
-  SdlDisplay& window_;
-  HeadlessDisplay headless_;
-  capture::SpanTracker span_;
-};
 
 // The settings in force: the file's (unless --no-config), then the command line's.
 struct SettingsInForce {
@@ -182,21 +144,16 @@ int main(int argc, char** argv) {
   const player::CaptureFolders folders =
       player::ChooseCaptureFolders(options.captureDir, player::StartedFromTerminal());
   window.SetCaptureDirectories(folders.pictures, folders.videos);
-  FastForwardDisplay display(window, options.from, options.holdUs);
-  RunSettings settings;
-  settings.machine = *FindMachine(in.used.machine);
-  settings.speed = in.used.speed;
-  settings.startTimeOfDayCs = options.seedGiven ? options.seed : HostTimeOfDayCs();
-  settings.display = &display;
-  settings.events = &display;
-  int code = 0;
-  bool opened = false;
-  {
-    RunSession session(settings);
-    opened = session.DisplayOpened();
-    code = session.Run(ShowSequence).exitCode;
-  }
-  display.Close();
+  player::SessionSettings session;
+  session.machine = *FindMachine(in.used.machine);
+  session.speed = in.used.speed;
+  session.startTimeOfDayCs = options.seedGiven ? options.seed : HostTimeOfDayCs();
+  session.from = options.from;
+  session.holdUs = options.holdUs;
+  const player::SessionResult result = player::PlaySession(window, session);
+  const int code = result.exitCode;
+  const bool opened = result.opened;
+  window.Close();
   if (opened) RememberWindow(in, window);
   if (!opened && code == 1) {
     std::cerr << "lumo: no display could be opened; lumo-capture renders the show to PNG or GIF "

@@ -19,9 +19,11 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "host/png_image.h"
+#include "host/sdl/item_menu.h"
 #include "host/sdl/sdl_keys.h"
 #include "host/sdl/sdl_recording.h"
 #include "host/sdl/sdl_screenshot.h"
@@ -154,6 +156,14 @@ struct SdlDisplay::Impl {
 
   Notice notice;
 
+  ItemMenu menu;  // Ctrl+F6
+  ArgbImage overlay;
+  SDL_Texture* overlayTexture = nullptr;
+  int overlayTextureWidth = 0;
+  int overlayTextureHeight = 0;
+  int currentStep = 0;
+  std::optional<int> chosenStep;
+
   struct sigaction oldInt {};
   struct sigaction oldTerm {};
   bool signalsInstalled = false;
@@ -177,6 +187,9 @@ struct SdlDisplay::Impl {
   }
 
   void DestroyTextures() {
+    if (overlayTexture != nullptr) SDL_DestroyTexture(overlayTexture);
+    overlayTexture = nullptr;
+    overlayTextureWidth = overlayTextureHeight = 0;
     if (picture != nullptr) SDL_DestroyTexture(picture);
     if (prescaled != nullptr) SDL_DestroyTexture(prescaled);
     picture = nullptr;
@@ -379,6 +392,11 @@ struct SdlDisplay::Impl {
       scaler.ScaleRows(frame, rows, reinterpret_cast<uint32_t*>(pixels),
                        static_cast<size_t>(surface->pitch) / 4);
     }
+    if (needsRedraw && menu.IsOpen()) {
+      RenderOverlay(surface->w, surface->h);
+      BlendOnto(overlay, static_cast<uint32_t*>(surface->pixels),
+                static_cast<size_t>(surface->pitch) / 4);
+    }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     if (needsRedraw) {
       SDL_UpdateWindowSurface(window);
@@ -393,9 +411,39 @@ struct SdlDisplay::Impl {
     needsRedraw = false;
   }
 
+  // The menu drawn over a transparent image of the window's size.
+  void RenderOverlay(int width, int height) {
+    overlay.Resize(width, height);
+    menu.Render(overlay);
+  }
+
+  // Renderer paths: the menu as a blended texture over the whole output.
+  void CopyOverlay() {
+    int width = 0;
+    int height = 0;
+    if (SDL_GetRendererOutputSize(renderer, &width, &height) != 0) return;
+    RenderOverlay(width, height);
+    if (overlayTexture == nullptr || overlayTextureWidth != width ||
+        overlayTextureHeight != height) {
+      if (overlayTexture != nullptr) SDL_DestroyTexture(overlayTexture);
+      overlayTexture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
+                                         SDL_TEXTUREACCESS_STREAMING, width, height);
+      if (overlayTexture == nullptr) return;
+      SDL_SetTextureBlendMode(overlayTexture, SDL_BLENDMODE_BLEND);
+      overlayTextureWidth = width;
+      overlayTextureHeight = height;
+    }
+    SDL_UpdateTexture(overlayTexture, nullptr, overlay.pixels.data(), width * 4);
+    SDL_RenderCopy(renderer, overlayTexture, nullptr, nullptr);
+  }
+
   // Draws the frame; `source` names the rows that changed since the last one drawn.
   void Draw(const FrameView& frame, RowSpan source) {
     if (frame.pixels == nullptr || frame.width <= 0 || frame.height <= 0) return;
+    if (menu.IsOpen()) {
+      needsRedraw = true;
+      source = RowSpan{0, frame.height};
+    }
     if (windowSurface) {
       DrawIntoWindow(frame, source);
       return;
@@ -407,6 +455,7 @@ struct SdlDisplay::Impl {
       if (!UploadScaled(frame, place, source)) return;
       CopyToPlace(picture, place);
     }
+    if (menu.IsOpen()) CopyOverlay();
     SDL_RenderPresent(renderer);
     needsRedraw = false;
   }
@@ -499,6 +548,14 @@ struct SdlDisplay::Impl {
       case WindowAction::Faster:
         ChangeSpeed(Faster(CurrentSpeedClass()));
         break;
+      case WindowAction::Menu:
+        if (menu.IsOpen()) {
+          menu.Key(MenuKey::SwitchPage);
+        } else {
+          menu.Open(ItemMenu::Page::Items, currentStep);
+        }
+        needsRedraw = true;
+        break;
       case WindowAction::Pause:
         paused = !paused;
         paceStarted = false;
@@ -535,19 +592,117 @@ struct SdlDisplay::Impl {
         break;
       case SDL_KEYDOWN:
         swallowText = false;
-        if (WindowKey(event.key.keysym)) {
+        if (menu.IsOpen() &&
+            WindowActionFor(event.key.keysym.sym, event.key.keysym.mod) == WindowAction::None) {
+          // While the menu is open every key is the menu's; none reaches the show.
+          swallowText = true;
+          MenuKeyDown(event.key.keysym.sym);
+        } else if (WindowKey(event.key.keysym)) {
           swallowText = true;
         } else if (HostKeyToPcKey(event.key.keysym.sym, event.key.keysym.mod, key)) {
           PushKey(key);
         }
         break;
       case SDL_TEXTINPUT:
-        if (!swallowText && TextToPcKey(event.text.text, key)) PushKey(key);
+        if (!swallowText && !menu.IsOpen() && TextToPcKey(event.text.text, key)) PushKey(key);
         swallowText = false;
+        break;
+      case SDL_MOUSEMOTION:
+        if (menu.IsOpen()) MenuPointer(event.motion.x, event.motion.y, false);
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+        if (menu.IsOpen() && event.button.button == SDL_BUTTON_LEFT) {
+          MenuPointer(event.button.x, event.button.y, true);
+        }
+        break;
+      case SDL_MOUSEWHEEL:
+        if (menu.IsOpen()) {
+          const int notches =
+              event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+          MenuOutcome(menu.Wheel(notches));
+        }
         break;
       default:
         break;
     }
+  }
+
+  void MenuOutcome(ItemMenu::Outcome outcome) {
+    switch (outcome) {
+      case ItemMenu::Outcome::Nothing:
+        return;
+      case ItemMenu::Outcome::Choose:
+        chosenStep = menu.SelectedStep();
+        break;
+      case ItemMenu::Outcome::Redraw:
+      case ItemMenu::Outcome::Close:
+        break;
+    }
+    needsRedraw = true;
+  }
+
+  void MenuKeyDown(SDL_Keycode keycode) {
+    MenuKey key{};
+    switch (keycode) {
+      case SDLK_UP:
+      case SDLK_KP_8:
+        key = MenuKey::Up;
+        break;
+      case SDLK_DOWN:
+      case SDLK_KP_2:
+        key = MenuKey::Down;
+        break;
+      case SDLK_PAGEUP:
+        key = MenuKey::PageUp;
+        break;
+      case SDLK_PAGEDOWN:
+        key = MenuKey::PageDown;
+        break;
+      case SDLK_HOME:
+        key = MenuKey::Home;
+        break;
+      case SDLK_END:
+        key = MenuKey::End;
+        break;
+      case SDLK_RETURN:
+      case SDLK_KP_ENTER:
+        key = MenuKey::Enter;
+        break;
+      case SDLK_ESCAPE:
+        key = MenuKey::Escape;
+        break;
+      case SDLK_TAB:
+        key = MenuKey::SwitchPage;
+        break;
+      default:
+        return;
+    }
+    MenuOutcome(menu.Key(key));
+  }
+
+  // Pointer positions come in window coordinates; the overlay has the output's pixels, which a
+  // high-density display makes more.
+  void MenuPointer(int x, int y, bool click) {
+    int windowWidth = 0;
+    int windowHeight = 0;
+    SDL_GetWindowSize(window, &windowWidth, &windowHeight);
+    const int scaleX = windowWidth > 0 ? std::max(1, overlay.width / windowWidth) : 1;
+    const int scaleY = windowHeight > 0 ? std::max(1, overlay.height / windowHeight) : 1;
+    MenuOutcome(menu.Pointer(x * scaleX, y * scaleY, click));
+  }
+
+  // While the menu is open the show's time stands still, as when paused.
+  void WaitWhileMenuOpen() {
+    if (!menu.IsOpen()) return;
+    RedrawIfNeeded();
+    while (menu.IsOpen() && !QuitNow()) {
+      SDL_Event event;
+      if (SDL_WaitEventTimeout(&event, 100) != 0) Handle(event);
+      ExpireNotice();
+      RedrawIfNeeded();
+    }
+    paceStarted = false;
+    RedrawIfNeeded();
   }
 
   void PollEvents() {
@@ -666,6 +821,7 @@ void SdlDisplay::CollectKeys(uint64_t /*emulatedUs*/) {
   if (d.window == nullptr) return;
   d.PollEvents();
   d.ExpireNotice();
+  d.WaitWhileMenuOpen();
   d.WaitWhilePaused();
   d.RedrawIfNeeded();
   // Leaving takes the Esc path: an Esc is put in front of the show at every retrace until it
@@ -720,6 +876,22 @@ void SdlDisplay::SetWindowSize(int width, int height) {
   SDL_SetWindowFullscreen(d.window, 0);
   SDL_SetWindowSize(d.window, width, height);
   d.needsRedraw = true;
+}
+
+void SdlDisplay::SetMenuEntries(std::vector<MenuEntry> entries) {
+  impl_->menu.SetEntries(std::move(entries));
+}
+
+void SdlDisplay::SetCurrentItem(int step) {
+  impl_->currentStep = step;
+}
+
+std::optional<int> SdlDisplay::TakeChosenItem() {
+  return std::exchange(impl_->chosenStep, std::nullopt);
+}
+
+bool SdlDisplay::MenuOpen() const {
+  return impl_->menu.IsOpen();
 }
 
 bool SdlDisplay::ScalesOnGpu() const {

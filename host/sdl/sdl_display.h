@@ -3,9 +3,10 @@
 // The 640x350 picture fills the largest 4:3 area of a resizable window titled "Lumo", letterboxed,
 // crisp at whole-number scales and smoothed only between pixels (sharp-bilinear) at others; the
 // title tells pause, speed changes and screenshots. Host keys become PC keys for the show; a few
-// key combinations belong to the window and never reach it. Closing the window, SIGINT or SIGTERM
-// make the show leave as if Esc had been pressed. Between retraces the back end sleeps, so
-// emulated time keeps pace with the host's clock.
+// key combinations belong to the window and never reach it; one of them opens the item menu,
+// which the window draws over the picture (never into the emulated screen) while the show stands
+// still. Closing the window, SIGINT or SIGTERM make the show leave as if Esc had been pressed.
+// Between retraces the back end sleeps, so emulated time keeps pace with the host's clock.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "host/scaler.h"
+#include "host/sdl/item_menu.h"
 #include "pc/display.h"
 #include "pc/machine.h"
 
@@ -70,6 +72,12 @@ class SdlDisplay : public DisplayBackend {
   const std::string& LastScreenshot() const;
   // Resizes the window (leaving full screen first), as a viewer dragging its corner would.
   void SetWindowSize(int width, int height);
+  // The entries of the item menu (Ctrl+F6), and the step playing now, which it marks.
+  void SetMenuEntries(std::vector<MenuEntry> entries);
+  void SetCurrentItem(int step);
+  // The step the viewer chose in the menu since the last call, if any.
+  std::optional<int> TakeChosenItem();
+  bool MenuOpen() const;
   // Whether the picture is scaled by the renderer on the GPU rather than by the CPU scaler.
   bool ScalesOnGpu() const;
   // The window's pixels as last presented, 32-bit ARGB row by row; false when they cannot be read.

@@ -48,6 +48,7 @@ WindowAction WindowActionFor(int32_t keycode, uint16_t modifiers) {
   const bool alt = (modifiers & KMOD_ALT) != 0;
   if (alt && (keycode == SDLK_RETURN || keycode == SDLK_KP_ENTER)) return WindowAction::FullScreen;
   if (ctrl && keycode == SDLK_F5) return WindowAction::Screenshot;
+  if (ctrl && keycode == SDLK_F6) return WindowAction::Menu;
   if (ctrl && keycode == SDLK_F7) return WindowAction::Record;
   if (ctrl && keycode == SDLK_F11) return WindowAction::Slower;
   if (ctrl && keycode == SDLK_F12) return WindowAction::Faster;

@@ -19,6 +19,7 @@ enum class WindowAction {
   Slower,      // Ctrl+F11
   Faster,      // Ctrl+F12
   Pause,       // Alt+Pause
+  Menu,        // Ctrl+F6: the item menu, and within it the window-key list
 };
 
 // The window key a press is, or None when it is meant for the show.

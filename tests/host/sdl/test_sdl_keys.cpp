@@ -55,6 +55,7 @@ const Press kPresses[] = {
     {"Ctrl+Right", SDLK_RIGHT, kCtrl, Code(0, 0x4D)},
     {"Alt+Down", SDLK_DOWN, kAlt, Code(0, 0x50)},
     {"Ctrl+F1", SDLK_F1, kCtrl, Code(0, 0x3B)},
+    {"Alt+F6", SDLK_F6, kAlt, Code(0, 0x40)},
     // The control keys.
     {"Enter", SDLK_RETURN, kNone, Code(13, 0x1C)},
     {"keypad Enter", SDLK_KP_ENTER, kNone, Code(13, 0x1C)},
@@ -127,6 +128,7 @@ const WindowPress kWindowPresses[] = {
     {"right Alt+Enter", SDLK_RETURN, KMOD_RALT, WindowAction::FullScreen},
     {"Ctrl+F5", SDLK_F5, kCtrl, WindowAction::Screenshot},
     {"right Ctrl+F5", SDLK_F5, kRightCtrl, WindowAction::Screenshot},
+    {"Ctrl+F6", SDLK_F6, kCtrl, WindowAction::Menu},
     {"Ctrl+F7", SDLK_F7, kCtrl, WindowAction::Record},
     {"Ctrl+Shift+F7", SDLK_F7, kCtrl | kShift, WindowAction::Record},
     {"Ctrl+F11", SDLK_F11, kCtrl, WindowAction::Slower},
