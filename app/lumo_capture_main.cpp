@@ -8,6 +8,7 @@
 #include "app/capture/capture_run.h"
 #include "app/capture/options.h"
 #include "host/stop_signals.h"
+#include "pc/console.h"
 
 int main(int argc, char** argv) {
   using namespace lumo::capture;
@@ -25,6 +26,12 @@ int main(int argc, char** argv) {
   if (parsed.options.version) {
     std::cout << VersionText();
     return 0;
+  }
+  // The show clears its text screen at the start and the end; here that would be the user's
+  // terminal, which a batch program leaves alone.
+  lumo::SetTerminalClearing(false);
+  if (const std::string note = NothingToWriteNote(parsed.options); !note.empty()) {
+    std::cerr << "lumo-capture: " << note << "\n";
   }
   return RunCapture(parsed.options, std::cerr);
 }

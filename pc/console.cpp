@@ -86,6 +86,7 @@ struct TextScreen {
   uint16_t mode = kColourText80;
   std::vector<std::string>* capture = nullptr;
   bool captureLineOpen = false;
+  bool clearsTerminal = true;
 };
 
 TextScreen& Text() {
@@ -299,10 +300,14 @@ uint16_t LastMode() {
   return Text().mode;
 }
 
+void SetTerminalClearing(bool on) {
+  Text().clearsTerminal = on;
+}
+
 void ClrScr() {
   TextScreen& t = Text();
   if (t.capture != nullptr) return;
-  if (isatty(STDOUT_FILENO) != 0) {
+  if (t.clearsTerminal && isatty(STDOUT_FILENO) != 0) {
     std::cout << "\x1b[2J\x1b[H" << std::flush;
   }
 }

@@ -83,6 +83,9 @@ inline constexpr uint16_t kColourText80 = 3;
 void TextMode(uint16_t mode);
 uint16_t LastMode();  // the text mode in force
 void ClrScr();
+// Whether ClrScr may clear the terminal the program runs in, as the show's text screen did (the
+// player's default). A batch program turns it off: it must not wipe its user's terminal.
+void SetTerminalClearing(bool on);
 void WriteText(const std::string& text);  // at the cursor, no line break
 void WriteLine(const std::string& text = "");
 // Chose between writing the screen memory and going through the BIOS; the terminal has one way.

@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 if [ $# -gt 0 ]; then
   dir=$1
   [ -f "$dir/CPackConfig.cmake" ] || { echo "$dir is not a configured build tree" >&2; exit 1; }
-  cmake --build "$dir" -j "$(nproc)" > /dev/null
+  cmake --build "$dir" -j "${LUMO_JOBS:-$(nproc)}" > /dev/null
 else
   dir=build-package
   scripts/build.sh "$dir" -DLUMO_TESTS=OFF -DLUMO_BENCH=OFF -DLUMO_SANITIZE=OFF > /dev/null

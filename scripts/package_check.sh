@@ -1,28 +1,67 @@
 #!/usr/bin/env bash
-# Builds the Debian package, installs it with dpkg and runs the installed lumo-capture from PATH
-# for five emulated seconds, checking that it wrote its pictures (the overlay file is found
-# beside the real program through the bin/ link). A package that was not installed before is
-# purged again afterwards. scripts/package_check.sh [BUILD_DIR]: with a build tree (test.sh
-# passes its own) nothing is built again, and the check takes a few seconds.
+# Builds the Debian package and checks it as a distribution would: lintian shows no error and no
+# warning, the AppStream entry, the desktop entry and the man pages pass their validators, the
+# package installs, its lumo-capture runs from PATH and writes the very pictures the build tree's
+# does, and dpkg -r and dpkg -P leave nothing behind. scripts/package_check.sh [BUILD_DIR]: with a
+# build tree (test.sh passes its own) nothing is built again, and the check takes a few seconds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
+fail() { echo "package check: $*" >&2; exit 1; }
 deb=$(scripts/package.sh "$@")
-echo "Installing $deb"
+dir=$(dirname "$(dirname "$deb")")
+
+echo "lintian $deb"
+# Run as root, lintian only says it would rather not be: that line is not a finding.
+lintian -EvIL +pedantic "$deb" 2>&1 | grep -v "running with root privileges" | tee "$dir/lintian.log" |
+  grep -E "^(E|W):" && fail "lintian reports errors or warnings (above)"
+lintian_tags=$(grep -cE "^[A-Z]:" "$dir/lintian.log" || true)
+
 was_installed=0
 dpkg-query -W -f='${Status}' lumo 2>/dev/null | grep -q "install ok installed" && was_installed=1
-$sudo dpkg -i "$deb" > /dev/null
 out=$(mktemp -d)
-trap 'rm -rf "$out"; [ "$was_installed" = 1 ] || $sudo dpkg -P lumo > /dev/null' EXIT
-program=$(command -v lumo-capture)
-[ "$program" = /usr/bin/lumo-capture ] || { echo "lumo-capture on PATH is $program" >&2; exit 1; }
-(cd "$out" && lumo-capture --stop-after 5 --out pictures)
-count=$(find "$out/pictures" -name '*.png' | wc -l)
-[ "$count" -ge 2 ] || { echo "the installed lumo-capture wrote $count pictures" >&2; exit 1; }
-for file in /usr/bin/lumo /usr/lib/lumo/LUMO87.OVR /usr/share/applications/lumo.desktop \
-  /usr/share/icons/hicolor/128x128/apps/lumo.png /usr/share/man/man6/lumo.6 \
-  /usr/share/man/man1/lumo-capture.1 /usr/share/doc/lumo/copyright /usr/share/doc/lumo/NOTICE; do
-  [ -e "$file" ] || { echo "the package did not install $file" >&2; exit 1; }
+trap 'rm -rf "$out"' EXIT
+$sudo dpkg -i "$deb" > /dev/null
+
+appstreamcli validate --pedantic --no-net /usr/share/metainfo/*lumo*.metainfo.xml > "$out/as" ||
+  { cat "$out/as"; fail "appstreamcli rejects the metainfo file"; }
+desktop-file-validate /usr/share/applications/*lumo*.desktop || fail "the desktop entry is invalid"
+for page in /usr/share/man/man6/lumo.6.gz /usr/share/man/man1/lumo-capture.1.gz; do
+  zcat "$page" > "$out/page"
+  lint=$(mandoc -Tlint -W warning "$out/page" 2>&1 || true)
+  [ -z "$lint" ] || { echo "$lint"; fail "mandoc -Tlint warns about $page"; }
+  lint=$(groff -man -ww -z "$out/page" 2>&1 || true)
+  [ -z "$lint" ] || { echo "$lint"; fail "groff warns about $page"; }
 done
-echo "The package installs, and its lumo-capture wrote $count pictures from PATH"
+
+program=$(command -v lumo-capture)
+[ "$program" = /usr/bin/lumo-capture ] || fail "lumo-capture on PATH is $program"
+# The stripped, installed programs draw exactly what the build tree's do.
+(cd "$out" && lumo-capture --quiet --hold 2 --stop-after 40 --out installed)
+"$dir/bin/lumo-capture" --quiet --hold 2 --stop-after 40 --out "$out/built"
+count=$(find "$out/installed" -name '*.png' | wc -l)
+[ "$count" -ge 5 ] || fail "the installed lumo-capture wrote $count pictures"
+diff -r "$out/installed" "$out/built" > /dev/null ||
+  fail "the installed lumo-capture's pictures differ from the build tree's"
+for file in /usr/bin/lumo /usr/lib/lumo/LUMO87.OVR /usr/share/doc/lumo/copyright \
+  /usr/share/doc/lumo/changelog.gz /usr/share/bash-completion/completions/lumo-capture \
+  /usr/share/icons/hicolor/48x48/apps/io.github.lumoshow.lumo.png; do
+  [ -e "$file" ] || fail "the package did not install $file"
+done
+files=$(dpkg-query -L lumo | sort -r)
+
+$sudo dpkg -r lumo > /dev/null
+status=$(dpkg-query -W -f='${db:Status-Status}' lumo 2>/dev/null || echo gone)
+[ "$status" = not-installed ] || [ "$status" = gone ] || fail "after dpkg -r lumo is $status"
+$sudo dpkg -P lumo > /dev/null 2>&1 || true
+dpkg-query -W lumo > /dev/null 2>&1 && fail "dpkg still knows lumo after dpkg -P"
+for file in $files; do
+  [ -d "$file" ] && continue
+  [ -e "$file" ] || [ -L "$file" ] && fail "$file is left after dpkg -r and -P"
+done
+[ -e /usr/lib/lumo ] && fail "/usr/lib/lumo is left after dpkg -r and -P"
+[ "$was_installed" = 1 ] && $sudo dpkg -i "$deb" > /dev/null
+echo "The package passes lintian ($lintian_tags info tags, no error or warning), appstreamcli," \
+  "desktop-file-validate, mandoc and groff; installed, its lumo-capture wrote $count pictures" \
+  "from PATH, byte-identical to the build's; dpkg -r and -P left nothing behind"

@@ -13,17 +13,7 @@ out=build-web
 packages=(emscripten cmake g++ make hershey-fonts-data libhersheyfont-dev)
 # A Node.js installed from elsewhere serves as well as Debian's.
 command -v node > /dev/null || packages+=(nodejs)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo="sudo"
-  echo "Installing: ${missing[*]}"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
-fi
+scripts/apt_install.sh "${packages[@]}"
 
 # Debian's emscripten finds its JavaScript helpers (acorn, terser) through Node's module path.
 export NODE_PATH=/usr/share/nodejs

@@ -34,9 +34,11 @@ namespace lumo {
 namespace {
 
 // Steps whose own code waits for several keys are marked: their key reads are numbered stages.
+// An overlaid sequence shows its captions itself; its row carries the first of them, so that
+// --list shows it and the viewer's words for the item name it.
 constexpr ShowStep kSteps[] = {
     {1, "start-up", "", false},
-    {2, "opening-sequence", "", true},
+    {2, "opening-sequence", "THE MACHINE THIS SHOW IS RUNNING ON", true},
     {3, "clear-screen", "", false},
     {4, "opening-picture", "", false},
     {5, "lighter-side-card", "AND NOW.... / ON THE LIGHTER SIDE....", false},
@@ -94,7 +96,7 @@ constexpr ShowStep kSteps[] = {
     {53, "orb-of-randomness", "THE ORB OF RANDOMNESS", false},
     {54, "patterns-on-3d-bars", "Patterns And Such Overlayed On 3D Bars", true},
     {55, "quadric-surfaces-card", "Enter The World / Of Quadric Surfaces", false},
-    {56, "quadric-surface-plots", "", true},
+    {56, "quadric-surface-plots", "QUADRIC SURFACES - THE ELLIPSOID", true},
     {57, "wave-forms", "SINE AND COSINE WAVE FORMS", true},
     {58, "circular-motion-title", "CIRCULAR MOTION", false},
     {59, "circular-motion", "", true},
@@ -104,12 +106,13 @@ constexpr ShowStep kSteps[] = {
     {63, "copy-mode", "", false},
     {64, "crystal-patterns", "", false},
     {65, "hummingbirds-card", "Next A High Speed / Animation Of Hummingbirds", false},
-    {66, "hummingbirds", "", false},
+    {66, "hummingbirds", "HUMMINGBIRDS AT A FLOWER, FOUR PAGES AT A TIME", false},
     {67, "hummingbirds-key", "", false},
     {68, "fractals-card", "Enter The World / Of Fractals", false},
-    {69, "fractal-plots", "", true},
+    {69, "fractal-plots", "THE MANDELBROT SET", true},
     {70, "fractal-web", "", false},
-    {71, "last-overlaid-sequence", "", false},
+    {71, "last-overlaid-sequence", "A FERN GROWN FROM FOUR SIMPLE RULES, ONE POINT AT A TIME",
+     false},
     {72, "palette-painting", "LAST BUT NOT LEAST SOMETHING TO PAINT YOUR PALETTE", false},
     {73, "closing-screen", "", false},
     {74, "text-mode", "", false},

@@ -1,8 +1,14 @@
 // Draws the program's icon with the show's own kernel and writes it as an indexed PNG: a small
 // title card in the show's manner, orbits round a sun inside a double frame, with the name below.
 // It runs at build time, so the icon always matches the kernel that draws the show, and nothing
-// drawn elsewhere is shipped. Usage: lumo_icon OUTPUT.png
+// drawn elsewhere is shipped. Usage: lumo_icon DIR NAME writes DIR/SIZExSIZE/apps/NAME.png in the
+// usual hicolor sizes: drawn at 128 pixels, averaged down for the small sizes (so the card stays
+// readable at 48) and doubled pixel for pixel above. The files are RGB without a pixel-shape
+// chunk, since an icon's pixels are square.
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "host/png_image.h"
@@ -41,11 +47,36 @@ void DrawCard() {
   OutTextXY(64, 84, "LUMO");
 }
 
+// The 128-pixel icon as 0xAARRGGBB at SIZE pixels: each output pixel the average of the source
+// area it covers.
+std::vector<uint32_t> Resampled(const std::vector<Rgb>& source, int size) {
+  std::vector<uint32_t> out(static_cast<size_t>(size) * static_cast<size_t>(size));
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      const int x0 = x * kSize / size, x1 = std::max(x0 + 1, (x + 1) * kSize / size);
+      const int y0 = y * kSize / size, y1 = std::max(y0 + 1, (y + 1) * kSize / size);
+      unsigned r = 0, g = 0, b = 0, n = 0;
+      for (int sy = y0; sy < y1; ++sy) {
+        for (int sx = x0; sx < x1; ++sx) {
+          const Rgb& c = source[static_cast<size_t>(sy) * kSize + static_cast<size_t>(sx)];
+          r += c.r;
+          g += c.g;
+          b += c.b;
+          ++n;
+        }
+      }
+      out[static_cast<size_t>(y) * static_cast<size_t>(size) + static_cast<size_t>(x)] =
+          0xFF000000u | ((r / n) << 16) | ((g / n) << 8) | (b / n);
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: lumo_icon OUTPUT.png\n");
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: lumo_icon DIR NAME\n");
     return 2;
   }
   SelectMachine(DefaultMachine());
@@ -59,21 +90,24 @@ int main(int argc, char** argv) {
   }
   DrawCard();
   const FrameView page = VisibleFrame();
-  std::vector<uint8_t> pixels(static_cast<size_t>(kSize) * kSize);
+  std::vector<Rgb> rgb(static_cast<size_t>(kSize) * kSize);
   for (size_t y = 0; y < kSize; ++y) {
     for (size_t x = 0; x < kSize; ++x) {
-      pixels[y * kSize + x] = page.pixels[y * static_cast<size_t>(page.width) + x];
+      const uint8_t index = page.pixels[y * static_cast<size_t>(page.width) + x];
+      rgb[y * kSize + x] = EgaColourToRgb(page.palette.colors[index & 15]);
     }
   }
-  FrameView icon = page;
-  icon.pixels = pixels.data();
-  icon.width = kSize;
-  icon.height = kSize;
-  const bool written = WritePng(argv[1], icon);
   CloseGraph();
-  if (!written) {
-    std::perror(argv[1]);
-    return 1;
+  for (const int size : {16, 22, 24, 32, 48, 64, 128, 256, 512}) {
+    const std::string sized = std::to_string(size) + "x" + std::to_string(size);
+    const std::filesystem::path dir = std::filesystem::path(argv[1]) / sized / "apps";
+    std::error_code error;
+    std::filesystem::create_directories(dir, error);
+    const std::string path = (dir / (std::string(argv[2]) + ".png")).string();
+    if (error || !WriteFileBytes(path, EncodeArgbPng(Resampled(rgb, size), size, size))) {
+      std::perror(path.c_str());
+      return 1;
+    }
   }
   return 0;
 }

@@ -15,14 +15,12 @@
 
 namespace {
 
-std::string HexLiteral(long double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%LaL", value);
-  return text;
-}
-
+// One {cos, sin} pair as exact hexadecimal literals, in a single formatted write: building it by
+// string concatenation makes GCC 12 at -O2 raise a false -Wrestrict alarm inside libstdc++.
 std::string TurnLiteral(long double angle) {
-  return "{" + HexLiteral(std::cos(angle)) + ", " + HexLiteral(std::sin(angle)) + "}";
+  char text[160];
+  std::snprintf(text, sizeof text, "{%LaL, %LaL}", std::cos(angle), std::sin(angle));
+  return text;
 }
 
 }  // namespace

@@ -14,13 +14,15 @@
 #include "app/capture/gif_recorder.h"
 #include "app/capture/key_script.h"
 #include "host/video_format.h"
+#include "host/window_keys.h"
+#include "pc/overlay.h"
 
 namespace lumo::capture {
 
 namespace {
-
 constexpr SpeedClass kSpeedClasses[] = {SpeedClass::Pc8088, SpeedClass::At286, SpeedClass::Pc386,
                                         SpeedClass::Pc486};
+}  // namespace
 
 std::string MachineNames() {
   std::string names;
@@ -39,6 +41,8 @@ std::string SpeedNames() {
   }
   return names;
 }
+
+namespace {
 
 std::optional<uint64_t> ParseWhole(const std::string& text) {
   if (text.empty() || text.size() > 12) return std::nullopt;
@@ -78,43 +82,73 @@ std::string ReadKeyScriptFile(const std::string& path, std::string& text) {
   return problem;
 }
 
-// Every option, whether it takes a value, and which program takes it: a flag given a value, or an
-// option of the other program, is refused before any value is looked for.
-struct OptionName {
-  const char* name;
-  bool takesValue;
-  bool capture;  // lumo-capture takes it
-  bool player;   // lumo takes it
+// The one table of options. Each option is one row: its name, its short form, the name of its
+// value (none for a flag), the programs that take it and one line of help. The --help texts, both
+// man pages, the bash completion and the drift test are all made from these rows, so a new option
+// is one new row here and one branch in OptionParser::Apply. In the help, {machines}, {speeds} and
+// {max-fps} stand for the lists and limits of this build.
+constexpr OptionSpec kOptions[] = {
+    // name            short  value       programs  help
+    {"--machine", nullptr, "NAME", kBoth,
+     "the emulated PC, one of the machines below (default vga)"},
+    {"--speed", nullptr, "CLASS", kBoth, "drawing speed: {speeds} (default: the machine's)"},
+    {"--seed", nullptr, "N", kBoth,
+     "emulated time of day at start in hundredths of a second, which seeds the random numbers "
+     "(lumo-capture's default 0; lumo's the time of day now)"},
+    {"--from", nullptr, "ITEM", kBoth,
+     "start at that item: a step number, a name or words of its caption, as --list shows them; "
+     "the show before it plays unseen and unrecorded"},
+    {"--to", nullptr, "ITEM", kCapture,
+     "record up to the end of that item, which must not come before the --from item"},
+    {"--list", nullptr, nullptr, kBoth, "print the show's steps (number, name, caption) and stop"},
+    {"--fullscreen", nullptr, nullptr, kPlayer, "open full screen (Alt+Enter switches)"},
+    {"--capture-dir", nullptr, "DIR", kPlayer,
+     "where Ctrl+F5 and Ctrl+F7 write (default: ./capture from a terminal, Lumo/ in the "
+     "pictures and videos folders from a desktop launch)"},
+    {"--no-config", nullptr, nullptr, kPlayer,
+     "neither read nor write the settings file ($XDG_CONFIG_HOME/lumo/lumo.conf)"},
+    {"--print-config", nullptr, nullptr, kPlayer,
+     "show the settings in force and where each came from, and exit"},
+    {"--out", nullptr, "DIR", kCapture,
+     "a PNG of the screen when the show noticed each key, numbered and named after the show item "
+     "(and one more at --stop-after)"},
+    {"--aspect", nullptr, nullptr, kCapture,
+     "the PNGs and the GIF at 4:3 (640x480), as a monitor showed them"},
+    {"--gif", nullptr, "FILE", kCapture, "an animated GIF of the run"},
+    {"--fps", nullptr, "N", kCapture, "GIF frames a second, 1 to {max-fps} (default 10)"},
+    {"--video", nullptr, "FILE", kCapture,
+     "a video of every retrace: .mp4 (H.264), .webm (VP9) or .mkv (lossless FFV1)"},
+    {"--size", nullptr, "WxH", kCapture,
+     "the video's picture, 4:3 and in even pixels, from 64x48 to 7680x5760 (default 960x720)"},
+    {"--sheet", nullptr, "FILE", kCapture,
+     "a PNG contact sheet of every picture of the run, with its item and caption"},
+    {"--log", nullptr, "FILE", kCapture,
+     "the event log, one JSON object a line (- for standard output)"},
+    {"--keys", nullptr, "SCRIPT", kCapture, "keys to press at emulated times (format below)"},
+    {"--hold", nullptr, "SECONDS", kCapture,
+     "press Space whenever that long has passed since the last key was read or pressed; 0 turns "
+     "it off (without --keys and --hold the show advances every 2 seconds)"},
+    {"--stop-after", nullptr, "SECONDS", kCapture,
+     "end the run at that emulated time, with exit code 0 (Ctrl+C or SIGTERM end it the same "
+     "way, with exit code 130 or 143)"},
+    {"--quiet", nullptr, nullptr, kCapture,
+     "no progress on standard error, and no note when nothing is to be written"},
+    {"--help", "-h", nullptr, kBoth, "print this help and exit"},
+    {"--version", "-V", nullptr, kBoth, "print the version and the build identity, and exit"},
 };
-// clang-format off
-constexpr OptionName kOptionNames[] = {
-    {"--help", false, true, true},    {"-h", false, true, true},
-    {"--version", false, true, true}, {"--machine", true, true, true},
-    {"--seed", true, true, true},     {"--speed", true, true, true},
-    {"--from", true, true, true},     {"--fullscreen", false, false, true},
-    {"--aspect", false, true, false}, {"--out", true, true, false},
-    {"--gif", true, true, false},     {"--log", true, true, false},
-    {"--fps", true, true, false},     {"--keys", true, true, false},
-    {"--hold", true, true, false},    {"--stop-after", true, true, false},
-    {"--video", true, true, false},   {"--size", true, true, false},
-    {"--sheet", true, true, false},   {"--list", false, true, true},
-    {"--to", true, true, false},      {"--quiet", false, true, false},
-    {"--capture-dir", true, false, true},
-    {"--no-config", false, false, true},
-    {"--print-config", false, false, true},
-};
-// clang-format on
 
-const OptionName* FindOption(const std::string& name) {
-  for (const OptionName& option : kOptionNames) {
-    if (name == option.name) return &option;
+const OptionSpec* FindOption(const std::string& name) {
+  for (const OptionSpec& option : kOptions) {
+    if (name == option.name || (option.shortName != nullptr && name == option.shortName)) {
+      return &option;
+    }
   }
   return nullptr;
 }
 
 bool IsFlag(const std::string& name) {
-  const OptionName* option = FindOption(name);
-  return option != nullptr && !option->takesValue;
+  const OptionSpec* option = FindOption(name);
+  return option != nullptr && option->argument == nullptr;
 }
 
 // The value given for an option that takes one: the next argument, unless it is itself an option.
@@ -139,11 +173,13 @@ class OptionParser {
   static bool TakesValue(const std::string& name) { return !IsFlag(name); }
 
   bool Knows(const std::string& name) const {
-    const OptionName* option = FindOption(name);
-    return option != nullptr && (player_ ? option->player : option->capture);
+    const OptionSpec* option = FindOption(name);
+    return option != nullptr && (option->programs & (player_ ? kPlayer : kCapture)) != 0;
   }
 
-  std::string Apply(const std::string& name, const std::string& value) {
+  // Short forms are applied under their long name.
+  std::string Apply(const std::string& given, const std::string& value) {
+    const std::string name = FindOption(given)->name;
     if (name == "--fullscreen") {
       options_.fullscreen = true;
     } else if (name == "--capture-dir") {
@@ -152,7 +188,7 @@ class OptionParser {
       options_.noConfig = true;
     } else if (name == "--print-config") {
       options_.printConfig = true;
-    } else if (name == "--help" || name == "-h") {
+    } else if (name == "--help") {
       options_.help = true;
     } else if (name == "--version") {
       options_.version = true;
@@ -273,19 +309,36 @@ class OptionParser {
     return {};
   }
 
-  // Even sizes only: the 4:2:0 formats store colour for two-by-two blocks.
+  // The picture is always the 4:3 of the monitor: a size of another shape is refused rather than
+  // stretched or letterboxed, since either would be a picture the show never had. Even sizes
+  // only: the 4:2:0 formats store colour for two-by-two blocks.
   std::string Size(const std::string& value) {
+    const std::string given = "--size \"" + value + "\"";
     const size_t cross = value.find('x');
-    const std::optional<uint64_t> width =
-        cross == std::string::npos ? std::nullopt : ParseWhole(value.substr(0, cross));
-    const std::optional<uint64_t> height =
-        cross == std::string::npos ? std::nullopt : ParseWhole(value.substr(cross + 1));
-    if (!width || !height || *width < 64 || *height < 48 || *width > 3840 || *height > 2880 ||
-        *width % 2 != 0 || *height % 2 != 0) {
-      return "--size \"" + value + "\": give WIDTHxHEIGHT in even pixels, such as 960x720";
+    if (cross == std::string::npos) return given + ": give WIDTHxHEIGHT, such as 960x720";
+    const std::optional<uint64_t> parsedWidth = ParseWhole(value.substr(0, cross));
+    const std::optional<uint64_t> parsedHeight = ParseWhole(value.substr(cross + 1));
+    if (!parsedWidth || !parsedHeight) return given + ": give WIDTHxHEIGHT, such as 960x720";
+    const uint64_t w = *parsedWidth;
+    const uint64_t h = *parsedHeight;
+    if (w < kMinVideoWidth || h < kMinVideoHeight || w > kMaxVideoWidth || h > kMaxVideoHeight) {
+      return given + ": give a size from " + std::to_string(kMinVideoWidth) + "x" +
+             std::to_string(kMinVideoHeight) + " to " + std::to_string(kMaxVideoWidth) + "x" +
+             std::to_string(kMaxVideoHeight);
     }
-    options_.videoWidth = static_cast<int>(*width);
-    options_.videoHeight = static_cast<int>(*height);
+    if (w * 3 != h * 4) {
+      // The 4:3 size of the same height, rounded down to one in even pixels.
+      const uint64_t near = std::max<uint64_t>(h / 6 * 6, kMinVideoHeight);
+      return given + " is not 4:3; the picture keeps the monitor's shape and is neither " +
+             "stretched nor letterboxed, so give a 4:3 size such as " +
+             std::to_string(near * 4 / 3) + "x" + std::to_string(near);
+    }
+    if (w % 2 != 0 || h % 2 != 0) {
+      return given + ": give even pixels (the videos store colour for two-by-two blocks), such " +
+             "as " + std::to_string(w - 4) + "x" + std::to_string(h - 3);
+    }
+    options_.videoWidth = static_cast<int>(w);
+    options_.videoHeight = static_cast<int>(h);
     return {};
   }
 
@@ -320,8 +373,18 @@ OptionsResult Parse(const std::vector<std::string>& args, bool player) {
   OptionsResult result;
   OptionParser parser(result.options, player);
   bool holdGiven = false;
+  bool optionsEnded = false;
   for (size_t i = 0; i < args.size(); ++i) {
     std::string name = args[i];
+    // As in GNU programs, "--" ends the options; neither program takes anything after them.
+    if (name == "--" && !optionsEnded) {
+      optionsEnded = true;
+      continue;
+    }
+    if (optionsEnded) {
+      result.error = "unexpected argument \"" + name + "\" (neither program takes any; see --help)";
+      return result;
+    }
     std::string value;
     const size_t equals = name.find('=');
     const bool inlineValue = name.rfind("--", 0) == 0 && equals != std::string::npos;
@@ -350,6 +413,7 @@ OptionsResult Parse(const std::vector<std::string>& args, bool player) {
     if (!result.ok()) return result;
   }
   if (!holdGiven && !result.options.keysGiven) result.options.holdUs = kDefaultHoldUs;
+  result.error = SpanError(result.options.from, result.options.to);
   return result;
 }
 
@@ -363,7 +427,77 @@ std::string MachineList() {
   return text;
 }
 
+// Fills LINE into lines of at most kHelpWidth columns, the first after LABEL and every line
+// indented to the help column.
+constexpr size_t kHelpWidth = 79;
+constexpr size_t kHelpColumn = 21;
+std::string Wrapped(const std::string& label, const std::string& line) {
+  std::string text = label;
+  if (text.size() + 1 > kHelpColumn) text += "\n" + std::string(kHelpColumn, ' ');
+  text.resize(std::max(text.size(), kHelpColumn), ' ');
+  size_t column = text.size() - (text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1);
+  size_t at = 0;
+  bool first = true;
+  while (at < line.size()) {
+    size_t end = line.find(' ', at);
+    if (end == std::string::npos) end = line.size();
+    const std::string word = line.substr(at, end - at);
+    if (!first && column + 1 + word.size() > kHelpWidth) {
+      text += "\n" + std::string(kHelpColumn, ' ');
+      column = kHelpColumn;
+      first = true;
+    }
+    if (!first) {
+      text += ' ';
+      ++column;
+    }
+    text += word;
+    column += word.size();
+    first = false;
+    at = end + 1;
+  }
+  return text + "\n";
+}
+
+std::string OptionLines(unsigned program) {
+  std::string text;
+  for (const OptionSpec& option : kOptions) {
+    if ((option.programs & program) == 0) continue;
+    std::string label = std::string("  ") + option.name;
+    if (option.shortName != nullptr)
+      label = std::string("  ") + option.shortName + ", " + option.name;
+    if (option.argument != nullptr) label += std::string(" ") + option.argument;
+    text += Wrapped(label, OptionHelp(option));
+  }
+  return text;
+}
+
+std::string WindowKeyLines() {
+  std::string text;
+  for (const WindowKey& key : WindowKeys())
+    text += Wrapped(std::string("  ") + key.keys, key.action);
+  return text;
+}
+
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+}
+
 }  // namespace
+
+std::span<const OptionSpec> Options() {
+  return kOptions;
+}
+
+std::string OptionHelp(const OptionSpec& option) {
+  std::string help = option.help;
+  ReplaceAll(help, "{machines}", MachineNames());
+  ReplaceAll(help, "{speeds}", SpeedNames());
+  ReplaceAll(help, "{max-fps}", std::to_string(kMaxGifFps));
+  return help;
+}
 
 OptionsResult ParseOptions(const std::vector<std::string>& args) {
   return Parse(args, false);
@@ -373,83 +507,62 @@ OptionsResult ParsePlayerOptions(const std::vector<std::string>& args) {
   return Parse(args, true);
 }
 
+std::string NothingToWriteNote(const CaptureOptions& options) {
+  if (!options.outDir.empty() || !options.gifPath.empty() || !options.videoPath.empty() ||
+      !options.sheetPath.empty() || !options.logPath.empty() || options.list || options.quiet ||
+      options.help || options.version) {
+    return {};
+  }
+  return "no output asked for: playing the show only to see that it runs, writing nothing "
+         "(--out, --gif, --video, --sheet or --log keep it; see --help)";
+}
+
 std::string HelpText() {
   std::string text =
       "Usage: lumo-capture [OPTIONS]\n"
       "Plays the show on an emulated PC without a window, as fast as the host allows, and\n"
       "records it as PNG pictures, an animated GIF, a video, a contact sheet and an event log.\n"
-      "\n"
-      "  --out DIR          a PNG of the screen when the show noticed each key, numbered and\n"
-      "                     named after the show item (and one more at --stop-after)\n"
-      "  --aspect           the PNGs and the GIF at 4:3 (640x480), as a monitor showed them\n"
-      "  --gif FILE         an animated GIF of the run\n"
-      "  --fps N            GIF frames a second, 1 to " +
-      std::to_string(kMaxGifFps) +
-      " (default 10)\n"
-      "  --machine NAME     the emulated PC, one of the machines below (default vga)\n"
-      "  --seed N           emulated time of day at start in hundredths of a second, which\n"
-      "                     seeds the random numbers (default 0)\n"
-      "  --speed CLASS      drawing speed: " +
-      SpeedNames() +
-      " (default: the machine's)\n"
-      "  --keys SCRIPT      keys to press at emulated times (format below)\n"
-      "  --hold SECONDS     press Space whenever that long has passed since the last key was\n"
-      "                     read or pressed; 0 turns it off. Without --keys and --hold the\n"
-      "                     show advances every 2 seconds.\n"
-      "  --video FILE       a video of every retrace: .mp4 (H.264), .webm (VP9) or .mkv\n"
-      "                     (lossless FFV1)\n"
-      "  --size WxH         the video's 4:3 picture (default 960x720)\n"
-      "  --sheet FILE.png   one contact sheet of every picture of the run, with its item\n"
-      "                     and caption\n"
-      "  --list             print the show's steps (number, name, caption) and stop\n"
-      "  --from ITEM        record from that item on (a step number, a name or the start of\n"
-      "                     a caption); the run before it plays unrecorded\n"
-      "  --to ITEM          record up to the end of that item\n"
-      "  --quiet            no progress on standard error\n"
-      "  --log FILE         the event log, one JSON object a line (- for standard output)\n"
-      "  --stop-after SECONDS  end the run at that emulated time, with exit code 0;\n"
-      "                     Ctrl+C (SIGINT) or SIGTERM end it the same way, exit code 130/143\n"
-      "  --help, --version\n"
-      "\n";
+      "Without an output it plays the show only to see that it runs, and says so.\n"
+      "\n" +
+      OptionLines(kCapture) + "\n";
   text += KeyScriptHelp();
   text += "\nMachines:\n" + MachineList();
   text +=
       "\n"
       "Exit code: the show's own (0 after the closing screen or Esc, 1 after a start-up\n"
-      "refusal); 2 for a bad option or an output that cannot be written.\n";
+      "refusal); 2 for a bad option or an output that cannot be written; 130 after Ctrl+C\n"
+      "(SIGINT) and 143 after SIGTERM, with every output finished.\n";
   return text;
 }
 
 std::string PlayerUsage() {
-  return "Usage: lumo [--machine NAME] [--speed CLASS] [--seed N] [--from ITEM] [--fullscreen]\n"
-         "            [--capture-dir DIR] [--no-config] [--print-config] [--list]\n"
-         "            [--help] [--version]\n";
+  const std::string start = "Usage: lumo";
+  std::string usage = start;
+  size_t column = start.size();
+  for (const OptionSpec& option : kOptions) {
+    if ((option.programs & kPlayer) == 0) continue;
+    std::string item = std::string(" [") + option.name;
+    if (option.argument != nullptr) item += std::string(" ") + option.argument;
+    item += "]";
+    if (column + item.size() > kHelpWidth) {
+      usage += "\n" + std::string(start.size(), ' ');
+      column = start.size();
+    }
+    usage += item;
+    column += item.size();
+  }
+  return usage + "\n";
 }
 
 std::string PlayerHelpText() {
   return "Usage: lumo [OPTIONS]\n"
          "Plays the show in a window, on an emulated PC of the late 1980s. Any key moves the\n"
          "show on, Esc leaves it. With no options it is the show exactly as it always was.\n"
+         "\n" +
+         OptionLines(kPlayer) +
          "\n"
-         "  --machine NAME     the emulated PC, one of the machines below (default vga)\n"
-         "  --speed CLASS      drawing speed: " +
-         SpeedNames() +
-         " (default: the machine's)\n"
-         "  --seed N           emulated time of day at start in hundredths of a second, which\n"
-         "                     seeds the random numbers (default: the time of day now)\n"
-         "  --from ITEM        start at that item (a step number, a name or the start of a\n"
-         "                     caption; lumo-capture --list names them): the show before it\n"
-         "                     plays unseen, pressing Space every 2 seconds\n"
-         "  --fullscreen       open full screen (Alt+Enter switches)\n"
-         "  --capture-dir DIR  where Ctrl+F5 and Ctrl+F7 write (default: ./capture from a\n"
-         "                     terminal, the pictures and videos folders' Lumo/ otherwise)\n"
-         "  --no-config        neither read nor write the settings file\n"
-         "  --print-config     show the settings in force and where each came from, and stop\n"
-         "  --list             print the show's steps (number, name, caption) and stop\n"
-         "  --help, --version\n"
-         "\n"
-         "Window keys: Alt+Enter full screen, Ctrl+F5 screenshot, Ctrl+F11 / Ctrl+F12 slower /\n"
-         "faster, Alt+Pause pause. Closing the window leaves like Esc.\n"
+         "Window keys (they never reach the show):\n" +
+         WindowKeyLines() +
          "\n"
          "Machines:\n" +
          MachineList() +
@@ -459,7 +572,9 @@ std::string PlayerHelpText() {
 }
 
 std::string VersionText(const std::string& program) {
-  return program + " " + LUMO_VERSION + "\n";
+  return program + " (Lumo) " + LUMO_VERSION + "\nBuild " + ProgramBuildId() +
+         "\nLumo is under the MIT licence: you may use, change and share it freely; it comes\n"
+         "with no warranty.\n";
 }
 
 }  // namespace lumo::capture

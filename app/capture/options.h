@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,12 @@ namespace lumo::capture {
 inline constexpr int kDefaultFps = 10;
 // Auto-advance used when neither a key script nor --hold is given, so a bare run ends.
 inline constexpr uint64_t kDefaultHoldUs = 2000000;
+
+// The video sizes --size takes: 4:3, in even pixels, up to eight times the 960x720 default.
+inline constexpr uint64_t kMinVideoWidth = 64;
+inline constexpr uint64_t kMinVideoHeight = 48;
+inline constexpr uint64_t kMaxVideoWidth = 7680;
+inline constexpr uint64_t kMaxVideoHeight = 5760;
 
 struct CaptureOptions {
   std::string outDir;   // PNG directory; empty: no PNGs
@@ -64,6 +71,29 @@ OptionsResult ParseOptions(const std::vector<std::string>& args);
 // lumo's command line: --help, --version, --machine, --speed, --seed, --from and --fullscreen.
 // With no arguments it gives exactly the show as it always was.
 OptionsResult ParsePlayerOptions(const std::vector<std::string>& args);
+
+// The programs an option belongs to, as bits.
+enum OptionPrograms : unsigned { kCapture = 1, kPlayer = 2, kBoth = kCapture | kPlayer };
+
+// One row of the option table (see options.cpp), from which both programs' --help, their man
+// pages and the bash completion are made.
+struct OptionSpec {
+  const char* name;       // "--out"
+  const char* shortName;  // "-h", or nullptr
+  const char* argument;   // the value's name in the help ("DIR"), nullptr for a flag
+  unsigned programs;      // kCapture, kPlayer or kBoth
+  const char* help;       // one line, with {machines}, {speeds} and {max-fps} still to fill in
+};
+std::span<const OptionSpec> Options();
+// The help line of OPTION with the lists and limits of this build filled in.
+std::string OptionHelp(const OptionSpec& option);
+std::string MachineNames();  // "vga, ega256, ..."
+std::string SpeedNames();    // "8088, 286, 386, 486"
+
+// The one line lumo-capture prints when asked to write nothing: it plays the show only to see
+// that it runs, so it says so and where to look; empty when there is an output, --list, --quiet,
+// --help or --version.
+std::string NothingToWriteNote(const CaptureOptions& options);
 
 std::string HelpText();
 std::string PlayerHelpText();

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 #include "show/show.h"
 
@@ -13,12 +15,31 @@ namespace lumo::capture {
 
 namespace {
 
+// People write "Fern", "fern" or "A FERN", and "saturn and moons" for saturn-and-moons: letters
+// compare without case, and a dash of a name equals a blank.
+char Folded(char c) {
+  if (c == '-') return ' ';
+  return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
+
 bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
   if (prefix.size() > text.size()) return false;
-  return std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
-    return std::tolower(static_cast<unsigned char>(a)) ==
-           std::tolower(static_cast<unsigned char>(b));
-  });
+  return std::equal(prefix.begin(), prefix.end(), text.begin(),
+                    [](char a, char b) { return Folded(a) == Folded(b); });
+}
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && StartsWithIgnoringCase(a, b);
+}
+
+// Whether WORDS begin at the start of one of the words of CAPTION ("fern" in "A FERN GROWN ...").
+bool HasWordsIgnoringCase(std::string_view caption, std::string_view words) {
+  for (size_t at = 0; at < caption.size(); ++at) {
+    const bool wordStart =
+        at == 0 || std::isalnum(static_cast<unsigned char>(caption[at - 1])) == 0;
+    if (wordStart && StartsWithIgnoringCase(caption.substr(at), words)) return true;
+  }
+  return false;
 }
 
 std::optional<int> StepNumber(const std::string& text) {
@@ -41,29 +62,85 @@ ItemParse ParseItem(const std::string& text) {
     return result;
   }
   for (const ShowStep& step : ShowSteps()) {
-    if (step.name == text) {
+    if (EqualIgnoringCase(step.name, text)) {
       result.item = ItemRef{step.number, {}};
       return result;
     }
   }
   for (const ShowStage& stage : ShowStages()) {
-    if (stage.name == text) {
+    if (EqualIgnoringCase(stage.name, text)) {
       result.item = ItemRef{stage.step, stage.name};
       return result;
     }
   }
-  if (!text.empty()) {
+  const bool blank = text.find_first_not_of(' ') == std::string::npos;
+  if (!blank) {
     for (const ShowStep& step : ShowSteps()) {
       if (!step.caption.empty() && StartsWithIgnoringCase(step.caption, text)) {
         result.item = ItemRef{step.number, {}};
         return result;
       }
     }
+    // Words from inside a caption name an item only when they name one alone.
+    std::vector<const ShowStep*> matches;
+    for (const ShowStep& step : ShowSteps()) {
+      if (HasWordsIgnoringCase(step.caption, text)) matches.push_back(&step);
+    }
+    if (matches.size() == 1) {
+      result.item = ItemRef{matches[0]->number, {}};
+      return result;
+    }
+    if (matches.size() > 1) {
+      result.error =
+          "\"" + text + "\" is in the captions of " + std::to_string(matches.size()) + " items (";
+      for (size_t i = 0; i < matches.size() && i < 4; ++i) {
+        result.error += (i > 0 ? ", " : "") + std::to_string(matches[i]->number) + " " +
+                        std::string(matches[i]->name);
+      }
+      result.error += matches.size() > 4 ? ", ...)" : ")";
+      result.error += "; give more of the caption, a name or a step number (see --list)";
+      return result;
+    }
   }
   result.error = "no item of the show is called \"" + text + "\"; give a step number 1 to " +
-                 std::to_string(ShowSteps().size()) +
-                 ", a name or the start of a caption (see --list)";
+                 std::to_string(ShowSteps().size()) + ", a name or words of a caption (see --list)";
   return result;
+}
+
+namespace {
+
+// Where an item starts in show order: its step, then its stage among the step's named stages
+// (0 for a whole step, which starts with its first stage).
+std::pair<int, int> ShowPosition(const ItemRef& item) {
+  int stageIndex = 0;
+  if (!item.stage.empty()) {
+    for (const ShowStage& stage : ShowStages()) {
+      if (stage.step != item.step) continue;
+      ++stageIndex;
+      if (stage.name == item.stage) break;
+    }
+  }
+  return {item.step, stageIndex};
+}
+
+std::string Describe(const ItemRef& item) {
+  const std::string_view name = ShowSteps()[static_cast<size_t>(item.step - 1)].name;
+  return std::to_string(item.step) + " " + (item.stage.empty() ? std::string(name) : item.stage);
+}
+
+}  // namespace
+
+std::string SpanError(const std::optional<ItemRef>& from, const std::optional<ItemRef>& to) {
+  if (!from || !to) return {};
+  const std::pair<int, int> start = ShowPosition(*from);
+  const std::pair<int, int> end = ShowPosition(*to);
+  // A whole step as the end takes in all its stages, so it never ends before one of them.
+  if (end.first > start.first ||
+      (end.first == start.first && (end.second == 0 || end.second >= start.second))) {
+    return {};
+  }
+  return "--to " + Describe(*to) + " comes before --from " + Describe(*from) +
+         " in the show: the span would end before it starts";
 }
 
 bool SpanTracker::Matches(const ItemRef& ref, const ShowEvent& item) {

@@ -21,8 +21,12 @@ struct ItemParse {
   std::string error;
 };
 
-// A step number 1..74, a step or stage name, or a caption prefix (letter case ignored).
+// A step number 1..74, a step or stage name, a caption prefix, or words from inside a caption
+// that only one item's caption holds (letter case ignored, a dash of a name taken as a blank).
 ItemParse ParseItem(const std::string& text);
+
+// The sentence that refuses a span ending before it starts, or an empty string.
+std::string SpanError(const std::optional<ItemRef>& from, const std::optional<ItemRef>& to);
 
 // Follows the show's Item events and says whether the span is being recorded. Without a start the
 // span begins with the run; without an end it lasts to the end of the run.

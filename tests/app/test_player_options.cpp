@@ -90,7 +90,9 @@ TEST(LumoProgram, HelpVersionAndBadOptions) {
   };
   const Case cases[] = {
       {"--help", 0, "Usage: lumo [OPTIONS]"},
-      {"--version", 0, "lumo 1."},
+      {"--version", 0, "lumo (Lumo) 1."},
+      {"-V", 0, "Build lumo-1."},
+      {"-- --help", 2, "unexpected argument \"--help\""},
       {"--out pictures", 2, "Usage: lumo ["},
       {"--machine amiga", 2, "unknown machine"},
       // A refusal profile without a display still gives the refusal lines and exit code 1.

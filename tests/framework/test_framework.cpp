@@ -249,7 +249,7 @@ TEST(HummingbirdRefusalCard, NamesTheMemoryFound) {
   for (const auto& [kb, line] : cases) {
     SCOPED_TRACE(kb);
     ShowHarness harness(WithKeys({KeyAt(kSecond, ' ')}));
-    const RunResult result = harness.Run([&] { HummingbirdRefusalCard(kb); });
+    const RunResult result = harness.Run([kb = kb] { HummingbirdRefusalCard(kb); });
     const auto cards = EventsOf(result, EventKind::Card);
     ASSERT_EQ(cards.size(), 1u);
     EXPECT_EQ(cards[0].text2, line);

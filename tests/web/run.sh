@@ -7,16 +7,10 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 scripts/web.sh
 
-missing=()
-command -v chromium > /dev/null || missing+=(chromium)
-command -v npm > /dev/null || missing+=(npm)
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo="sudo"
-  echo "Installing: ${missing[*]}"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
-fi
+packages=()
+command -v chromium > /dev/null || packages+=(chromium)
+command -v npm > /dev/null || packages+=(npm)
+scripts/apt_install.sh "${packages[@]}"
 
 cd tests/web
 export PUPPETEER_SKIP_DOWNLOAD=1

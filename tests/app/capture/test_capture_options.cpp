@@ -5,12 +5,14 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/capture/capture_run.h"
 #include "app/capture/event_log.h"
 #include "app/capture/key_script.h"
 #include "app/capture/options.h"
+#include "show/show.h"
 
 namespace lumo::capture {
 namespace {
@@ -105,6 +107,108 @@ TEST(ParseOptions, RefusalsNameTheValueAndWhatIsAccepted) {
     for (const std::string& mention : c.mentions) {
       EXPECT_TRUE(Contains(result.error, mention)) << result.error << " lacks " << mention;
     }
+  }
+}
+
+// Items by what a viewer would call them: names in any case, words of a caption, and the
+// captions the overlaid sequences show.
+TEST(ParseOptions, ItemsByTheWordsAViewerUses) {
+  const std::pair<const char*, int> cases[] = {
+      {"fern", 71},
+      {"A FERN", 71},
+      {"Fern", 71},
+      {"saturn", 35},
+      {"Saturn and moons", 35},
+      {"SATURN-AND-MOONS", 35},
+      {"hummingbirds", 66},
+      {"quadric", 56},
+      {"mandelbrot", 69},
+      {"the machine", 2},
+      {"61", 61},
+  };
+  for (const auto& [text, step] : cases) {
+    SCOPED_TRACE(text);
+    const OptionsResult result = ParseOptions({"--from", text});
+    ASSERT_TRUE(result.ok()) << result.error;
+    EXPECT_EQ(result.options.from->step, step);
+  }
+  // Words in several captions name no item: the refusal lists some of them.
+  const OptionsResult several = ParseOptions({"--from", "polygons"});
+  ASSERT_FALSE(several.ok());
+  EXPECT_TRUE(Contains(several.error, "twisted-polygons")) << several.error;
+}
+
+TEST(ParseOptions, ASpanThatEndsBeforeItStartsIsRefused) {
+  const std::vector<std::string> stages = [] {
+    std::vector<std::string> names;
+    for (const ShowStage& stage : ShowStages()) {
+      if (stage.step == ShowStages()[0].step) names.push_back(stage.name);
+    }
+    return names;
+  }();
+  ASSERT_GE(stages.size(), 2u);
+  const std::string step = std::to_string(ShowStages()[0].step);
+  struct Case {
+    std::string from, to;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"saturn", "opening-picture", false},
+      {"60", "20", false},
+      {"20", "20", true},
+      {"20", "60", true},
+      {stages[1], stages[0], false},
+      {stages[0], stages[1], true},
+      {stages[1], step, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.from + " to " + c.to);
+    const OptionsResult result = ParseOptions({"--from", c.from, "--to", c.to});
+    EXPECT_EQ(result.ok(), c.ok) << result.error;
+    if (!c.ok) {
+      EXPECT_TRUE(Contains(result.error, "end before it starts")) << result.error;
+    }
+  }
+}
+
+// The video keeps the monitor's 4:3: other shapes are refused, and every refusal names the limit
+// that was crossed.
+TEST(ParseOptions, VideoSizesAre4By3EvenAndWithinTheLimits) {
+  for (const char* size : {"64x48", "640x480", "1440x1080", "7680x5760"}) {
+    SCOPED_TRACE(size);
+    EXPECT_TRUE(ParseOptions({"--size", size}).ok());
+  }
+  const std::pair<const char*, std::vector<std::string>> refused[] = {
+      {"1000x1000", {"not 4:3", "1328x996"}}, {"1920x1080", {"not 4:3", "1440x1080"}},
+      {"10240x7680", {"7680x5760"}},          {"32x24", {"64x48"}},
+      {"964x723", {"even", "960x720"}},       {"big", {"WIDTHxHEIGHT"}},
+  };
+  for (const auto& [size, mentions] : refused) {
+    SCOPED_TRACE(size);
+    const OptionsResult result = ParseOptions({"--size", size});
+    ASSERT_FALSE(result.ok());
+    for (const std::string& mention : mentions) {
+      EXPECT_TRUE(Contains(result.error, mention)) << result.error << " lacks " << mention;
+    }
+  }
+}
+
+TEST(ParseOptions, ShortFormsAndTheEndOfOptionsAsInGnuPrograms) {
+  EXPECT_TRUE(ParseOptions({"-V"}).options.version);
+  EXPECT_TRUE(ParseOptions({"-h"}).options.help);
+  EXPECT_TRUE(ParseOptions({"--out", "pictures", "--"}).ok());
+  const OptionsResult after = ParseOptions({"--", "--out", "pictures"});
+  ASSERT_FALSE(after.ok());
+  EXPECT_TRUE(Contains(after.error, "\"--out\"")) << after.error;
+}
+
+TEST(NothingToWriteNote, OnlyWhenARunWouldKeepNothing) {
+  EXPECT_TRUE(Contains(NothingToWriteNote(ParseOptions({}).options), "--help"));
+  EXPECT_TRUE(Contains(NothingToWriteNote(ParseOptions({"--stop-after", "5"}).options), "--out"));
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--out", "d"}, {"--log", "-"}, {"--list"}, {"--quiet"}, {"--video", "a.mp4"}}) {
+    SCOPED_TRACE(args[0]);
+    EXPECT_EQ(NothingToWriteNote(ParseOptions(args).options), "");
   }
 }
 
