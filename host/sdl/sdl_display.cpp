@@ -805,7 +805,8 @@ void SdlDisplay::Present(const FrameView& frame, uint64_t emulatedUs) {
     return;
   }
   d.lastEmulatedUs = emulatedUs;
-  d.recording.OnRetrace(frame, emulatedUs);
+  const std::string stopped = d.recording.OnRetrace(frame, emulatedUs);
+  if (!stopped.empty()) d.Notify(stopped);
   if ((SDL_GetWindowFlags(d.window) & SDL_WINDOW_HIDDEN) != 0) {
     SDL_ShowWindow(d.window);
     d.needsRedraw = true;

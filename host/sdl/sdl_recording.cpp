@@ -1,6 +1,7 @@
 // The player's side of Ctrl+F7.
 #include "host/sdl/sdl_recording.h"
 
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -67,13 +68,21 @@ std::string RecordingControl::Start(uint64_t emulatedUs, int refreshHz) {
     return Failed("cannot record: " + problem);
   }
   frames_ = 0;
+  folder_ = std::filesystem::path(recorder_.Path()).parent_path().string();
+  if (folder_.empty()) folder_ = ".";
   return {};
 }
 
-void RecordingControl::OnRetrace(const FrameView& frame, uint64_t emulatedUs) {
-  if (!Recording()) return;
+std::string RecordingControl::OnRetrace(const FrameView& frame, uint64_t emulatedUs) {
+  if (!Recording()) return {};
   ++frames_;
   recorder_.OnRetrace(frame, emulatedUs);
+  // About once a second of the show: the folder's file system still has room.
+  constexpr uint64_t kCheckEvery = 64;
+  if (frames_ % kCheckEvery != 0) return {};
+  struct statvfs space {};
+  if (::statvfs(folder_.c_str(), &space) != 0 || space.f_bavail > 0) return {};
+  return Finish(emulatedUs);
 }
 
 std::string RecordingControl::Finish(uint64_t emulatedUs) {

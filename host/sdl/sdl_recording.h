@@ -18,7 +18,9 @@ class RecordingControl {
   // Starts or stops at that emulated time; returns the message for the title: where a finished
   // recording was saved, or why one could not start or failed. A failure is also told on stderr.
   std::string Toggle(uint64_t emulatedUs, int refreshHz);
-  void OnRetrace(const FrameView& frame, uint64_t emulatedUs);
+  // Every retrace. Returns a message when the recording had to stop: its disk is full, so every
+  // frame from here on would be lost (the encoder's writes fail without a word until the end).
+  std::string OnRetrace(const FrameView& frame, uint64_t emulatedUs);
   // Finishes a recording still going (the player closing); returns the message as Toggle does,
   // empty when nothing was recording.
   std::string Stop(uint64_t emulatedUs);
@@ -34,6 +36,7 @@ class RecordingControl {
   std::string directory_ = "capture";
   PlayerRecorder recorder_;
   uint64_t frames_ = 0;  // retraces handed to the recording going
+  std::string folder_;   // where the recording going is written
 };
 
 // Makes sure `directory` is a folder this process can create files in, making it if needed; an

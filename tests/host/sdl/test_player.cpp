@@ -466,6 +466,10 @@ class PlayerFailureTitleTest : public PlayerTest {
         std::this_thread::sleep_for(std::chrono::milliseconds(700));
         titles.push_back(WindowTitleOf(display_, id));
       }
+      // A pause the keys left on is lifted, so Esc reaches the show.
+      if (titles.back().find(" — paused") != std::string::npos) {
+        (void)std::system((key + "alt+Pause").c_str());
+      }
       (void)std::system((key + "Escape").c_str());
     });
     int code = -1;
@@ -531,10 +535,11 @@ TEST_F(PlayerFailureTitleTest, ARecordingThatFillsTheDiskSaysSoAndLeavesNothing)
   if (!disk.Mounted()) GTEST_SKIP() << "mounting a file system needs root";
   const fs::path dir = root_ / "disk" / "capture";
   display.SetCaptureDirectory(dir.string());
-  // Random lines at 960x720 outgrow a quarter of a megabyte within a few seconds.
-  const std::vector<std::string> titles = TitlesAfter({"ctrl+F7", "sleep 3", "ctrl+F7"});
+  // Random lines at 960x720 outgrow a quarter of a megabyte within a few seconds; the recording
+  // stops by itself once the disk is full, and says so without waiting for Ctrl+F7.
+  const std::vector<std::string> titles = TitlesAfter({"ctrl+F7", "sleep 3", "alt+Pause"});
   ASSERT_EQ(titles.size(), 2u);
-  EXPECT_EQ(titles[1].rfind("Lumo — recording failed: ", 0), 0u) << titles[1];
+  EXPECT_EQ(titles[1].rfind("Lumo — paused — recording failed: ", 0), 0u) << titles[1];
   EXPECT_NE(titles[1].find("No space left on device"), std::string::npos) << titles[1];
   EXPECT_EQ(Files(dir), std::vector<std::string>{});
 }
