@@ -633,6 +633,8 @@ struct SdlDisplay::Impl {
         return;
       case ItemMenu::Outcome::Choose:
         chosenStep = menu.SelectedStep();
+        // The show starts again, its time from zero: a recording ends here, whole.
+        if (recording.Recording()) Notify(recording.Stop(lastEmulatedUs));
         break;
       case ItemMenu::Outcome::Redraw:
       case ItemMenu::Outcome::Close:

@@ -45,13 +45,19 @@ class DesktopLaunch : public ::testing::Test {
   // Starts lumo as a desktop would, from the home folder, runs `keys` through xdotool once its
   // window is there, and waits for it to leave.
   int Launch(const std::vector<std::string>& xdotoolCommands) {
-    const std::vector<std::string> environment = {"DISPLAY=" + server_.Display(),
-                                                  "SDL_VIDEODRIVER=x11",
-                                                  "SDL_RENDER_DRIVER=software",
-                                                  "HOME=" + (root_ / "home").string(),
-                                                  "XDG_CONFIG_HOME=" + (root_ / "config").string(),
-                                                  "XDG_PICTURES_DIR=",
-                                                  "XDG_VIDEOS_DIR="};
+    // In the sanitizer build the session bus library SDL's video opens keeps a buffer until a
+    // shutdown SDL never calls; the leak checker is told so, and only so.
+    const fs::path suppressions = root_ / "lsan.supp";
+    std::ofstream(suppressions) << "leak:libdbus-1.so\n";
+    const std::vector<std::string> environment = {
+        "DISPLAY=" + server_.Display(),
+        "SDL_VIDEODRIVER=x11",
+        "SDL_RENDER_DRIVER=software",
+        "HOME=" + (root_ / "home").string(),
+        "XDG_CONFIG_HOME=" + (root_ / "config").string(),
+        "XDG_PICTURES_DIR=",
+        "XDG_VIDEOS_DIR=",
+        "LSAN_OPTIONS=suppressions=" + suppressions.string()};
     const fs::path here = fs::current_path();
     fs::current_path(root_ / "home");
     const pid_t lumo =
