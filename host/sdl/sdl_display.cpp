@@ -729,6 +729,22 @@ struct SdlDisplay::Impl {
 
 namespace {
 
+// Whether the middle of a remembered window lies on one of the displays there are now: a place
+// kept from a monitor that is gone would open the window where nobody sees it.
+bool OnSomeDisplay(const WindowGeometry& geometry) {
+  const int middleX = geometry.x + geometry.width / 2;
+  const int middleY = geometry.y + geometry.height / 2;
+  for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+    SDL_Rect bounds{};
+    if (SDL_GetDisplayBounds(i, &bounds) != 0) continue;
+    if (middleX >= bounds.x && middleX < bounds.x + bounds.w && middleY >= bounds.y &&
+        middleY < bounds.y + bounds.h) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // SDL falls back to drivers that draw into memory when there is no display at all; the show must
 // then refuse to start rather than play to nobody.
 bool ShowsAPicture(const char* driver) {
@@ -759,11 +775,12 @@ bool SdlDisplay::Open() {
   }
   // The window stays hidden until graphics starts, so a start-up refusal leaves only the terminal.
   const WindowGeometry& start = d.geometry;
-  d.window = SDL_CreateWindow(
-      "Lumo", start.placed ? start.x : static_cast<int>(SDL_WINDOWPOS_CENTERED),
-      start.placed ? start.y : static_cast<int>(SDL_WINDOWPOS_CENTERED), start.width, start.height,
-      SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN |
-          (start.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
+  const bool placed = start.placed && OnSomeDisplay(start);
+  d.window = SDL_CreateWindow("Lumo", placed ? start.x : static_cast<int>(SDL_WINDOWPOS_CENTERED),
+                              placed ? start.y : static_cast<int>(SDL_WINDOWPOS_CENTERED),
+                              start.width, start.height,
+                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN |
+                                  (start.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
   if (d.window == nullptr) {
     d.Destroy();
     return false;

@@ -1,8 +1,8 @@
 // The player as a desktop menu starts it: standard input and output are not a terminal, so
 // Ctrl+F5 and Ctrl+F7 write into the pictures and videos folders the desktop names (Lumo/ in
 // each), and the window's size and place are remembered in the settings file when it closes and
-// used when it opens again. The program runs under a private X server; the test is skipped
-// without Xvfb or xdotool.
+// used when it opens again, unless the place is on no display any more. The program runs under a
+// private X server; the test is skipped without Xvfb or xdotool.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -129,6 +129,19 @@ TEST_F(DesktopLaunch, CapturesGoToTheUserFoldersAndTheWindowIsRemembered) {
   geometry.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
   EXPECT_NE(geometry.find("Position: 40,30"), std::string::npos) << geometry;
   EXPECT_NE(geometry.find("Geometry: 800x600"), std::string::npos) << geometry;
+
+  // A place kept from a monitor that is gone: the window opens centred instead, out of sight never.
+  std::string error;
+  Settings away = saved.parsed.settings;
+  away.windowPlace = WindowPlace{9000, 9000};
+  ASSERT_TRUE(SaveSettings((root_ / "config" / "lumo" / "lumo.conf").string(), away, error));
+  EXPECT_EQ(Launch({"getwindowgeometry WINDOW > " + (root_ / "geometry.txt").string(),
+                    "key --window WINDOW Escape"}),
+            0)
+      << Errors();
+  std::ifstream centred(root_ / "geometry.txt");
+  geometry.assign(std::istreambuf_iterator<char>(centred), std::istreambuf_iterator<char>());
+  EXPECT_NE(geometry.find("Position: 240,212"), std::string::npos) << geometry;
 }
 
 }  // namespace
