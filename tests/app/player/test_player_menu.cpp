@@ -1,8 +1,8 @@
-// The item menu in the real window, driven by keys under a private X server: Ctrl+F6 opens it over
-// the picture, arrows and Enter choose an item, and the show plays again from its start, unseen,
-// up to the chosen item, forwards and backwards alike; Esc in the show then leaves. The test
-// checks the item events of every run: all items before the chosen one unseen, the chosen one the
-// first the viewer sees. Skipped without Xvfb or xdotool.
+// The item menu in the real window, driven by keys and the mouse under a private X server: Ctrl+F6
+// opens it over the picture, arrows and Enter (or a click on a row) choose an item, and the show
+// plays again from its start, unseen, up to the chosen item, forwards and backwards alike; Esc in
+// the show then leaves. The test checks the item events of every run: all items before the chosen
+// one unseen, the chosen one the first the viewer sees. Skipped without Xvfb or xdotool.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,9 +11,11 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/player/player_session.h"
+#include "host/sdl/item_menu.h"
 #include "host/sdl/sdl_display.h"
 #include "tests/support/private_x_server.h"
 
@@ -51,6 +53,31 @@ class PlayerMenu : public ::testing::Test {
     (void)std::system(command.c_str());
   }
 
+  // Where a click in the window lands on the row above the item marked in a menu opened on
+  // `current`: the window opens at 960x720, and a menu of the same entries drawn at that size shows
+  // where its selection bar is.
+  static std::pair<int, int> RowAboveTheMarkedOne(int current) {
+    ItemMenu menu;
+    menu.SetEntries(MenuEntries());
+    menu.Open(ItemMenu::Page::Items, current);
+    ArgbImage image;
+    image.Resize(960, 720);
+    menu.Render(image);
+    for (int y = 0; y < image.height; ++y) {
+      if (image.pixels[static_cast<size_t>(y * image.width + 480)] == 0xFF2848A0u) {
+        return {480, y - kCellHeight / 2};
+      }
+    }
+    return {480, 0};
+  }
+
+  void Click(std::pair<int, int> at) const {
+    const std::string command = xdotool_ + " search --sync --onlyvisible --name '^Lumo' " +
+                                "mousemove --window %1 --sync " + std::to_string(at.first) + " " +
+                                std::to_string(at.second) + " click 1 2>/dev/null";
+    (void)std::system(command.c_str());
+  }
+
   // Waits until the viewer sees that step; false after 30 seconds.
   bool WaitToSee(int step) const {
     for (int i = 0; i < 600; ++i) {
@@ -81,6 +108,7 @@ TEST_F(PlayerMenu, ChoosingAnItemPlaysTheShowUpToItUnseenForwardsAndBackwards) {
   };
   std::atomic<bool> reached36{false};
   std::atomic<bool> reached32{false};
+  std::atomic<bool> reached31{false};
   std::thread viewer([&] {
     if (!WaitToSee(35)) return Keys("Escape");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -89,6 +117,11 @@ TEST_F(PlayerMenu, ChoosingAnItemPlaysTheShowUpToItUnseenForwardsAndBackwards) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     Keys("ctrl+F6 Up Up Up Up Return");  // four back: arcs and partial ellipses
     reached32 = WaitToSee(32);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Keys("ctrl+F6");  // and one back with the mouse: a click on the row above the marked one
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Click(RowAboveTheMarkedOne(32));
+    reached31 = WaitToSee(31);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     Keys("Escape");
   });
@@ -103,10 +136,11 @@ TEST_F(PlayerMenu, ChoosingAnItemPlaysTheShowUpToItUnseenForwardsAndBackwards) {
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_TRUE(reached36);
   EXPECT_TRUE(reached32);
-  ASSERT_EQ(result.runs, 3);
+  EXPECT_TRUE(reached31);
+  ASSERT_EQ(result.runs, 4);
   // Each run: every item before the chosen one unseen and in order, the chosen one seen first.
-  const int chosen[] = {35, 36, 32};
-  for (int r = 1; r <= 3; ++r) {
+  const int chosen[] = {35, 36, 32, 31};
+  for (int r = 1; r <= 4; ++r) {
     SCOPED_TRACE(::testing::Message() << "run " << r);
     std::vector<int> unseen;
     int firstSeen = 0;
