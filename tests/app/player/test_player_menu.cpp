@@ -115,6 +115,9 @@ TEST_F(PlayerMenu, ChoosingAnItemPlaysTheShowUpToItUnseenForwardsAndBackwards) {
     Keys("ctrl+F6 Down Return");  // one forwards: the laser line card
     reached36 = WaitToSee(36);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Esc closes the menu and no more: were it to reach the show, the show would leave here.
+    Keys("ctrl+F6 Down Escape");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     Keys("ctrl+F6 Up Up Up Up Return");  // four back: arcs and partial ellipses
     reached32 = WaitToSee(32);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
