@@ -4,6 +4,10 @@
 // --from plays the show up to the chosen item unseen and as fast as the host allows, pressing
 // Space every two seconds of emulated time as lumo-capture does, and only then hands the frames
 // to the window: the item starts in the state a whole run gives it.
+//
+// The settings file gives the window, the machine, the speed and the monitor their values unless
+// the command line names them; what the viewer changes in the window (its size and place, full
+// screen, the speed) is written back when it closes. Command-line values hold for one run only.
 #include <chrono>
 #include <ctime>
 #include <iostream>
@@ -13,11 +17,10 @@
 
 #include "app/capture/options.h"
 #include "app/capture/span.h"
-#include "framework/run_session.h"
-#include "host/headless_display.h"
+#include "app/player/capture_folders.h"
+#include "app/player/player_session.h"
+#include "app/player/settings.h"
 #include "host/sdl/sdl_display.h"
-#include "pc/events.h"
-#include "show/show.h"
 
 namespace {
 
@@ -37,40 +40,76 @@ uint32_t HostTimeOfDayCs() {
                                cs);
 }
 
-// The window's back end, with the show before the chosen item played headless in front of it.
-class FastForwardDisplay : public DisplayBackend, public EventSink {
- public:
-  FastForwardDisplay(SdlDisplay& window, std::optional<capture::ItemRef> from, uint64_t holdUs)
-      : window_(window), span_(std::move(from), std::nullopt) {
-    headless_.SetHoldMicros(holdUs);
-  }
-
-  bool Open() override { return window_.Open() && headless_.Open(); }
-  void Present(const FrameView& frame, uint64_t emulatedUs) override {
-    if (span_.Inside()) window_.Present(frame, emulatedUs);
-  }
-  void CollectKeys(uint64_t emulatedUs) override {
-    if (span_.Inside()) {
-      window_.CollectKeys(emulatedUs);
-    } else {
-      headless_.CollectKeys(emulatedUs);
-    }
-  }
-  void WaitFor(uint64_t emulatedUs) override {
-    if (span_.Inside()) window_.WaitFor(emulatedUs);
-  }
-  bool KeysCanArrive() const override { return true; }
-  void Close() override { window_.Close(); }
-
-  void OnEvent(const ShowEvent& event) override {
-    if (event.kind == EventKind::Item) span_.OnItem(event);
-  }
-
- private:
-  SdlDisplay& window_;
-  HeadlessDisplay headless_;
-  capture::SpanTracker span_;
+// The settings in force: the file's (unless --no-config), then the command line's.
+struct SettingsInForce {
+  player::Settings file;  // as read, which is what is written back with the window's changes
+  player::Settings used;
+  player::Origins origins;
+  std::string path;
+  player::FileState state = player::FileState::Missing;
 };
+
+SettingsInForce ResolveSettings(const capture::CaptureOptions& options) {
+  SettingsInForce in;
+  in.path = player::SettingsPath();
+  if (options.noConfig) {
+    in.state = player::FileState::Ignored;
+  } else {
+    const player::LoadedSettings loaded = player::LoadSettings(in.path);
+    if (!loaded.warning.empty()) std::cerr << loaded.warning << "\n";
+    in.file = loaded.parsed.settings;
+    in.origins = loaded.parsed.origins;
+    in.state = loaded.state;
+  }
+  in.used = in.file;
+  if (options.machineGiven) {
+    in.used.machine = options.machine;
+    in.origins.machine = player::Origin::CommandLine;
+  }
+  if (options.speed) {
+    in.used.speed = options.speed;
+    in.origins.speed = player::Origin::CommandLine;
+  }
+  if (options.fullscreen) {
+    in.used.fullscreen = true;
+    in.origins.fullscreen = player::Origin::CommandLine;
+  }
+  return in;
+}
+
+WindowGeometry GeometryOf(const player::Settings& settings) {
+  WindowGeometry geometry;
+  geometry.width = settings.windowWidth;
+  geometry.height = settings.windowHeight;
+  geometry.placed = settings.windowPlace.has_value();
+  if (settings.windowPlace) {
+    geometry.x = settings.windowPlace->x;
+    geometry.y = settings.windowPlace->y;
+  }
+  geometry.fullscreen = settings.fullscreen;
+  return geometry;
+}
+
+// The file's settings with what the viewer changed in the window; a damaged file is left alone
+// for the viewer to mend.
+void RememberWindow(const SettingsInForce& in, const SdlDisplay& window) {
+  if (in.state == player::FileState::Ignored || in.state == player::FileState::Damaged ||
+      in.path.empty()) {
+    return;
+  }
+  player::Settings kept = in.file;
+  const WindowGeometry geometry = window.Geometry();
+  kept.windowWidth = geometry.width;
+  kept.windowHeight = geometry.height;
+  if (geometry.placed) kept.windowPlace = player::WindowPlace{geometry.x, geometry.y};
+  if (in.origins.fullscreen != player::Origin::CommandLine) kept.fullscreen = geometry.fullscreen;
+  if (window.SpeedChosen()) kept.speed = window.SpeedChosen();
+  if (kept == in.file && in.state == player::FileState::Read) return;
+  std::string error;
+  if (!player::SaveSettings(in.path, kept, error)) {
+    std::cerr << "lumo: settings not saved: " << error << "\n";
+  }
+}
 
 }  // namespace
 
@@ -90,24 +129,32 @@ int main(int argc, char** argv) {
     std::cout << capture::VersionText("lumo");
     return 0;
   }
+  if (options.list) {
+    std::cout << capture::StepList();
+    return 0;
+  }
+  const SettingsInForce in = ResolveSettings(options);
+  if (options.printConfig) {
+    std::cout << player::DescribeSettings(in.used, in.origins, in.path, in.state);
+    return 0;
+  }
 
   SdlDisplay window;
-  window.SetFullscreen(options.fullscreen);
-  FastForwardDisplay display(window, options.from, options.holdUs);
-  RunSettings settings;
-  settings.machine = *FindMachine(options.machine);
-  settings.speed = options.speed;
-  settings.startTimeOfDayCs = options.seedGiven ? options.seed : HostTimeOfDayCs();
-  settings.display = &display;
-  settings.events = &display;
-  int code = 0;
-  bool opened = false;
-  {
-    RunSession session(settings);
-    opened = session.DisplayOpened();
-    code = session.Run(ShowSequence).exitCode;
-  }
-  display.Close();
+  window.SetWindowGeometry(GeometryOf(in.used));
+  const player::CaptureFolders folders =
+      player::ChooseCaptureFolders(options.captureDir, player::StartedFromTerminal());
+  window.SetCaptureDirectories(folders.pictures, folders.videos);
+  player::SessionSettings session;
+  session.machine = *FindMachine(in.used.machine);
+  session.speed = in.used.speed;
+  session.startTimeOfDayCs = options.seedGiven ? options.seed : HostTimeOfDayCs();
+  session.from = options.from;
+  session.holdUs = options.holdUs;
+  const player::SessionResult result = player::PlaySession(window, session);
+  const int code = result.exitCode;
+  const bool opened = result.opened;
+  window.Close();
+  if (opened) RememberWindow(in, window);
   if (!opened && code == 1) {
     std::cerr << "lumo: no display could be opened; lumo-capture renders the show to PNG or GIF "
                  "without one\n";

@@ -12,11 +12,14 @@ namespace {
 constexpr std::array kWindowKeys = {
     WindowKey{"Alt+Enter", "full screen on and off"},
     WindowKey{"Ctrl+F5",
-              "screenshot into capture/lumoNNNN.png under the current directory (the title "
-              "names the file, or says why it could not be written)"},
+              "screenshot as lumoNNNN.png in the capture folder (the title names the file, or "
+              "says why it could not be written)"},
+    WindowKey{"Ctrl+F6",
+              "the show's items over the picture, the show paused: arrows, Enter or a click play "
+              "from the chosen one, Esc goes back; pressed again, this list of keys"},
     WindowKey{"Ctrl+F7",
-              "start / stop recording a 960x720 video into capture/lumoNNNN.mp4 (the title "
-              "says so)"},
+              "start / stop recording a 960x720 video as lumoNNNN.mp4 in the capture folder "
+              "(the title says where it was saved, or why it failed)"},
     WindowKey{"Ctrl+F11 / Ctrl+F12", "slower / faster emulated PC (the title names the speed)"},
     WindowKey{"Alt+Pause", "pause (the title says \"Lumo — paused\")"},
     WindowKey{"closing the window", "leaves the show like Esc (so does Ctrl+C in the terminal)"},

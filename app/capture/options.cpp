@@ -100,9 +100,15 @@ constexpr OptionSpec kOptions[] = {
      "the show before it plays unseen and unrecorded"},
     {"--to", nullptr, "ITEM", kCapture,
      "record up to the end of that item, which must not come before the --from item"},
-    {"--list", nullptr, nullptr, kCapture,
-     "print the show's steps (number, name, caption) and stop"},
+    {"--list", nullptr, nullptr, kBoth, "print the show's steps (number, name, caption) and stop"},
     {"--fullscreen", nullptr, nullptr, kPlayer, "open full screen (Alt+Enter switches)"},
+    {"--capture-dir", nullptr, "DIR", kPlayer,
+     "where Ctrl+F5 and Ctrl+F7 write (default: ./capture from a terminal, Lumo/ in the "
+     "pictures and videos folders from a desktop launch)"},
+    {"--no-config", nullptr, nullptr, kPlayer,
+     "neither read nor write the settings file ($XDG_CONFIG_HOME/lumo/lumo.conf)"},
+    {"--print-config", nullptr, nullptr, kPlayer,
+     "show the settings in force and where each came from, and exit"},
     {"--out", nullptr, "DIR", kCapture,
      "a PNG of the screen when the show noticed each key, numbered and named after the show item "
      "(and one more at --stop-after)"},
@@ -176,6 +182,12 @@ class OptionParser {
     const std::string name = FindOption(given)->name;
     if (name == "--fullscreen") {
       options_.fullscreen = true;
+    } else if (name == "--capture-dir") {
+      return NonEmpty(name, value, options_.captureDir);
+    } else if (name == "--no-config") {
+      options_.noConfig = true;
+    } else if (name == "--print-config") {
+      options_.printConfig = true;
     } else if (name == "--help") {
       options_.help = true;
     } else if (name == "--version") {
@@ -234,6 +246,7 @@ class OptionParser {
       return "unknown machine \"" + value + "\"; the machines are: " + MachineNames();
     }
     options_.machine = value;
+    options_.machineGiven = true;
     return {};
   }
 

@@ -50,9 +50,13 @@ struct CaptureOptions {
   int videoHeight = 720;
   bool list = false;  // print the steps and stop
   std::optional<ItemRef> from, to;
-  bool quiet = false;       // no progress on standard error
-  std::string sheetPath;    // empty: no contact sheet
-  bool fullscreen = false;  // lumo only: open the window full screen
+  bool quiet = false;         // no progress on standard error
+  std::string sheetPath;      // empty: no contact sheet
+  bool fullscreen = false;    // lumo only: open the window full screen
+  bool machineGiven = false;  // --machine was on the command line
+  std::string captureDir;     // lumo only: where screenshots and recordings go; empty: default
+  bool noConfig = false;      // lumo only: the settings file is neither read nor written
+  bool printConfig = false;   // lumo only: show the settings in force and stop
 };
 
 struct OptionsResult {

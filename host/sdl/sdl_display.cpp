@@ -11,21 +11,23 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <array>
-#include <cerrno>
 #include <chrono>
-#include <clocale>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "host/png_image.h"
-#include "host/video/player_recorder.h"
+#include "host/sdl/item_menu.h"
+#include "host/sdl/sdl_keys.h"
+#include "host/sdl/sdl_recording.h"
+#include "host/sdl/sdl_screenshot.h"
+#include "host/sdl/sdl_title.h"
 #include "kernel/graphics.h"
 #include "pc/clock.h"
 #include "pc/console.h"
@@ -43,42 +45,12 @@ constexpr int kInitialHeight = 720;
 // Behind by more than this, the player stops trying to catch up and runs on from now.
 constexpr auto kMaxLag = std::chrono::milliseconds(250);
 constexpr auto kMaxSleep = std::chrono::milliseconds(100);
-// How long a notice (a speed class, a screenshot) stays in the title.
-constexpr auto kNoticeTime = std::chrono::seconds(4);
 
 volatile std::sig_atomic_t quitSignal = 0;
 
 void OnQuitSignal(int /*signal*/) {
   quitSignal = 1;
 }
-
-// Extended keys: the BIOS delivers them as 0 followed by their scan code.
-struct ExtendedKey {
-  SDL_Keycode keycode;
-  PcKey key;
-};
-constexpr std::array<ExtendedKey, 20> kExtendedKeys = {{
-    {SDLK_UP, keys::kUp},
-    {SDLK_DOWN, keys::kDown},
-    {SDLK_LEFT, keys::kLeft},
-    {SDLK_RIGHT, keys::kRight},
-    {SDLK_HOME, keys::kHome},
-    {SDLK_END, keys::kEnd},
-    {SDLK_PAGEUP, keys::kPageUp},
-    {SDLK_PAGEDOWN, keys::kPageDown},
-    {SDLK_INSERT, keys::kInsert},
-    {SDLK_DELETE, keys::kDelete},
-    {SDLK_F1, keys::FunctionKey(1)},
-    {SDLK_F2, keys::FunctionKey(2)},
-    {SDLK_F3, keys::FunctionKey(3)},
-    {SDLK_F4, keys::FunctionKey(4)},
-    {SDLK_F5, keys::FunctionKey(5)},
-    {SDLK_F6, keys::FunctionKey(6)},
-    {SDLK_F7, keys::FunctionKey(7)},
-    {SDLK_F8, keys::FunctionKey(8)},
-    {SDLK_F9, keys::FunctionKey(9)},
-    {SDLK_F10, keys::FunctionKey(10)},
-}};
 
 SpeedClass Slower(SpeedClass speed) {
   return speed == SpeedClass::Pc8088 ? speed : static_cast<SpeedClass>(static_cast<int>(speed) - 1);
@@ -89,48 +61,6 @@ SpeedClass Faster(SpeedClass speed) {
 }
 
 }  // namespace
-
-bool HostKeyToPcKey(int32_t keycode, uint16_t modifiers, PcKey& key) {
-  const bool ctrl = (modifiers & KMOD_CTRL) != 0;
-  const bool alt = (modifiers & KMOD_ALT) != 0;
-  for (const ExtendedKey& extended : kExtendedKeys) {
-    if (extended.keycode == keycode) {
-      key = extended.key;
-      return true;
-    }
-  }
-  if (alt) return false;
-  switch (keycode) {
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER:
-      key = keys::kEnter;
-      return true;
-    case SDLK_ESCAPE:
-      key = keys::kEsc;
-      return true;
-    case SDLK_BACKSPACE:
-      key = keys::kBackspace;
-      return true;
-    case SDLK_TAB:
-      key = keys::kTab;
-      return true;
-    default:
-      break;
-  }
-  if (ctrl && keycode >= SDLK_a && keycode <= SDLK_z) {
-    key = keys::ControlKey(static_cast<char>('a' + (keycode - SDLK_a)));
-    return true;
-  }
-  // Printable characters come as text input, which knows the keyboard layout.
-  return false;
-}
-
-bool TextToPcKey(const char* text, PcKey& key) {
-  const auto first = static_cast<unsigned char>(text[0]);
-  if (first < 32 || first > 126 || text[1] != '\0') return false;
-  key = PcKey{first, 0};
-  return true;
-}
 
 PicturePlace PlacePicture(int windowWidth, int windowHeight, int sourceWidth) {
   if (windowWidth <= 0 || windowHeight <= 0) return PicturePlace{0, 0, 1, 1};
@@ -144,13 +74,6 @@ PicturePlace PlacePicture(int windowWidth, int windowHeight, int sourceWidth) {
   width = std::max(1, width);
   height = std::max(1, height);
   return PicturePlace{(windowWidth - width) / 2, (windowHeight - height) / 2, width, height};
-}
-
-std::string WindowTitle(bool paused, const std::string& notice) {
-  std::string title = "Lumo";
-  if (paused) title += " — paused";
-  if (!notice.empty()) title += " — " + notice;
-  return title;
 }
 
 namespace {
@@ -213,7 +136,8 @@ struct SdlDisplay::Impl {
   int surfaceHeight = 0;
   SharpBilinearScaler scaler;
   bool videoStarted = false;
-  bool startFullscreen = false;
+  WindowGeometry geometry{kInitialWidth, kInitialHeight, 0, 0, false, false};
+  std::optional<SpeedClass> speedChosen;
   bool quitRequested = false;
   bool paused = false;
   // The window needs drawing again whole (exposed, resized, a new texture).
@@ -226,14 +150,19 @@ struct SdlDisplay::Impl {
   HostClock::time_point paceHostStart;
   uint64_t paceEmulatedStartUs = 0;
 
-  std::string captureDirectory = "capture";
-  PlayerRecorder recorder;  // Ctrl+F7
+  Screenshots screenshots;     // Ctrl+F5
+  RecordingControl recording;  // Ctrl+F7
   uint64_t lastEmulatedUs = 0;
-  std::string lastScreenshot;
-  int nextScreenshot = 0;
 
-  std::string notice;
-  HostClock::time_point noticeUntil;
+  Notice notice;
+
+  ItemMenu menu;  // Ctrl+F6
+  ArgbImage overlay;
+  SDL_Texture* overlayTexture = nullptr;
+  int overlayTextureWidth = 0;
+  int overlayTextureHeight = 0;
+  int currentStep = 0;
+  std::optional<int> chosenStep;
 
   struct sigaction oldInt {};
   struct sigaction oldTerm {};
@@ -258,6 +187,9 @@ struct SdlDisplay::Impl {
   }
 
   void DestroyTextures() {
+    if (overlayTexture != nullptr) SDL_DestroyTexture(overlayTexture);
+    overlayTexture = nullptr;
+    overlayTextureWidth = overlayTextureHeight = 0;
     if (picture != nullptr) SDL_DestroyTexture(picture);
     if (prescaled != nullptr) SDL_DestroyTexture(prescaled);
     picture = nullptr;
@@ -265,8 +197,24 @@ struct SdlDisplay::Impl {
     pictureWidth = pictureHeight = prescaledWidth = prescaledHeight = 0;
   }
 
+  // The window's size and place while it is not full screen, and whether it is, kept up to date
+  // so that they can be remembered after the window is gone.
+  void NoteGeometry() {
+    if (window == nullptr) return;
+    const uint32_t flags = SDL_GetWindowFlags(window);
+    geometry.fullscreen = (flags & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    if (geometry.fullscreen || (flags & SDL_WINDOW_HIDDEN) != 0) return;
+    SDL_GetWindowSize(window, &geometry.width, &geometry.height);
+    SDL_GetWindowPosition(window, &geometry.x, &geometry.y);
+    geometry.placed = true;
+  }
+
   void Destroy() {
-    recorder.Stop(lastEmulatedUs);
+    NoteGeometry();
+    // Closing the window finishes a recording; where it went is told, as the title would have.
+    const std::string finished = recording.Stop(lastEmulatedUs);
+    if (finished.rfind("saved ", 0) == 0)
+      std::fprintf(stderr, "lumo: recording %s\n", finished.c_str());
     DestroyTextures();
     if (renderer != nullptr) SDL_DestroyRenderer(renderer);
     if (window != nullptr) SDL_DestroyWindow(window);
@@ -444,6 +392,11 @@ struct SdlDisplay::Impl {
       scaler.ScaleRows(frame, rows, reinterpret_cast<uint32_t*>(pixels),
                        static_cast<size_t>(surface->pitch) / 4);
     }
+    if (needsRedraw && menu.IsOpen()) {
+      RenderOverlay(surface->w, surface->h);
+      BlendOnto(overlay, static_cast<uint32_t*>(surface->pixels),
+                static_cast<size_t>(surface->pitch) / 4);
+    }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     if (needsRedraw) {
       SDL_UpdateWindowSurface(window);
@@ -458,9 +411,39 @@ struct SdlDisplay::Impl {
     needsRedraw = false;
   }
 
+  // The menu drawn over a transparent image of the window's size.
+  void RenderOverlay(int width, int height) {
+    overlay.Resize(width, height);
+    menu.Render(overlay);
+  }
+
+  // Renderer paths: the menu as a blended texture over the whole output.
+  void CopyOverlay() {
+    int width = 0;
+    int height = 0;
+    if (SDL_GetRendererOutputSize(renderer, &width, &height) != 0) return;
+    RenderOverlay(width, height);
+    if (overlayTexture == nullptr || overlayTextureWidth != width ||
+        overlayTextureHeight != height) {
+      if (overlayTexture != nullptr) SDL_DestroyTexture(overlayTexture);
+      overlayTexture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
+                                         SDL_TEXTUREACCESS_STREAMING, width, height);
+      if (overlayTexture == nullptr) return;
+      SDL_SetTextureBlendMode(overlayTexture, SDL_BLENDMODE_BLEND);
+      overlayTextureWidth = width;
+      overlayTextureHeight = height;
+    }
+    SDL_UpdateTexture(overlayTexture, nullptr, overlay.pixels.data(), width * 4);
+    SDL_RenderCopy(renderer, overlayTexture, nullptr, nullptr);
+  }
+
   // Draws the frame; `source` names the rows that changed since the last one drawn.
   void Draw(const FrameView& frame, RowSpan source) {
     if (frame.pixels == nullptr || frame.width <= 0 || frame.height <= 0) return;
+    if (menu.IsOpen()) {
+      needsRedraw = true;
+      source = RowSpan{0, frame.height};
+    }
     if (windowSurface) {
       DrawIntoWindow(frame, source);
       return;
@@ -472,6 +455,7 @@ struct SdlDisplay::Impl {
       if (!UploadScaled(frame, place, source)) return;
       CopyToPlace(picture, place);
     }
+    if (menu.IsOpen()) CopyOverlay();
     SDL_RenderPresent(renderer);
     needsRedraw = false;
   }
@@ -499,74 +483,43 @@ struct SdlDisplay::Impl {
     lastFrame.pixels = lastPixels.data();
   }
 
-  // Xlib converts the title through the C library's character type, which stays "C" (7-bit)
-  // unless someone chose another: the dash of "Lumo — paused" would lose the whole title. The
-  // title goes out under UTF-8 and the program's own choice is put back straight after.
+  void ChangeSpeed(SpeedClass speed) {
+    SetSpeedClass(speed);
+    speedChosen = speed;
+    Notify(std::string("speed ") + SpeedClassName(speed));
+  }
+
   void UpdateTitle() {
-    if (window == nullptr) return;
-    const char* current = std::setlocale(LC_CTYPE, nullptr);
-    const std::string before = current != nullptr ? current : "C";
-    std::setlocale(LC_CTYPE, "C.UTF-8");
-    SDL_SetWindowTitle(window, WindowTitle(paused, notice).c_str());
-    std::setlocale(LC_CTYPE, before.c_str());
+    SetTitle(window, WindowTitle(PlayerState{paused, recording.Current(), notice.Text()}));
   }
 
   void Notify(std::string text) {
-    notice = std::move(text);
-    noticeUntil = HostClock::now() + kNoticeTime;
+    notice.Set(std::move(text));
     UpdateTitle();
   }
 
   void ExpireNotice() {
-    if (!notice.empty() && HostClock::now() >= noticeUntil) {
-      notice.clear();
-      UpdateTitle();
-    }
-  }
-
-  void ScreenshotFailed(const std::string& what, const std::string& why) {
-    std::fprintf(stderr, "lumo: screenshot not written: %s: %s\n", what.c_str(), why.c_str());
-    Notify("screenshot failed: " + why);
+    if (notice.Expire()) UpdateTitle();
   }
 
   void TakeScreenshot() {
     if (lastFrame.pixels == nullptr) return;
-    std::error_code error;
-    std::filesystem::create_directories(captureDirectory, error);
-    if (error) {
-      ScreenshotFailed(captureDirectory, error.message());
-      return;
+    std::string path;
+    std::string problem;
+    if (screenshots.Take(lastFrame, path, problem)) {
+      Notify(path);
+    } else {
+      Notify("screenshot failed: " + problem);
     }
-    for (; nextScreenshot <= 9999; ++nextScreenshot) {
-      char name[32];
-      std::snprintf(name, sizeof name, "lumo%04d.png", nextScreenshot);
-      const std::filesystem::path path = std::filesystem::path(captureDirectory) / name;
-      if (std::filesystem::exists(path, error)) continue;
-      ++nextScreenshot;
-      errno = 0;
-      if (!WritePng(path.string(), lastFrame)) {
-        ScreenshotFailed(path.string(),
-                         errno != 0 ? std::strerror(errno) : "the PNG encoder failed");
-        return;
-      }
-      lastScreenshot = path.string();
-      Notify(lastScreenshot);
-      return;
-    }
-    ScreenshotFailed(captureDirectory, "lumo0000.png to lumo9999.png are all taken");
-  }
-
-  void ChangeSpeed(SpeedClass speed) {
-    SetSpeedClass(speed);
-    Notify(std::string("speed ") + SpeedClassName(speed));
   }
 
   void ToggleRecording() {
-    std::string problem;
-    if (!recorder.Toggle(lastEmulatedUs, CurrentMachine().refreshHz, problem)) {
-      std::fprintf(stderr, "lumo: recording: %s\n", problem.c_str());
+    const std::string message = recording.Toggle(lastEmulatedUs, CurrentMachine().refreshHz);
+    if (message.empty()) {
+      UpdateTitle();
+    } else {
+      Notify(message);
     }
-    SDL_SetWindowTitle(window, recorder.Title().c_str());
   }
 
   void ToggleFullScreen() {
@@ -577,24 +530,37 @@ struct SdlDisplay::Impl {
 
   // The window's own keys; true when the key was one of them.
   bool WindowKey(const SDL_Keysym& keysym) {
-    const bool ctrl = (keysym.mod & KMOD_CTRL) != 0;
-    const bool alt = (keysym.mod & KMOD_ALT) != 0;
-    if (alt && (keysym.sym == SDLK_RETURN || keysym.sym == SDLK_KP_ENTER)) {
-      ToggleFullScreen();
-    } else if (ctrl && keysym.sym == SDLK_F5) {
-      TakeScreenshot();
-    } else if (ctrl && keysym.sym == SDLK_F7) {
-      ToggleRecording();
-    } else if (ctrl && keysym.sym == SDLK_F11) {
-      ChangeSpeed(Slower(CurrentSpeedClass()));
-    } else if (ctrl && keysym.sym == SDLK_F12) {
-      ChangeSpeed(Faster(CurrentSpeedClass()));
-    } else if (alt && keysym.sym == SDLK_PAUSE) {
-      paused = !paused;
-      paceStarted = false;
-      UpdateTitle();
-    } else {
-      return false;
+    switch (WindowActionFor(keysym.sym, keysym.mod)) {
+      case WindowAction::None:
+        return false;
+      case WindowAction::FullScreen:
+        ToggleFullScreen();
+        break;
+      case WindowAction::Screenshot:
+        TakeScreenshot();
+        break;
+      case WindowAction::Record:
+        ToggleRecording();
+        break;
+      case WindowAction::Slower:
+        ChangeSpeed(Slower(CurrentSpeedClass()));
+        break;
+      case WindowAction::Faster:
+        ChangeSpeed(Faster(CurrentSpeedClass()));
+        break;
+      case WindowAction::Menu:
+        if (menu.IsOpen()) {
+          menu.Key(MenuKey::SwitchPage);
+        } else {
+          menu.Open(ItemMenu::Page::Items, currentStep);
+        }
+        needsRedraw = true;
+        break;
+      case WindowAction::Pause:
+        paused = !paused;
+        paceStarted = false;
+        UpdateTitle();
+        break;
     }
     return true;
   }
@@ -615,6 +581,10 @@ struct SdlDisplay::Impl {
             event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
           needsRedraw = true;
         }
+        if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+            event.window.event == SDL_WINDOWEVENT_MOVED) {
+          NoteGeometry();
+        }
         break;
       case SDL_RENDER_TARGETS_RESET:
       case SDL_RENDER_DEVICE_RESET:
@@ -622,19 +592,119 @@ struct SdlDisplay::Impl {
         break;
       case SDL_KEYDOWN:
         swallowText = false;
-        if (WindowKey(event.key.keysym)) {
+        if (menu.IsOpen() &&
+            WindowActionFor(event.key.keysym.sym, event.key.keysym.mod) == WindowAction::None) {
+          // While the menu is open every key is the menu's; none reaches the show.
+          swallowText = true;
+          MenuKeyDown(event.key.keysym.sym);
+        } else if (WindowKey(event.key.keysym)) {
           swallowText = true;
         } else if (HostKeyToPcKey(event.key.keysym.sym, event.key.keysym.mod, key)) {
           PushKey(key);
         }
         break;
       case SDL_TEXTINPUT:
-        if (!swallowText && TextToPcKey(event.text.text, key)) PushKey(key);
+        if (!swallowText && !menu.IsOpen() && TextToPcKey(event.text.text, key)) PushKey(key);
         swallowText = false;
+        break;
+      case SDL_MOUSEMOTION:
+        if (menu.IsOpen()) MenuPointer(event.motion.x, event.motion.y, false);
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+        if (menu.IsOpen() && event.button.button == SDL_BUTTON_LEFT) {
+          MenuPointer(event.button.x, event.button.y, true);
+        }
+        break;
+      case SDL_MOUSEWHEEL:
+        if (menu.IsOpen()) {
+          const int notches =
+              event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+          MenuOutcome(menu.Wheel(notches));
+        }
         break;
       default:
         break;
     }
+  }
+
+  void MenuOutcome(ItemMenu::Outcome outcome) {
+    switch (outcome) {
+      case ItemMenu::Outcome::Nothing:
+        return;
+      case ItemMenu::Outcome::Choose:
+        chosenStep = menu.SelectedStep();
+        // The show starts again, its time from zero: a recording ends here, whole.
+        if (recording.Recording()) Notify(recording.Stop(lastEmulatedUs));
+        break;
+      case ItemMenu::Outcome::Redraw:
+      case ItemMenu::Outcome::Close:
+        break;
+    }
+    needsRedraw = true;
+  }
+
+  void MenuKeyDown(SDL_Keycode keycode) {
+    MenuKey key{};
+    switch (keycode) {
+      case SDLK_UP:
+      case SDLK_KP_8:
+        key = MenuKey::Up;
+        break;
+      case SDLK_DOWN:
+      case SDLK_KP_2:
+        key = MenuKey::Down;
+        break;
+      case SDLK_PAGEUP:
+        key = MenuKey::PageUp;
+        break;
+      case SDLK_PAGEDOWN:
+        key = MenuKey::PageDown;
+        break;
+      case SDLK_HOME:
+        key = MenuKey::Home;
+        break;
+      case SDLK_END:
+        key = MenuKey::End;
+        break;
+      case SDLK_RETURN:
+      case SDLK_KP_ENTER:
+        key = MenuKey::Enter;
+        break;
+      case SDLK_ESCAPE:
+        key = MenuKey::Escape;
+        break;
+      case SDLK_TAB:
+        key = MenuKey::SwitchPage;
+        break;
+      default:
+        return;
+    }
+    MenuOutcome(menu.Key(key));
+  }
+
+  // Pointer positions come in window coordinates; the overlay has the output's pixels, which a
+  // high-density display makes more.
+  void MenuPointer(int x, int y, bool click) {
+    int windowWidth = 0;
+    int windowHeight = 0;
+    SDL_GetWindowSize(window, &windowWidth, &windowHeight);
+    const int scaleX = windowWidth > 0 ? std::max(1, overlay.width / windowWidth) : 1;
+    const int scaleY = windowHeight > 0 ? std::max(1, overlay.height / windowHeight) : 1;
+    MenuOutcome(menu.Pointer(x * scaleX, y * scaleY, click));
+  }
+
+  // While the menu is open the show's time stands still, as when paused.
+  void WaitWhileMenuOpen() {
+    if (!menu.IsOpen()) return;
+    RedrawIfNeeded();
+    while (menu.IsOpen() && !QuitNow()) {
+      SDL_Event event;
+      if (SDL_WaitEventTimeout(&event, 100) != 0) Handle(event);
+      ExpireNotice();
+      RedrawIfNeeded();
+    }
+    paceStarted = false;
+    RedrawIfNeeded();
   }
 
   void PollEvents() {
@@ -658,6 +728,22 @@ struct SdlDisplay::Impl {
 };
 
 namespace {
+
+// Whether the middle of a remembered window lies on one of the displays there are now: a place
+// kept from a monitor that is gone would open the window where nobody sees it.
+bool OnSomeDisplay(const WindowGeometry& geometry) {
+  const int middleX = geometry.x + geometry.width / 2;
+  const int middleY = geometry.y + geometry.height / 2;
+  for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+    SDL_Rect bounds{};
+    if (SDL_GetDisplayBounds(i, &bounds) != 0) continue;
+    if (middleX >= bounds.x && middleX < bounds.x + bounds.w && middleY >= bounds.y &&
+        middleY < bounds.y + bounds.h) {
+      return true;
+    }
+  }
+  return false;
+}
 
 // SDL falls back to drivers that draw into memory when there is no display at all; the show must
 // then refuse to start rather than play to nobody.
@@ -688,10 +774,13 @@ bool SdlDisplay::Open() {
     return false;
   }
   // The window stays hidden until graphics starts, so a start-up refusal leaves only the terminal.
-  d.window = SDL_CreateWindow("Lumo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kInitialWidth,
-                              kInitialHeight,
+  const WindowGeometry& start = d.geometry;
+  const bool placed = start.placed && OnSomeDisplay(start);
+  d.window = SDL_CreateWindow("Lumo", placed ? start.x : static_cast<int>(SDL_WINDOWPOS_CENTERED),
+                              placed ? start.y : static_cast<int>(SDL_WINDOWPOS_CENTERED),
+                              start.width, start.height,
                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN |
-                                  (d.startFullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
+                                  (start.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
   if (d.window == nullptr) {
     d.Destroy();
     return false;
@@ -713,7 +802,20 @@ bool SdlDisplay::Open() {
 }
 
 void SdlDisplay::SetFullscreen(bool on) {
-  impl_->startFullscreen = on;
+  impl_->geometry.fullscreen = on;
+}
+
+void SdlDisplay::SetWindowGeometry(const WindowGeometry& geometry) {
+  impl_->geometry = geometry;
+}
+
+WindowGeometry SdlDisplay::Geometry() const {
+  impl_->NoteGeometry();
+  return impl_->geometry;
+}
+
+std::optional<SpeedClass> SdlDisplay::SpeedChosen() const {
+  return impl_->speedChosen;
 }
 
 void SdlDisplay::Present(const FrameView& frame, uint64_t emulatedUs) {
@@ -722,7 +824,8 @@ void SdlDisplay::Present(const FrameView& frame, uint64_t emulatedUs) {
     return;
   }
   d.lastEmulatedUs = emulatedUs;
-  d.recorder.OnRetrace(frame, emulatedUs);
+  const std::string stopped = d.recording.OnRetrace(frame, emulatedUs);
+  if (!stopped.empty()) d.Notify(stopped);
   if ((SDL_GetWindowFlags(d.window) & SDL_WINDOW_HIDDEN) != 0) {
     SDL_ShowWindow(d.window);
     d.needsRedraw = true;
@@ -738,6 +841,7 @@ void SdlDisplay::CollectKeys(uint64_t /*emulatedUs*/) {
   if (d.window == nullptr) return;
   d.PollEvents();
   d.ExpireNotice();
+  d.WaitWhileMenuOpen();
   d.WaitWhilePaused();
   d.RedrawIfNeeded();
   // Leaving takes the Esc path: an Esc is put in front of the show at every retrace until it
@@ -774,12 +878,16 @@ bool SdlDisplay::QuitRequested() const {
 }
 
 void SdlDisplay::SetCaptureDirectory(std::string directory) {
-  impl_->recorder.SetDirectory(directory);
-  impl_->captureDirectory = std::move(directory);
+  SetCaptureDirectories(directory, directory);
+}
+
+void SdlDisplay::SetCaptureDirectories(std::string pictures, const std::string& videos) {
+  impl_->recording.SetDirectory(videos);
+  impl_->screenshots.SetDirectory(std::move(pictures));
 }
 
 const std::string& SdlDisplay::LastScreenshot() const {
-  return impl_->lastScreenshot;
+  return impl_->screenshots.Last();
 }
 
 void SdlDisplay::SetWindowSize(int width, int height) {
@@ -788,6 +896,22 @@ void SdlDisplay::SetWindowSize(int width, int height) {
   SDL_SetWindowFullscreen(d.window, 0);
   SDL_SetWindowSize(d.window, width, height);
   d.needsRedraw = true;
+}
+
+void SdlDisplay::SetMenuEntries(std::vector<MenuEntry> entries) {
+  impl_->menu.SetEntries(std::move(entries));
+}
+
+void SdlDisplay::SetCurrentItem(int step) {
+  impl_->currentStep = step;
+}
+
+std::optional<int> SdlDisplay::TakeChosenItem() {
+  return std::exchange(impl_->chosenStep, std::nullopt);
+}
+
+bool SdlDisplay::MenuOpen() const {
+  return impl_->menu.IsOpen();
 }
 
 bool SdlDisplay::ScalesOnGpu() const {

@@ -3,28 +3,24 @@
 // The 640x350 picture fills the largest 4:3 area of a resizable window titled "Lumo", letterboxed,
 // crisp at whole-number scales and smoothed only between pixels (sharp-bilinear) at others; the
 // title tells pause, speed changes and screenshots. Host keys become PC keys for the show; a few
-// key combinations belong to the window and never reach it. Closing the window, SIGINT or SIGTERM
-// make the show leave as if Esc had been pressed. Between retraces the back end sleeps, so
-// emulated time keeps pace with the host's clock.
+// key combinations belong to the window and never reach it; one of them opens the item menu,
+// which the window draws over the picture (never into the emulated screen) while the show stands
+// still. Closing the window, SIGINT or SIGTERM make the show leave as if Esc had been pressed.
+// Between retraces the back end sleeps, so emulated time keeps pace with the host's clock.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/scaler.h"
-#include "pc/console.h"
+#include "host/sdl/item_menu.h"
 #include "pc/display.h"
+#include "pc/machine.h"
 
 namespace lumo {
-
-// The PC key for a host key press (SDL key code and modifier bits): Enter, Esc, Backspace, Tab,
-// Ctrl+letter and the extended keys. False for keys that give nothing, and for printable
-// characters, which arrive as text (TextToPcKey) so the keyboard layout is respected.
-bool HostKeyToPcKey(int32_t keycode, uint16_t modifiers, PcKey& key);
-// The PC key for one piece of host text input: printable ASCII only.
-bool TextToPcKey(const char* text, PcKey& key);
 
 // Where the picture goes in a window (or full screen) of the given size: the largest 4:3 rectangle
 // that fits, centred; when that would be narrower than the source although the window is wide
@@ -35,9 +31,14 @@ struct PicturePlace {
 };
 PicturePlace PlacePicture(int windowWidth, int windowHeight, int sourceWidth);
 
-// The window's title: "Lumo", then " — paused" while paused, then the latest notice (a speed
-// class, a screenshot's file or why it failed) if any.
-std::string WindowTitle(bool paused, const std::string& notice);
+// The window's size and place on the desktop (when `placed`; else the desktop centres it) and
+// whether it is full screen. Size and place are those of the window when not full screen.
+struct WindowGeometry {
+  int width = 960, height = 720;
+  int x = 0, y = 0;
+  bool placed = false;
+  bool fullscreen = false;
+};
 
 class SdlDisplay : public DisplayBackend {
  public:
@@ -57,13 +58,26 @@ class SdlDisplay : public DisplayBackend {
   bool QuitRequested() const;
   // Whether the window opens full screen (Alt+Enter still switches); call before Open.
   void SetFullscreen(bool on);
+  // How the window opens; call before Open.
+  void SetWindowGeometry(const WindowGeometry& geometry);
+  // The window's geometry now, or as it was when it closed.
+  WindowGeometry Geometry() const;
+  // The speed class the viewer chose with Ctrl+F11 / Ctrl+F12, if they did.
+  std::optional<SpeedClass> SpeedChosen() const;
   // Where Ctrl+F5 puts its pictures and Ctrl+F7 its recordings (default "capture" under the
   // current directory).
   void SetCaptureDirectory(std::string directory);
+  void SetCaptureDirectories(std::string pictures, const std::string& videos);
   // The path of the last picture Ctrl+F5 wrote, empty before the first.
   const std::string& LastScreenshot() const;
   // Resizes the window (leaving full screen first), as a viewer dragging its corner would.
   void SetWindowSize(int width, int height);
+  // The entries of the item menu (Ctrl+F6), and the step playing now, which it marks.
+  void SetMenuEntries(std::vector<MenuEntry> entries);
+  void SetCurrentItem(int step);
+  // The step the viewer chose in the menu since the last call, if any.
+  std::optional<int> TakeChosenItem();
+  bool MenuOpen() const;
   // Whether the picture is scaled by the renderer on the GPU rather than by the CPU scaler.
   bool ScalesOnGpu() const;
   // The window's pixels as last presented, 32-bit ARGB row by row; false when they cannot be read.

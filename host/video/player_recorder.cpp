@@ -1,30 +1,18 @@
-// The player's recording: the first free number in the capture directory, claimed by creating the
-// file exclusively so that two players never write the same one, then a VideoRecorder on it.
+// The player's recording: the first free number in the capture directory, claimed by the output
+// module's exclusive create so that two players never write the same one, then a VideoRecorder on
+// it.
 #include "host/video/player_recorder.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
+
+#include "host/output_file.h"
 
 namespace lumo {
 
 namespace {
 
-constexpr int kLastNumber = 9999;
 constexpr int kWidth = 960;
 constexpr int kHeight = 720;
-
-// Creates the file only if nothing has that name yet; true when it was this call that made it.
-bool Claim(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-  if (fd < 0) return false;
-  ::close(fd);
-  return true;
-}
 
 }  // namespace
 
@@ -40,31 +28,19 @@ bool PlayerRecorder::Toggle(uint64_t emulatedUs, int refreshHz, std::string& pro
 }
 
 bool PlayerRecorder::Start(uint64_t emulatedUs, int refreshHz, std::string& problem) {
-  std::error_code error;
-  std::filesystem::create_directories(directory_, error);
-  for (; next_ <= kLastNumber; ++next_) {
-    char name[32];
-    std::snprintf(name, sizeof name, "lumo%04d.mp4", next_);
-    const std::string path = (std::filesystem::path(directory_) / name).string();
-    if (!Claim(path)) {
-      if (errno == EEXIST) continue;
-      problem = path + ": " + std::strerror(errno);
-      return false;
-    }
-    ++next_;
-    auto video = std::make_unique<VideoRecorder>();
-    if (!video->Open(VideoSettings{path, kWidth, kHeight, refreshHz}, problem)) {
-      std::remove(path.c_str());
-      return false;
-    }
-    path_ = path;
-    startUs_ = emulatedUs;
-    lastUs_ = emulatedUs;
-    video_ = std::move(video);
-    return true;
+  const std::optional<std::string> claimed = ClaimNumberedName(directory_, "lumo", "mp4", &problem);
+  if (!claimed) return false;
+  const std::string path = *claimed;
+  auto video = std::make_unique<VideoRecorder>();
+  if (!video->Open(VideoSettings{path, kWidth, kHeight, refreshHz}, problem)) {
+    std::remove(path.c_str());
+    return false;
   }
-  problem = "every name from lumo0000.mp4 to lumo9999.mp4 in " + directory_ + " is taken";
-  return false;
+  path_ = path;
+  startUs_ = emulatedUs;
+  lastUs_ = emulatedUs;
+  video_ = std::move(video);
+  return true;
 }
 
 bool PlayerRecorder::Finish(uint64_t emulatedUs, std::string& problem) {

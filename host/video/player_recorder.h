@@ -44,7 +44,6 @@ class PlayerRecorder {
 
   std::string directory_;
   std::string path_;
-  int next_ = 0;
   uint64_t startUs_ = 0;
   uint64_t lastUs_ = 0;  // the last retrace recorded
   std::unique_ptr<VideoRecorder> video_;

@@ -106,5 +106,34 @@ TEST(LumoProgram, HelpVersionAndBadOptions) {
   }
 }
 
+TEST(LumoProgram, ListPrintsTheSameStepsAsLumoCapture) {
+  const ProgramRun player = RunLumo("--list");
+  EXPECT_EQ(player.exitCode, 0);
+  std::string capture;
+  if (FILE* pipe = popen(LUMO_BIN_DIR "/lumo-capture --list", "r")) {
+    char buffer[4096];
+    size_t got = 0;
+    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) capture.append(buffer, got);
+    pclose(pipe);
+  }
+  EXPECT_NE(capture.find("saturn-and-moons"), std::string::npos);
+  EXPECT_EQ(player.out, capture);
+}
+
+TEST(ParsePlayerOptions, ThePlayersOwnOptions) {
+  const OptionsResult result =
+      ParsePlayerOptions({"--capture-dir", "shots", "--no-config", "--print-config", "--list"});
+  ASSERT_TRUE(result.ok()) << result.error;
+  EXPECT_EQ(result.options.captureDir, "shots");
+  EXPECT_TRUE(result.options.noConfig);
+  EXPECT_TRUE(result.options.printConfig);
+  EXPECT_TRUE(result.options.list);
+  EXPECT_FALSE(result.options.machineGiven);
+  EXPECT_TRUE(ParsePlayerOptions({"--machine=vga"}).options.machineGiven);
+  EXPECT_FALSE(ParsePlayerOptions({"--capture-dir="}).ok());
+  EXPECT_FALSE(ParseOptions({"--capture-dir", "shots"}).ok());
+  EXPECT_FALSE(ParseOptions({"--print-config"}).ok());
+}
+
 }  // namespace
 }  // namespace lumo::capture

@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -397,9 +400,160 @@ TEST_F(PlayerTest, TheTitleTellsPauseAndAFailedScreenshot) {
   EXPECT_NO_THROW(code = RunUntilEsc([] {}));
   sender.join();
   EXPECT_EQ(code, 0);
-  EXPECT_EQ(titles, (std::vector<std::string>{"Lumo — paused",
-                                              "Lumo — screenshot failed: Not a directory"}));
+  EXPECT_EQ(titles, (std::vector<std::string>{
+                        "Lumo — paused", "Lumo — screenshot failed: /dev/null is not a folder"}));
   EXPECT_TRUE(display.LastScreenshot().empty());
+}
+
+// A small file system of its own for a test: read-only, or so small a recording fills it. Mounting
+// needs root; without it the test that wants one is skipped.
+class ScratchMount {
+ public:
+  ScratchMount(const fs::path& where, const std::string& options) : where_(where) {
+    fs::create_directories(where_);
+    mounted_ = ::mount("tmpfs", where_.c_str(), "tmpfs", 0, options.c_str()) == 0;
+  }
+  ~ScratchMount() {
+    if (mounted_) ::umount2(where_.c_str(), MNT_DETACH);
+    std::error_code ignored;
+    fs::remove_all(where_, ignored);
+  }
+  bool Mounted() const { return mounted_; }
+  // Fills the file system to the last byte.
+  void Fill() const {
+    std::ofstream filler(where_ / "filler", std::ios::binary);
+    const std::string block(4096, 'x');
+    while (filler.write(block.data(), static_cast<std::streamsize>(block.size()))) {
+    }
+  }
+
+ private:
+  fs::path where_;
+  bool mounted_ = false;
+};
+
+class PlayerFailureTitleTest : public PlayerTest {
+ protected:
+  void SetUp() override {
+    PlayerTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    if (xdotool_.empty()) GTEST_SKIP() << "xdotool is not installed";
+    root_ = fs::temp_directory_path() / ("lumo-titles-" + std::to_string(getpid()));
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+  }
+  void TearDown() override {
+    PlayerTest::TearDown();
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+
+  // Presses each group of keys in turn while the show runs, reading the title a moment after each
+  // ("sleep N" waits N seconds instead), then leaves with Esc.
+  std::vector<std::string> TitlesAfter(const std::vector<std::string>& groups) {
+    Delay(100);
+    const std::string id = WindowId();
+    EXPECT_FALSE(id.empty());
+    std::vector<std::string> titles;
+    std::thread sender([&] {
+      const std::string key = xdotool_ + " windowfocus --sync " + id + " key --delay 100 ";
+      for (const std::string& group : groups) {
+        if (group.rfind("sleep ", 0) == 0) {
+          std::this_thread::sleep_for(std::chrono::seconds(std::stoi(group.substr(6))));
+          continue;
+        }
+        (void)std::system((key + group).c_str());
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        titles.push_back(WindowTitleOf(display_, id));
+      }
+      // A pause the keys left on is lifted, so Esc reaches the show.
+      if (titles.back().find(" — paused") != std::string::npos) {
+        (void)std::system((key + "alt+Pause").c_str());
+      }
+      (void)std::system((key + "Escape").c_str());
+    });
+    int code = -1;
+    EXPECT_NO_THROW(code = RunUntilEsc([] {}));
+    sender.join();
+    EXPECT_EQ(code, 0);
+    return titles;
+  }
+
+  // The names in a folder, hidden ones included.
+  static std::vector<std::string> Files(const fs::path& dir) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(dir, error)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  fs::path root_;
+};
+
+TEST_F(PlayerFailureTitleTest, ARecordingSaysWhereItWasSavedAndOneWithoutAFrameLeavesNoFile) {
+  const fs::path dir = root_ / "capture";
+  display.SetCaptureDirectory(dir.string());
+  // Paused, no retrace reaches the recording: started and stopped there, it has no frame.
+  const std::vector<std::string> titles =
+      TitlesAfter({"ctrl+F7", "ctrl+F12", "ctrl+F7", "alt+Pause ctrl+F7 ctrl+F7", "alt+Pause"});
+  ASSERT_EQ(titles.size(), 5u);
+  const std::string file = (dir / "lumo0000.mp4").string();
+  EXPECT_EQ(titles[0], "Lumo — recording " + file + " (Ctrl+F7 stops)");
+  EXPECT_EQ(titles[1], "Lumo — recording " + file + " (Ctrl+F7 stops) — speed 486");
+  EXPECT_EQ(titles[2], "Lumo — saved " + file);
+  EXPECT_EQ(titles[3], "Lumo — paused — recording stopped before its first frame; nothing saved");
+  EXPECT_EQ(Files(dir), std::vector<std::string>{"lumo0000.mp4"});
+  EXPECT_GT(fs::file_size(file), 0u);
+}
+
+TEST_F(PlayerFailureTitleTest, ARecordingThatCannotStartSaysWhy) {
+  std::ofstream(root_ / "capture") << "a file where the folder should be";
+  display.SetCaptureDirectory((root_ / "capture").string());
+  EXPECT_EQ(TitlesAfter({"ctrl+F7"}),
+            std::vector<std::string>{"Lumo — cannot record: " + (root_ / "capture").string() +
+                                     " is not a folder"});
+  EXPECT_EQ(Files(root_), std::vector<std::string>{"capture"});
+}
+
+TEST_F(PlayerFailureTitleTest, ARecordingInAReadOnlyFolderSaysSo) {
+  const ScratchMount readOnly(root_ / "ro", "ro,size=64k");
+  if (!readOnly.Mounted()) GTEST_SKIP() << "mounting a file system needs root";
+  const fs::path dir = root_ / "ro" / "capture";
+  display.SetCaptureDirectory(dir.string());
+  EXPECT_EQ(TitlesAfter({"ctrl+F7", "ctrl+F5"}),
+            (std::vector<std::string>{"Lumo — cannot record: cannot make the folder " +
+                                          dir.string() + ": read-only file system",
+                                      "Lumo — screenshot failed: cannot make the folder " +
+                                          dir.string() + ": read-only file system"}));
+}
+
+TEST_F(PlayerFailureTitleTest, ARecordingThatFillsTheDiskSaysSoAndLeavesNothing) {
+  const ScratchMount disk(root_ / "disk", "size=256k");
+  if (!disk.Mounted()) GTEST_SKIP() << "mounting a file system needs root";
+  const fs::path dir = root_ / "disk" / "capture";
+  display.SetCaptureDirectory(dir.string());
+  // Random lines at 960x720 outgrow a quarter of a megabyte within a few seconds; the recording
+  // stops by itself once the disk is full, and says so without waiting for Ctrl+F7.
+  const std::vector<std::string> titles = TitlesAfter({"ctrl+F7", "sleep 3", "alt+Pause"});
+  ASSERT_EQ(titles.size(), 2u);
+  EXPECT_EQ(titles[1].rfind("Lumo — paused — recording failed: ", 0), 0u) << titles[1];
+  EXPECT_NE(titles[1].find("No space left on device"), std::string::npos) << titles[1];
+  EXPECT_EQ(Files(dir), std::vector<std::string>{});
+}
+
+TEST_F(PlayerFailureTitleTest, AScreenshotOnAFullDiskSaysSoAndLeavesNothing) {
+  const ScratchMount disk(root_ / "disk", "size=64k");
+  if (!disk.Mounted()) GTEST_SKIP() << "mounting a file system needs root";
+  const fs::path dir = root_ / "disk" / "capture";
+  fs::create_directories(dir);
+  disk.Fill();
+  display.SetCaptureDirectory(dir.string());
+  EXPECT_EQ(TitlesAfter({"ctrl+F5"}),
+            std::vector<std::string>{"Lumo — screenshot failed: no space left on device"});
+  EXPECT_EQ(Files(dir), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "host/png_image.h"
 #include "host/sdl/sdl_display.h"
+#include "host/sdl/sdl_title.h"
 #include "kernel/graphics.h"
 
 namespace lumo {
@@ -147,11 +148,28 @@ TEST(PlacePicture, FillsTheLargestFourByThreeRectangleButKeepsEveryColumn) {
   }
 }
 
-TEST(WindowTitle, NamesPauseAndTheLatestNotice) {
-  EXPECT_EQ(WindowTitle(false, ""), "Lumo");
-  EXPECT_EQ(WindowTitle(true, ""), "Lumo — paused");
-  EXPECT_EQ(WindowTitle(false, "speed 486"), "Lumo — speed 486");
-  EXPECT_EQ(WindowTitle(true, "capture/lumo0003.png"), "Lumo — paused — capture/lumo0003.png");
+// The title is one function of the whole state, so a speed change while recording still names the
+// recording, and a pause shows with both.
+TEST(WindowTitle, NamesPauseTheRecordingAndTheLatestMessage) {
+  const struct {
+    PlayerState state;
+    const char* title;
+  } cases[] = {
+      {{false, "", ""}, "Lumo"},
+      {{true, "", ""}, "Lumo — paused"},
+      {{false, "", "speed 486"}, "Lumo — speed 486"},
+      {{true, "", "capture/lumo0003.png"}, "Lumo — paused — capture/lumo0003.png"},
+      {{false, "capture/lumo0001.mp4", ""},
+       "Lumo — recording capture/lumo0001.mp4 (Ctrl+F7 stops)"},
+      {{false, "capture/lumo0001.mp4", "speed 486"},
+       "Lumo — recording capture/lumo0001.mp4 (Ctrl+F7 stops) — speed 486"},
+      {{true, "capture/lumo0001.mp4", "capture/lumo0004.png"},
+       "Lumo — paused — recording capture/lumo0001.mp4 (Ctrl+F7 stops) — capture/lumo0004.png"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    EXPECT_EQ(WindowTitle(c.state), c.title);
+  }
 }
 
 uint32_t Channel(uint32_t pixel, int shift) {

@@ -1,0 +1,110 @@
+// The player's side of Ctrl+F7.
+#include "host/sdl/sdl_recording.h"
+
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+namespace lumo {
+
+namespace {
+
+std::string Lowered(std::string text) {
+  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] + 32);
+  return text;
+}
+
+std::string Failed(const std::string& message) {
+  std::fprintf(stderr, "lumo: %s\n", message.c_str());
+  return message;
+}
+
+}  // namespace
+
+std::string PrepareCaptureDirectory(const std::string& directory) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::file_status status = fs::status(directory, error);
+  if (fs::exists(status) && !fs::is_directory(status)) {
+    return directory + " is not a folder";
+  }
+  // The first ancestor that is not a folder explains a missing one better than "no such file".
+  for (fs::path up = fs::path(directory).parent_path(); !up.empty(); up = up.parent_path()) {
+    const fs::file_status above = fs::status(up, error);
+    if (fs::exists(above)) {
+      if (!fs::is_directory(above)) return up.string() + " is not a folder";
+      break;
+    }
+    if (up == up.parent_path()) break;
+  }
+  if (!fs::exists(status)) {
+    fs::create_directories(directory, error);
+    if (error) return "cannot make the folder " + directory + ": " + Lowered(error.message());
+  }
+  if (::access(directory.c_str(), W_OK | X_OK) != 0) {
+    return "cannot write in " + directory + ": " + Lowered(std::strerror(errno));
+  }
+  return {};
+}
+
+void RecordingControl::SetDirectory(const std::string& directory) {
+  directory_ = directory;
+  recorder_.SetDirectory(directory);
+}
+
+std::string RecordingControl::Toggle(uint64_t emulatedUs, int refreshHz) {
+  return Recording() ? Finish(emulatedUs) : Start(emulatedUs, refreshHz);
+}
+
+std::string RecordingControl::Start(uint64_t emulatedUs, int refreshHz) {
+  const std::string unusable = PrepareCaptureDirectory(directory_);
+  if (!unusable.empty()) return Failed("cannot record: " + unusable);
+  std::string problem;
+  if (!recorder_.Toggle(emulatedUs, refreshHz, problem)) {
+    return Failed("cannot record: " + problem);
+  }
+  frames_ = 0;
+  folder_ = std::filesystem::path(recorder_.Path()).parent_path().string();
+  if (folder_.empty()) folder_ = ".";
+  return {};
+}
+
+std::string RecordingControl::OnRetrace(const FrameView& frame, uint64_t emulatedUs) {
+  if (!Recording()) return {};
+  ++frames_;
+  recorder_.OnRetrace(frame, emulatedUs);
+  // About once a second of the show: the folder's file system still has room.
+  constexpr uint64_t kCheckEvery = 64;
+  if (frames_ % kCheckEvery != 0) return {};
+  struct statvfs space {};
+  if (::statvfs(folder_.c_str(), &space) != 0 || space.f_bavail > 0) return {};
+  return Finish(emulatedUs);
+}
+
+std::string RecordingControl::Finish(uint64_t emulatedUs) {
+  const std::string path = recorder_.Path();
+  std::string problem;
+  const bool good = recorder_.Toggle(emulatedUs, 0, problem);
+  // A video without a frame does not play, and one that failed part-way has no index: neither is
+  // worth keeping under a name that promises a recording.
+  if (frames_ == 0) {
+    std::remove(path.c_str());
+    return "recording stopped before its first frame; nothing saved";
+  }
+  if (!good) {
+    std::remove(path.c_str());
+    return Failed("recording failed: " + problem);
+  }
+  return "saved " + path;
+}
+
+std::string RecordingControl::Stop(uint64_t emulatedUs) {
+  if (!Recording()) return {};
+  return Finish(emulatedUs);
+}
+
+}  // namespace lumo

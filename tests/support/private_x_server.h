@@ -1,0 +1,41 @@
+// A private X server (Xvfb) for a test that runs the player as a real program, on a free display
+// number, stopped when the test ends; and the xdotool that sends the window its keys. A test
+// skips itself when either program is missing.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace lumo::testing {
+
+// The full path of a program found on PATH, empty when there is none.
+std::string FindProgram(const std::string& name);
+
+class PrivateXServer {
+ public:
+  PrivateXServer() = default;
+  ~PrivateXServer();
+  PrivateXServer(const PrivateXServer&) = delete;
+  PrivateXServer& operator=(const PrivateXServer&) = delete;
+
+  // Starts Xvfb with one screen of that size; false (with the reason in `problem`) when it
+  // cannot.
+  bool Start(const std::string& screen, std::string& problem);
+  const std::string& Display() const { return display_; }
+
+ private:
+  std::string display_;
+  pid_t pid_ = -1;
+};
+
+// Starts a program with that environment added; its standard input is /dev/null and its output
+// goes to the files given (or /dev/null).
+pid_t SpawnWith(const std::vector<std::string>& args, const std::vector<std::string>& environment,
+                const std::string& outFile = "/dev/null", const std::string& errFile = "/dev/null");
+// Waits for it; its exit code, or -1 when it did not exit (a signal) or `seconds` passed, in which
+// case it is killed.
+int WaitExitWithin(pid_t pid, int seconds);
+
+}  // namespace lumo::testing
