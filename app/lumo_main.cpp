@@ -93,6 +93,7 @@ int main(int argc, char** argv) {
 
   SdlDisplay window;
   window.SetFullscreen(options.fullscreen);
+  window.SetMonitor(capture::MonitorOf(options));
   FastForwardDisplay display(window, options.from, options.holdUs);
   RunSettings settings;
   settings.machine = *FindMachine(options.machine);

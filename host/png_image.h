@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "host/monitor.h"
 #include "kernel/graphics.h"
 
 namespace lumo {
@@ -20,6 +21,10 @@ Rgb EgaColourToRgb(uint8_t egaColour);
 // pHYs chunk. With `aspect` the picture is scaled to 4:3 (640x480) by the player's sharp scaler
 // and stored as RGB, since the rows that straddle two screen rows are blends.
 std::vector<uint8_t> EncodePng(const FrameView& frame, bool aspect = false);
+// The frame as the chosen monitor shows it at width x height, as an RGB PNG; empty when the frame
+// or the size is empty.
+std::vector<uint8_t> EncodeMonitorPng(const FrameView& frame, const MonitorChoice& monitor,
+                                      int width, int height);
 // Writes the PNG to a file; false (and errno set) when the file cannot be written.
 bool WritePng(const std::string& path, const FrameView& frame, bool aspect = false);
 

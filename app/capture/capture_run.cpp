@@ -447,7 +447,15 @@ class CaptureObserver : public EventSink {
     bool written = false;
     int error = 0;
     try {
-      const std::vector<uint8_t> png = EncodePng(frame, options_.aspect);
+      // Sharp at 640x480 keeps the writer it always had, byte for byte.
+      const bool throughMonitor =
+          options_.aspect && (options_.monitor != MonitorKind::Sharp || options_.sizeGiven);
+      const std::vector<uint8_t> png =
+          throughMonitor
+              ? EncodeMonitorPng(frame, MonitorOf(options_),
+                                 options_.sizeGiven ? options_.videoWidth : frame.width,
+                                 options_.sizeGiven ? options_.videoHeight : frame.width * 3 / 4)
+              : EncodePng(frame, options_.aspect);
       written = !png.empty() && WriteWholeFile(path, png);
       error = png.empty() ? EINVAL : errno;
     } catch (const std::bad_alloc&) {
@@ -554,6 +562,7 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
     video = std::make_unique<VideoRecorder>();
     const VideoSettings videoSettings{options.videoPath, options.videoWidth, options.videoHeight,
                                       machine->refreshHz};
+    video->SetMonitor(MonitorOf(options));
     if (!video->Open(videoSettings, problem)) {
       errors << "lumo-capture: cannot record " << options.videoPath << ": " << problem << "\n";
       return kUsageExitCode;

@@ -98,6 +98,7 @@ constexpr OptionName kOptionNames[] = {
     {"--video", true, true, false},   {"--size", true, true, false},
     {"--sheet", true, true, false},   {"--list", false, true, false},
     {"--to", true, true, false},      {"--quiet", false, true, false},
+    {"--monitor", true, true, true},
 };
 
 const OptionName* FindOption(const std::string& name) {
@@ -147,6 +148,8 @@ class OptionParser {
       options_.version = true;
     } else if (name == "--aspect") {
       options_.aspect = true;
+    } else if (name == "--monitor") {
+      return Monitor(value);
     } else if (name == "--out") {
       return NonEmpty(name, value, options_.outDir);
     } else if (name == "--gif") {
@@ -199,6 +202,13 @@ class OptionParser {
       return "unknown machine \"" + value + "\"; the machines are: " + MachineNames();
     }
     options_.machine = value;
+    return {};
+  }
+
+  std::string Monitor(const std::string& value) {
+    const std::optional<MonitorKind> kind = ParseMonitorKind(value);
+    if (!kind) return "unknown monitor \"" + value + "\"; the monitors are: " + kMonitorNames;
+    options_.monitor = *kind;
     return {};
   }
 
@@ -274,6 +284,7 @@ class OptionParser {
     }
     options_.videoWidth = static_cast<int>(*width);
     options_.videoHeight = static_cast<int>(*height);
+    options_.sizeGiven = true;
     return {};
   }
 
@@ -361,6 +372,14 @@ OptionsResult ParsePlayerOptions(const std::vector<std::string>& args) {
   return Parse(args, true);
 }
 
+MonitorChoice MonitorOf(const CaptureOptions& options) {
+  MonitorChoice choice;
+  choice.kind = options.monitor;
+  const MachineProfile* machine = FindMachine(options.machine);
+  choice.tube = TubeOfDriver(machine != nullptr ? machine->detectedDriver : kDriverVga);
+  return choice;
+}
+
 std::string HelpText() {
   std::string text =
       "Usage: lumo-capture [OPTIONS]\n"
@@ -370,6 +389,8 @@ std::string HelpText() {
       "  --out DIR          a PNG of the screen when the show noticed each key, numbered and\n"
       "                     named after the show item (and one more at --stop-after)\n"
       "  --aspect           the PNGs and the GIF at 4:3 (640x480), as a monitor showed them\n"
+      "  --monitor NAME     the monitor of --aspect and the video: sharp (the picture's own\n"
+      "                     pixels, the default) or crt (a period colour monitor)\n"
       "  --gif FILE         an animated GIF of the run\n"
       "  --fps N            GIF frames a second, 1 to " +
       std::to_string(kMaxGifFps) +
@@ -386,7 +407,8 @@ std::string HelpText() {
       "                     show advances every 2 seconds.\n"
       "  --video FILE       a video of every retrace: .mp4 (H.264), .webm (VP9) or .mkv\n"
       "                     (lossless FFV1)\n"
-      "  --size WxH         the video's 4:3 picture (default 960x720)\n"
+      "  --size WxH         the video's 4:3 picture (default 960x720); given, also that of\n"
+      "                     the --aspect PNGs\n"
       "  --sheet FILE.png   one contact sheet of every picture of the run, with its item\n"
       "                     and caption\n"
       "  --list             print the show's steps (number, name, caption) and stop\n"
@@ -410,7 +432,7 @@ std::string HelpText() {
 
 std::string PlayerUsage() {
   return "Usage: lumo [--machine NAME] [--speed CLASS] [--seed N] [--from ITEM] [--fullscreen]\n"
-         "            [--help] [--version]\n";
+         "            [--monitor sharp|crt] [--help] [--version]\n";
 }
 
 std::string PlayerHelpText() {
@@ -428,6 +450,8 @@ std::string PlayerHelpText() {
          "                     caption; lumo-capture --list names them): the show before it\n"
          "                     plays unseen, pressing Space every 2 seconds\n"
          "  --fullscreen       open full screen (Alt+Enter switches)\n"
+         "  --monitor NAME     sharp (the picture's own pixels, the default) or crt (a period\n"
+         "                     colour monitor)\n"
          "  --help, --version\n"
          "\n"
          "Window keys: Alt+Enter full screen, Ctrl+F5 screenshot, Ctrl+F11 / Ctrl+F12 slower /\n"

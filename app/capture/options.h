@@ -12,6 +12,7 @@
 
 #include "app/capture/span.h"
 #include "host/headless_display.h"
+#include "host/monitor.h"
 #include "pc/clock.h"
 #include "pc/machine.h"
 
@@ -46,6 +47,9 @@ struct CaptureOptions {
   bool quiet = false;       // no progress on standard error
   std::string sheetPath;    // empty: no contact sheet
   bool fullscreen = false;  // lumo only: open the window full screen
+  // How the 4:3 pictures, the videos and the window look; --size also sizes the --aspect PNGs.
+  MonitorKind monitor = MonitorKind::Sharp;
+  bool sizeGiven = false;
 };
 
 struct OptionsResult {
@@ -60,6 +64,9 @@ OptionsResult ParseOptions(const std::vector<std::string>& args);
 // lumo's command line: --help, --version, --machine, --speed, --seed, --from and --fullscreen.
 // With no arguments it gives exactly the show as it always was.
 OptionsResult ParsePlayerOptions(const std::vector<std::string>& args);
+
+// The monitor of the options on the adapter of their machine.
+MonitorChoice MonitorOf(const CaptureOptions& options);
 
 std::string HelpText();
 std::string PlayerHelpText();

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "host/monitor.h"
 #include "host/scaler.h"
 #include "pc/display.h"
 
@@ -45,6 +46,8 @@ class SdlDisplay : public DisplayBackend {
   bool QuitRequested() const;
   // Whether the window opens full screen (Alt+Enter still switches); call before Open.
   void SetFullscreen(bool on);
+  // The monitor the picture is shown on (sharp unless told); any time, the next frame shows it.
+  void SetMonitor(const MonitorChoice& monitor);
   // Where Ctrl+F5 puts its pictures and Ctrl+F7 its recordings (default "capture" under the
   // current directory).
   void SetCaptureDirectory(std::string directory);

@@ -14,6 +14,7 @@ namespace lumo {
 class RecordingControl {
  public:
   void SetDirectory(const std::string& directory) { recorder_.SetDirectory(directory); }
+  void SetMonitor(const MonitorChoice& monitor) { recorder_.SetMonitor(monitor); }
   // Starts or stops at that emulated time; returns the window title to show. A failure is told on
   // stderr.
   std::string Toggle(uint64_t emulatedUs, int refreshHz);

@@ -53,6 +53,7 @@ bool PlayerRecorder::Start(uint64_t emulatedUs, int refreshHz, std::string& prob
     }
     ++next_;
     auto video = std::make_unique<VideoRecorder>();
+    video->SetMonitor(monitor_);
     if (!video->Open(VideoSettings{path, kWidth, kHeight, refreshHz}, problem)) {
       std::remove(path.c_str());
       return false;
