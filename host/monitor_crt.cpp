@@ -280,7 +280,8 @@ void CrtScaler::Rebuild() {
     }
   }
   std::array<double, 4> light{};
-  for (size_t level = 0; level < light.size(); ++level) light[level] = TubeLight(static_cast<double>(level) / 3.0);
+  for (size_t level = 0; level < light.size(); ++level)
+    light[level] = TubeLight(static_cast<double>(level) / 3.0);
   slotLevels_.resize(slots.size());
   for (size_t s = 0; s < slots.size(); ++s) {
     const double weight = slots[s].weight / 256.0;
