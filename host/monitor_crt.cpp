@@ -90,23 +90,28 @@ int RoundToInt(double x) {
   return static_cast<int>(std::floor(x + 0.5));
 }
 
-// Two widened rows into one output row, four pixels at a time where the compiler's vector types
-// are in use. `firstWeight + secondWeight` is at most 256, so no channel carries into the next.
+// Two widened rows into one output row. Each channel is (a * firstWeight + b * secondWeight) >> 8
+// with the weights at most 256 together, so it fits a 16-bit lane: sixteen channels (four pixels)
+// at a time where the compiler's vector types are in use, one by one otherwise, with the same
+// result.
 void BlendRows(const uint32_t* first, const uint32_t* second, uint32_t firstWeight,
                uint32_t secondWeight, uint32_t* target, size_t width) {
   size_t x = 0;
 #if !defined(LUMO_PORTABLE_VECTORS)
-  using Pixels4 = uint32_t __attribute__((vector_size(16)));
+  using Bytes16 = uint8_t __attribute__((vector_size(16)));
+  using Lanes16 = uint16_t __attribute__((vector_size(32)));
+  const auto keep = static_cast<uint16_t>(firstWeight);
+  const auto take = static_cast<uint16_t>(secondWeight);
+  const Bytes16 opaque = {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255};
   for (; x + 4 <= width; x += 4) {
-    Pixels4 a;
-    Pixels4 b;
+    Bytes16 a;
+    Bytes16 b;
     std::memcpy(&a, first + x, sizeof a);
     std::memcpy(&b, second + x, sizeof b);
-    const Pixels4 redBlue =
-        (((a & kRedBlue) * firstWeight + (b & kRedBlue) * secondWeight) >> 8) & kRedBlue;
-    const Pixels4 green =
-        (((a & kGreen) * firstWeight + (b & kGreen) * secondWeight) >> 8) & kGreen;
-    const Pixels4 blended = redBlue | green | kOpaque;
+    const Lanes16 mixed =
+        (__builtin_convertvector(a, Lanes16) * keep + __builtin_convertvector(b, Lanes16) * take) >>
+        8;
+    const Bytes16 blended = __builtin_convertvector(mixed, Bytes16) | opaque;
     std::memcpy(target + x, &blended, sizeof blended);
   }
 #endif
@@ -278,6 +283,7 @@ void CrtScaler::Rebuild() {
     } else {
       columnRuns_.push_back(ColumnRun{code, 1});
     }
+    longestRun_ = std::max<size_t>(longestRun_, columnRuns_.back().count);
   }
   std::array<double, 4> light{};
   for (size_t level = 0; level < light.size(); ++level)
@@ -378,12 +384,34 @@ const uint32_t* CrtScaler::Widened(const FrameView& frame, size_t y) {
   const uint8_t* row = frame.pixels + y * static_cast<size_t>(frame.width);
   uint32_t* wide = wide_[slot].data();
   const uint32_t* blends = blends_.data();
-  for (const ColumnRun& run : columnRuns_) {
-    const uint32_t first = run.code & 0x7FFFu;
-    const uint32_t pair = (row[first] & 15u) << 4 | (row[first + (run.code >> 15 & 1u)] & 15u);
-    const uint32_t pixel = blends[(run.code >> 16) << 8 | pair];
-    for (uint32_t i = 0; i < run.count; ++i) wide[i] = pixel;
-    wide += run.count;
+  const auto pixelOf = [&](uint32_t code) {
+    const uint32_t first = code & 0x7FFFu;
+    const uint32_t pair = (row[first] & 15u) << 4 | (row[first + (code >> 15 & 1u)] & 15u);
+    return blends[(code >> 16) << 8 | pair];
+  };
+  // Runs of one to a few columns follow no pattern a branch predictor could learn, so every run
+  // stores a fixed number of pixels (the row has room past its end for them) and the next run
+  // overwrites what lies beyond its own.
+  const auto widen = [&]<size_t kStores>() {
+    for (const ColumnRun& run : columnRuns_) {
+      std::array<uint32_t, kStores> pixels;
+      pixels.fill(pixelOf(run.code));
+      std::memcpy(wide, pixels.data(), sizeof pixels);
+      wide += run.count;
+    }
+  };
+  if (longestRun_ <= 2) {
+    widen.operator()<2>();
+  } else if (longestRun_ <= 4) {
+    widen.operator()<4>();
+  } else if (longestRun_ <= kRunStores) {
+    widen.operator()<kRunStores>();
+  } else {
+    for (const ColumnRun& run : columnRuns_) {
+      const uint32_t pixel = pixelOf(run.code);
+      for (uint32_t i = 0; i < run.count; ++i) wide[i] = pixel;
+      wide += run.count;
+    }
   }
   wideRow_[slot] = y;
   wideValid_[slot] = true;

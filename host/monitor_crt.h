@@ -74,6 +74,8 @@ class CrtScaler {
     uint32_t count = 0;
   };
   std::vector<ColumnRun> columnRuns_;
+  size_t longestRun_ = 0;
+  static constexpr size_t kRunStores = 8;
   // A slot is one mix of two neighbouring pixels across the line (and, with the mask, one stripe
   // of the grille). For each slot and each pair of the four channel levels, the display code of
   // the mixed light; worked out per size, so a palette change only recombines them.
