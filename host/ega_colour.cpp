@@ -1,6 +1,6 @@
 // The 64 colours of the EGA palette as 8-bit RGB. Kept apart from the PNG writer, which needs
 // libpng, so that the scalers build wherever the show does, the WebAssembly module included.
-#include "host/png_image.h"
+#include "host/ega_colour.h"
 
 namespace lumo {
 

@@ -22,7 +22,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "host/png_image.h"
+#include "host/ega_colour.h"
 
 namespace lumo {
 
@@ -140,6 +140,12 @@ CrtTubeModel ModelOf(CrtTube tube) {
       break;
   }
   return CrtTubeModel{0.6, 0.45, true};
+}
+
+Rgb CrtColourOf(uint8_t egaColour) {
+  const Rgb drive = EgaColourToRgb(egaColour);
+  const auto shown = [](uint8_t channel) { return CodeOf(TubeLight(channel / 255.0)); };
+  return Rgb{shown(drive.r), shown(drive.g), shown(drive.b)};
 }
 
 double GapDepthAt(double rowsPerLine) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "host/ega_colour.h"
 #include "host/scaler.h"
 #include "kernel/graphics.h"
 
@@ -29,6 +30,10 @@ struct CrtTubeModel {
   bool doubleScansLowModes;  // 200-line modes shown as 400 lines
 };
 CrtTubeModel ModelOf(CrtTube tube);
+
+// An EGA colour number (rgbRGB) as the tube shows it on a flat field: each gun's drive level
+// through the tube's gamma, as a display code.
+Rgb CrtColourOf(uint8_t egaColour);
 
 // How much of the full gap depth shows when an output row is `rowsPerLine` of a scan line tall:
 // none below two rows a line, where gaps cannot be drawn evenly, all from three and a quarter.

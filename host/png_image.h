@@ -5,17 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "host/ega_colour.h"
 #include "host/monitor.h"
 #include "kernel/graphics.h"
 
 namespace lumo {
-
-// The 8-bit RGB value of one 6-bit EGA colour number (rgbRGB): channels 00, 55, AA or FF.
-struct Rgb {
-  uint8_t r = 0, g = 0, b = 0;
-  bool operator==(const Rgb&) const = default;
-};
-Rgb EgaColourToRgb(uint8_t egaColour);
 
 // Encodes the frame as an indexed PNG with its 16-entry palette and the pixel's 4:3 shape in a
 // pHYs chunk. With `aspect` the picture is scaled to 4:3 (640x480) by the player's sharp scaler

@@ -555,6 +555,7 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
           return std::fwrite(bytes, 1, size, file) == size;
         },
         options.fps, options.aspect);
+    gif->SetMonitor(MonitorOf(options));
   }
 
   std::unique_ptr<VideoRecorder> video;

@@ -389,8 +389,9 @@ std::string HelpText() {
       "  --out DIR          a PNG of the screen when the show noticed each key, numbered and\n"
       "                     named after the show item (and one more at --stop-after)\n"
       "  --aspect           the PNGs and the GIF at 4:3 (640x480), as a monitor showed them\n"
-      "  --monitor NAME     the monitor of --aspect and the video: sharp (the picture's own\n"
-      "                     pixels, the default) or crt (a period colour monitor)\n"
+      "  --monitor NAME     the monitor of the --aspect PNGs and GIF and of the video: sharp\n"
+      "                     (the picture's own pixels, the default) or crt (a period colour\n"
+      "                     monitor)\n"
       "  --gif FILE         an animated GIF of the run\n"
       "  --fps N            GIF frames a second, 1 to " +
       std::to_string(kMaxGifFps) +
