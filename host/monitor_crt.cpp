@@ -181,8 +181,11 @@ void CrtScaler::Rebuild() {
   columnRuns_.clear();
   slotLevels_.clear();
   blendsReady_ = false;
-  for (std::vector<uint32_t>& wide : wide_)
-    wide.assign(static_cast<size_t>(std::max(0, outWidth_)), 0);
+  // Each widened row has room past its end for the fixed stores of its last run.
+  for (std::vector<uint32_t>& wide : wide_) {
+    wide.assign(static_cast<size_t>(std::max(0, outWidth_)) + kRunStores, 0);
+  }
+  longestRun_ = 0;
   wideValid_ = {false, false};
   if (sourceWidth_ <= 0 || sourceHeight_ <= 0 || outWidth_ <= 0 || outHeight_ <= 0) return;
   const CrtTubeModel model = ModelOf(tube_);
