@@ -25,7 +25,9 @@ struct MonitorChoice {
 // "sharp" or "crt"; nullopt for anything else.
 std::optional<MonitorKind> ParseMonitorKind(const std::string& name);
 const char* MonitorKindName(MonitorKind kind);
-inline constexpr const char* kMonitorNames = "sharp, crt";
+// The names an option takes: the two kinds, and "crt-mask" for crt with the aperture grille.
+inline constexpr const char* kMonitorNames = "sharp, crt, crt-mask";
+inline constexpr const char* kMonitorWithMask = "crt-mask";
 // The tube of the adapter a driver number of DetectGraph stands for (VGA, else EGA-class).
 CrtTube TubeOfDriver(int16_t driver);
 

@@ -206,9 +206,11 @@ class OptionParser {
   }
 
   std::string Monitor(const std::string& value) {
-    const std::optional<MonitorKind> kind = ParseMonitorKind(value);
+    const bool mask = value == kMonitorWithMask;
+    const std::optional<MonitorKind> kind = mask ? MonitorKind::Crt : ParseMonitorKind(value);
     if (!kind) return "unknown monitor \"" + value + "\"; the monitors are: " + kMonitorNames;
     options_.monitor = *kind;
+    options_.monitorMask = mask;
     return {};
   }
 
@@ -375,6 +377,7 @@ OptionsResult ParsePlayerOptions(const std::vector<std::string>& args) {
 MonitorChoice MonitorOf(const CaptureOptions& options) {
   MonitorChoice choice;
   choice.kind = options.monitor;
+  choice.mask = options.monitorMask;
   const MachineProfile* machine = FindMachine(options.machine);
   choice.tube = TubeOfDriver(machine != nullptr ? machine->detectedDriver : kDriverVga);
   return choice;
@@ -390,8 +393,8 @@ std::string HelpText() {
       "                     named after the show item (and one more at --stop-after)\n"
       "  --aspect           the PNGs and the GIF at 4:3 (640x480), as a monitor showed them\n"
       "  --monitor NAME     the monitor of the --aspect PNGs and GIF and of the video: sharp\n"
-      "                     (the picture's own pixels, the default) or crt (a period colour\n"
-      "                     monitor)\n"
+      "                     (the picture's own pixels, the default), crt (a period colour\n"
+      "                     monitor) or crt-mask (crt with its aperture grille)\n"
       "  --gif FILE         an animated GIF of the run\n"
       "  --fps N            GIF frames a second, 1 to " +
       std::to_string(kMaxGifFps) +
@@ -433,7 +436,7 @@ std::string HelpText() {
 
 std::string PlayerUsage() {
   return "Usage: lumo [--machine NAME] [--speed CLASS] [--seed N] [--from ITEM] [--fullscreen]\n"
-         "            [--monitor sharp|crt] [--help] [--version]\n";
+         "            [--monitor sharp|crt|crt-mask] [--help] [--version]\n";
 }
 
 std::string PlayerHelpText() {
@@ -451,8 +454,8 @@ std::string PlayerHelpText() {
          "                     caption; lumo-capture --list names them): the show before it\n"
          "                     plays unseen, pressing Space every 2 seconds\n"
          "  --fullscreen       open full screen (Alt+Enter switches)\n"
-         "  --monitor NAME     sharp (the picture's own pixels, the default) or crt (a period\n"
-         "                     colour monitor)\n"
+         "  --monitor NAME     sharp (the picture's own pixels, the default), crt (a period\n"
+         "                     colour monitor) or crt-mask (crt with its aperture grille)\n"
          "  --help, --version\n"
          "\n"
          "Window keys: Alt+Enter full screen, Ctrl+F5 screenshot, Ctrl+F11 / Ctrl+F12 slower /\n"

@@ -49,6 +49,7 @@ struct CaptureOptions {
   bool fullscreen = false;  // lumo only: open the window full screen
   // How the 4:3 pictures, the videos and the window look; --size also sizes the --aspect PNGs.
   MonitorKind monitor = MonitorKind::Sharp;
+  bool monitorMask = false;  // crt with the aperture grille
   bool sizeGiven = false;
 };
 

@@ -37,6 +37,9 @@ TEST(ParseOptions, TheMonitorForBothProgramsOnTheMachinesAdapter) {
   ASSERT_TRUE(player.ok()) << player.error;
   EXPECT_EQ(MonitorOf(player.options), (MonitorChoice{MonitorKind::Crt, CrtTube::Vga, false}));
   EXPECT_TRUE(Contains(PlayerHelpText(), "--monitor"));
+  const OptionsResult mask = ParseOptions({"--monitor", "crt-mask"});
+  ASSERT_TRUE(mask.ok()) << mask.error;
+  EXPECT_EQ(MonitorOf(mask.options), (MonitorChoice{MonitorKind::Crt, CrtTube::Vga, true}));
 }
 
 TEST(ParseOptions, ValuesInBothSpellings) {
@@ -107,7 +110,7 @@ TEST(ParseOptions, RefusalsNameTheValueAndWhatIsAccepted) {
       {{"--gif"}, {"--gif", "value"}},
       {{"--out="}, {"--out"}},
       {{"--colour", "red"}, {"--colour"}},
-      {{"--monitor", "tv"}, {"\"tv\"", "sharp", "crt"}},
+      {{"--monitor", "tv"}, {"\"tv\"", "sharp", "crt", "crt-mask"}},
       {{"shots"}, {"shots"}},
   };
   for (const Case& c : cases) {
