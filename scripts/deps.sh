@@ -8,6 +8,8 @@ packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev libgif-dev hershey-fo
 if [ "${1:-}" = "--test" ]; then
   packages+=(googletest libgtest-dev libbenchmark-dev libsdl2-gfx-dev libcairo2-dev xvfb xauth
     xdotool clang-format dpkg-dev file clang-14 libclang-rt-14-dev)
+  # The monitor models' native-against-WebAssembly test builds with emscripten and runs in node.
+  packages+=(emscripten nodejs)
 fi
 missing=()
 for p in "${packages[@]}"; do
