@@ -20,6 +20,7 @@
 #include "app/player/capture_folders.h"
 #include "app/player/player_session.h"
 #include "app/player/settings.h"
+#include "host/monitor.h"
 #include "host/sdl/sdl_display.h"
 
 namespace {
@@ -74,7 +75,23 @@ SettingsInForce ResolveSettings(const capture::CaptureOptions& options) {
     in.used.fullscreen = true;
     in.origins.fullscreen = player::Origin::CommandLine;
   }
+  if (options.monitorGiven) {
+    in.used.monitor = options.monitorMask                   ? kMonitorWithMask
+                      : options.monitor == MonitorKind::Crt ? "crt"
+                                                            : "sharp";
+    in.origins.monitor = player::Origin::CommandLine;
+  }
   return in;
+}
+
+// The monitor of the settings in force, on the adapter of the machine in force.
+MonitorChoice MonitorInForce(const capture::CaptureOptions& options, const player::Settings& used) {
+  capture::CaptureOptions shown = options;
+  shown.machine = used.machine;
+  shown.monitorMask = used.monitor == kMonitorWithMask;
+  shown.monitor = shown.monitorMask ? MonitorKind::Crt
+                                    : ParseMonitorKind(used.monitor).value_or(MonitorKind::Sharp);
+  return capture::MonitorOf(shown);
 }
 
 WindowGeometry GeometryOf(const player::Settings& settings) {
@@ -141,6 +158,7 @@ int main(int argc, char** argv) {
 
   SdlDisplay window;
   window.SetWindowGeometry(GeometryOf(in.used));
+  window.SetMonitor(MonitorInForce(options, in.used));
   const player::CaptureFolders folders =
       player::ChooseCaptureFolders(options.captureDir, player::StartedFromTerminal());
   window.SetCaptureDirectories(folders.pictures, folders.videos);

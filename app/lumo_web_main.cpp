@@ -94,6 +94,7 @@ int main(int argc, char** argv) {
   WebDisplay display(fast);
   display.SetKeyScript(options.keys);
   display.SetHoldMicros(options.holdUs);
+  display.SetMonitor(capture::MonitorOf(options));
   PageEvents events;
   RunSettings settings;
   settings.machine = *machine;

@@ -2,15 +2,17 @@
 // a key in front of a fixed picture, and while an unpaced effect (random lines, polling the
 // keyboard between them) runs at the default speed, in a window of a chosen size. Run it on an X
 // display, as bench/player_cpu.sh does under Xvfb:
-// bench_player_cpu [wait|draw|both] [SECONDS] [WIDTHxHEIGHT].
+// bench_player_cpu [wait|draw|both] [SECONDS] [WIDTHxHEIGHT] [sharp|crt].
 #include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 
+#include "host/monitor.h"
 #include "host/sdl/sdl_display.h"
 #include "kernel/graphics.h"
 #include "pc/clock.h"
@@ -58,8 +60,9 @@ void UnpacedLines() {
 
 // Runs `body` for `seconds` of emulated time, which the player keeps in step with the host's.
 bool Measure(const char* label, const std::function<void()>& body, double seconds, int width,
-             int height) {
+             int height, MonitorKind monitor) {
   SdlDisplay display;
+  display.SetMonitor(MonitorChoice{monitor, CrtTube::Vga, false});
   if (!display.Open()) {
     std::fprintf(stderr, "bench_player_cpu: no window could be opened (is DISPLAY set?)\n");
     return false;
@@ -88,9 +91,10 @@ bool Measure(const char* label, const std::function<void()>& body, double second
   CloseGraph();
   display.Close();
   std::printf(
-      "%-8s %4dx%-4d %s  wall %6.2f s  cpu %6.2f s  %5.1f %% of one core  (emulated %.2f s)\n",
-      label, width, height, display.ScalesOnGpu() ? "gpu" : "cpu", wall, cpu, 100.0 * cpu / wall,
-      EmulatedSeconds());
+      "%-8s %4dx%-4d %-5s %s  wall %6.2f s  cpu %6.2f s  %5.1f %% of one core  (emulated %.2f "
+      "s)\n",
+      label, width, height, MonitorKindName(monitor), display.ScalesOnGpu() ? "gpu" : "cpu", wall,
+      cpu, 100.0 * cpu / wall, EmulatedSeconds());
   return true;
 }
 
@@ -105,12 +109,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bench_player_cpu: the size is WIDTHxHEIGHT, not %s\n", argv[3]);
     return 2;
   }
+  const std::optional<MonitorKind> monitor = ParseMonitorKind(argc > 4 ? argv[4] : "sharp");
+  if (!monitor) {
+    std::fprintf(stderr, "bench_player_cpu: the monitor is sharp or crt, not %s\n", argv[4]);
+    return 2;
+  }
   bool good = true;
   if (what == "wait" || what == "both") {
-    good = Measure("waiting", WaitForKey, seconds, width, height) && good;
+    good = Measure("waiting", WaitForKey, seconds, width, height, *monitor) && good;
   }
   if (what == "draw" || what == "both") {
-    good = Measure("drawing", UnpacedLines, seconds, width, height) && good;
+    good = Measure("drawing", UnpacedLines, seconds, width, height, *monitor) && good;
   }
   return good ? 0 : 1;
 }

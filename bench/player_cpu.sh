@@ -2,7 +2,8 @@
 # The player's CPU use under Xvfb, waiting for a key and drawing unpaced at the default speed, in
 # the default 960x720 window and in a window covering a 1920x1080 screen.
 # Usage: bench/player_cpu.sh [BUILD_DIR [SECONDS]]
-# (targets: under 1 % waiting; drawing under 8 % at 960x720, under 20 % at 1920x1080)
+# (targets: under 1 % waiting; drawing under 8 % at 960x720, under 20 % at 1920x1080; with the
+# crt monitor at 1920x1080 under 2 % waiting and under 12 % drawing)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -21,3 +22,4 @@ for _ in $(seq 100); do [[ -e /tmp/.X11-unix/X$number ]] && break; sleep 0.05; d
 for size in 960x720 1920x1080; do
   DISPLAY=":$number" SDL_VIDEODRIVER=x11 "$program" both "$seconds" "$size"
 done
+DISPLAY=":$number" SDL_VIDEODRIVER=x11 "$program" both "$seconds" 1920x1080 crt

@@ -25,7 +25,10 @@ function(lumo_collect_sources root)
   set(LUMO_OVERLAY_FILES ${overlay_files} PARENT_SCOPE)
   set(LUMO_OPTIONS_SOURCES ${root}/app/capture/options.cpp ${root}/app/capture/key_script.cpp
     ${root}/app/capture/span.cpp PARENT_SCOPE)
+  # The monitor models come with the command line: its --monitor names them.
   set(LUMO_OPTIONS_HOST_SOURCES ${root}/host/video_format.cpp ${root}/host/window_keys.cpp
+    ${root}/host/monitor.cpp ${root}/host/monitor_crt.cpp ${root}/host/scaler.cpp
+    ${root}/host/ega_colour.cpp
     PARENT_SCOPE)
 endfunction()
 

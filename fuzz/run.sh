@@ -23,6 +23,8 @@ flags=(-std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recov
 "$clang" "${flags[@]}" -o "$out/fuzz_options" "$source/fuzz/fuzz_options.cpp" \
   "$source/app/capture/options.cpp" "$source/app/capture/key_script.cpp" \
   "$source/app/capture/span.cpp" "$source/host/video_format.cpp" "$source/host/window_keys.cpp" \
+  "$source/host/monitor.cpp" "$source/host/monitor_crt.cpp" "$source/host/scaler.cpp" \
+  "$source/host/ega_colour.cpp" \
   -L"$build/bin" -llumo -Wl,-rpath,"$build/bin"
 for target in options key_script overlay_check; do
   work="$out/corpus-$target"

@@ -22,12 +22,6 @@ namespace lumo {
 
 namespace {
 
-// Two bits of intensity per channel: the 2/3 bit and the 1/3 bit of the rgbRGB colour.
-uint8_t Channel(uint8_t egaColour, int primaryBit, int secondaryBit) {
-  const int level = ((egaColour >> primaryBit) & 1) * 2 + ((egaColour >> secondaryBit) & 1);
-  return static_cast<uint8_t>(level * 0x55);
-}
-
 void AppendToVector(png_structp png, png_bytep data, png_size_t length) {
   auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
   out->insert(out->end(), data, data + length);
@@ -117,10 +111,6 @@ bool WriteRgb(png_structp png, png_infop info, int width, int height,
 
 }  // namespace
 
-Rgb EgaColourToRgb(uint8_t egaColour) {
-  return Rgb{Channel(egaColour, 2, 5), Channel(egaColour, 1, 4), Channel(egaColour, 0, 3)};
-}
-
 std::vector<uint8_t> EncodePng(const FrameView& frame, bool aspect) {
   std::vector<uint8_t> out;
   if (frame.pixels == nullptr || frame.width <= 0 || frame.height <= 0) return out;
@@ -171,6 +161,20 @@ std::vector<uint8_t> EncodeArgbPng(const std::vector<uint32_t>& argb, int width,
   std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
   if (!WriteRgb(png, info, width, height, argb, out, row)) out.clear();
   return out;
+}
+
+std::vector<uint8_t> EncodeMonitorPng(const FrameView& frame, const MonitorChoice& monitor,
+                                      int width, int height) {
+  if (frame.pixels == nullptr || frame.width <= 0 || frame.height <= 0 || width <= 0 ||
+      height <= 0) {
+    return {};
+  }
+  std::vector<uint32_t> argb(static_cast<size_t>(width) * static_cast<size_t>(height));
+  MonitorScaler scaler;
+  scaler.Choose(monitor);
+  scaler.Resize(frame.width, frame.height, width, height);
+  scaler.Scale(frame, argb.data(), static_cast<size_t>(width));
+  return EncodeArgbPng(argb, width, height);
 }
 
 bool WritePng(const std::string& path, const FrameView& frame, bool aspect) {

@@ -5,21 +5,20 @@
 #include <string>
 #include <vector>
 
+#include "host/ega_colour.h"
+#include "host/monitor.h"
 #include "kernel/graphics.h"
 
 namespace lumo {
-
-// The 8-bit RGB value of one 6-bit EGA colour number (rgbRGB): channels 00, 55, AA or FF.
-struct Rgb {
-  uint8_t r = 0, g = 0, b = 0;
-  bool operator==(const Rgb&) const = default;
-};
-Rgb EgaColourToRgb(uint8_t egaColour);
 
 // Encodes the frame as an indexed PNG with its 16-entry palette and the pixel's 4:3 shape in a
 // pHYs chunk. With `aspect` the picture is scaled to 4:3 (640x480) by the player's sharp scaler
 // and stored as RGB, since the rows that straddle two screen rows are blends.
 std::vector<uint8_t> EncodePng(const FrameView& frame, bool aspect = false);
+// The frame as the chosen monitor shows it at width x height, as an RGB PNG; empty when the frame
+// or the size is empty.
+std::vector<uint8_t> EncodeMonitorPng(const FrameView& frame, const MonitorChoice& monitor,
+                                      int width, int height);
 // Writes the PNG to a file as WriteFileBytes does; false (and errno set) when it cannot be written.
 bool WritePng(const std::string& path, const FrameView& frame, bool aspect = false);
 

@@ -33,6 +33,13 @@ for picture in "${!chosen[@]}"; do
   cp "${found[0]}" "$out/$picture.png"
 done
 
+# The same moment on both monitors at 1440x1080, where the crt's scan lines show.
+for monitor in sharp crt; do
+  "$capture" --quiet --hold 2 --from saturn-and-moons --to saturn-and-moons --aspect \
+    --size 1440x1080 --monitor "$monitor" --out "$work/$monitor"
+  cp "$work/$monitor"/[0-9][0-9][0-9][0-9]-saturn-and-moons.png "$out/monitor-$monitor.png"
+done
+
 # The teaser: about eleven seconds of the ellipse and circle items, a key every 1.4 s.
 "$capture" --quiet --hold 1.4 --from pulsating-object --to saturn-and-moons --aspect --fps 12 \
   --gif "$out/teaser.gif"

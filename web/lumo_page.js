@@ -31,6 +31,10 @@
   const upscaledContext = upscaled.getContext('2d');
   const screenContext = screen.getContext('2d');
   let pictureCount = 0;
+  // With a monitor other than sharp the module draws the picture at the canvas's size itself
+  // (the model of the window and lumo-capture, so the same pixels) and hands it over as RGBA.
+  let monitor = 'sharp';
+  let monitorImage = null;
 
   function expand() {
     const rgba = new Uint32Array(frame.image.data.buffer);
@@ -64,6 +68,13 @@
   function render() {
     if (frame.width === 0) return;
     layout();
+    if (monitor !== 'sharp') {
+      if (monitorImage && monitorImage.width === screen.width &&
+          monitorImage.height === screen.height) {
+        screenContext.putImageData(monitorImage, 0, 0);
+      }
+      return;
+    }
     const outWidth = screen.width, outHeight = screen.height;
     const wholeX = Math.max(1, Math.ceil(outWidth / frame.width));
     const wholeY = Math.max(1, Math.ceil(outHeight / frame.height));
@@ -177,6 +188,14 @@
       expand();
       render();
     },
+    screenSize() {
+      layout();
+      return screen.width * 65536 + screen.height;
+    },
+    drawScaled(rgba, width, height) {
+      monitorImage = new ImageData(new Uint8ClampedArray(rgba.buffer), width, height);
+      render();
+    },
     event(line) {
       // This runs inside the show's own loop: a line that does not parse must not stop the show.
       let event;
@@ -275,6 +294,8 @@
       if (params.has(name)) args.push('--' + name, params.get(name));
     }
     if (params.get('fast') === '1') args.push('--fast');
+    monitor = element('monitor').value || params.get('monitor') || 'sharp';
+    args.push('--monitor', monitor);
     return args;
   }
 
@@ -304,6 +325,7 @@
 
   function ready() {
     element('loading').hidden = true;
+    if (params.has('monitor')) element('monitor').value = params.get('monitor');
     const known = offerMachines();
     if (!known || params.get('autoplay') === '1' || params.has('keys')) {
       // An unknown machine goes to the module too, which refuses it with lumo-capture's words.

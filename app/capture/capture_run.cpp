@@ -256,7 +256,15 @@ class CaptureObserver : public EventSink {
   void WriteOnePicture(int number, const std::string& path, const FrameView& frame) {
     std::string error;
     try {
-      const std::vector<uint8_t> png = EncodePng(frame, options_.aspect);
+      // Sharp at 640x480 keeps the writer it always had, byte for byte.
+      const bool throughMonitor =
+          options_.aspect && (options_.monitor != MonitorKind::Sharp || options_.sizeGiven);
+      const std::vector<uint8_t> png =
+          throughMonitor
+              ? EncodeMonitorPng(frame, MonitorOf(options_),
+                                 options_.sizeGiven ? options_.videoWidth : frame.width,
+                                 options_.sizeGiven ? options_.videoHeight : frame.width * 3 / 4)
+              : EncodePng(frame, options_.aspect);
       if (png.empty()) {
         error = "cannot encode " + path;
       } else if (WriteWholeFile(path, png, &error)) {
@@ -367,6 +375,7 @@ bool OpenOutputs(const CaptureOptions& options, const MachineProfile& machine, O
     outputs.video = std::make_unique<VideoRecorder>();
     const VideoSettings settings{options.videoPath, options.videoWidth, options.videoHeight,
                                  machine.refreshHz};
+    outputs.video->SetMonitor(MonitorOf(options));
     if (!outputs.video->Open(settings, problem)) {
       errors << "lumo-capture: cannot record " << options.videoPath << ": " << problem << "\n";
       return false;
@@ -519,6 +528,7 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
           return false;
         },
         options.fps, options.aspect);
+    gif->SetMonitor(MonitorOf(options));
   }
 
   const int exitCode = PlayShow(options, *machine, observer, gif.get(), outputs.video.get());

@@ -13,6 +13,7 @@
 #include <memory>
 #include <new>
 
+#include "host/monitor_crt.h"
 #include "host/png_image.h"
 
 namespace lumo::capture {
@@ -43,8 +44,8 @@ Rgb BlendColour(const Rgb& a, const Rgb& b, uint32_t weight) {
              BlendChannel(a.b, b.b, weight)};
 }
 
-ColorMapObject* MakeColourMap(const PaletteType& palette, bool shades) {
-  const std::vector<Rgb> rgb = GifColours(palette, shades);
+ColorMapObject* MakeColourMap(const PaletteType& palette, bool shades, bool crt) {
+  const std::vector<Rgb> rgb = GifColours(palette, shades, crt);
   std::vector<GifColorType> colours(rgb.size());
   for (size_t i = 0; i < rgb.size(); ++i) colours[i] = GifColorType{rgb[i].r, rgb[i].g, rgb[i].b};
   return GifMakeMapObject(static_cast<int>(colours.size()), colours.data());
@@ -81,8 +82,8 @@ bool PutImage(GifFileType* gif, const GifImage& image) {
       GIF_OK) {
     return false;
   }
-  const ColourMapHolder map{image.hasLocalPalette ? MakeColourMap(image.localPalette, image.shades)
-                                                  : nullptr};
+  const ColourMapHolder map{
+      image.hasLocalPalette ? MakeColourMap(image.localPalette, image.shades, image.crt) : nullptr};
   if (EGifPutImageDesc(gif, image.x, image.y, image.width, image.height, false, map.map) !=
       GIF_OK) {
     return false;
@@ -206,7 +207,7 @@ std::vector<uint8_t> EncodeGifImage(const GifImage& image) {
     const StreamCloser stream{EGifOpen(&out, AppendBytes, &error)};
     if (stream.gif == nullptr) return {};
     EGifSetGifVersion(stream.gif, true);
-    const ColourMapHolder global{MakeColourMap(PaletteType{}, image.shades)};
+    const ColourMapHolder global{MakeColourMap(PaletteType{}, image.shades, image.crt)};
     if (EGifPutScreenDesc(stream.gif, image.x + image.width, image.y + image.height,
                           PixelBits(image.shades), 0, global.map) != GIF_OK) {
       return {};
@@ -223,9 +224,11 @@ std::vector<uint8_t> EncodeGifImage(const GifImage& image) {
   return out;
 }
 
-std::vector<Rgb> GifColours(const PaletteType& palette, bool shades) {
+std::vector<Rgb> GifColours(const PaletteType& palette, bool shades, bool crt) {
   std::vector<Rgb> colours(shades ? kShadedColours : 16);
-  for (size_t i = 0; i < 16; ++i) colours[i] = EgaColourToRgb(palette.colors[i]);
+  for (size_t i = 0; i < 16; ++i) {
+    colours[i] = crt ? CrtColourOf(palette.colors[i]) : EgaColourToRgb(palette.colors[i]);
+  }
   if (!shades) return colours;
   for (int low = 0; low < 16; ++low) {
     for (int high = low + 1; high < 16; ++high) {

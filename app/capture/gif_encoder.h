@@ -24,7 +24,9 @@ namespace lumo::capture {
 // in-between shades of every pair of different colours, a third and two thirds of the way from
 // the lower index to the higher: 16 + 120 x 2 entries, a full 256-entry map.
 inline constexpr int kShadedColours = 256;
-std::vector<Rgb> GifColours(const PaletteType& palette, bool shades);
+// With `crt` the sixteen are those of the crt monitor (CrtColourOf) and the shades lie between
+// them.
+std::vector<Rgb> GifColours(const PaletteType& palette, bool shades, bool crt = false);
 // The index of the shade nearest to colour `first` blended with `second` by weight/256.
 uint8_t GifShadeIndex(uint8_t first, uint8_t second, uint32_t weight);
 
@@ -34,6 +36,7 @@ struct GifImage {
   int x = 0, y = 0, width = 0, height = 0;
   std::vector<uint8_t> pixels;  // width x height indices
   bool shades = false;          // the maps of the file have kShadedColours entries
+  bool crt = false;             // the maps hold the crt monitor's colours
   bool hasLocalPalette = false;
   PaletteType localPalette;
   int transparent = -1;  // the transparent index, or -1

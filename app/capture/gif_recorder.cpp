@@ -36,7 +36,7 @@ GifRecorder::GifRecorder(ByteWriter writer, int fps, bool aspect)
 }
 
 ColorMapObject* GifRecorder::MakeColourMap(const PaletteType& palette) const {
-  const std::vector<Rgb> rgb = GifColours(palette, aspect_);
+  const std::vector<Rgb> rgb = GifColours(palette, aspect_, crt_);
   std::vector<GifColorType> colours(rgb.size());
   for (size_t i = 0; i < rgb.size(); ++i) colours[i] = GifColorType{rgb[i].r, rgb[i].g, rgb[i].b};
   return GifMakeMapObject(static_cast<int>(colours.size()), colours.data());
@@ -78,9 +78,24 @@ void GifRecorder::OnRetrace(const FrameView& frame, uint64_t emulatedUs) {
   TakeSample(frame, labelCs);
 }
 
+void GifRecorder::SetMonitor(const MonitorChoice& monitor) {
+  crt_ = aspect_ && monitor.kind == MonitorKind::Crt;
+  tube_ = monitor.tube;
+}
+
 void GifRecorder::NormaliseAspectInto(const FrameView& frame, std::vector<uint8_t>& out) {
   if (rowsFor_ != frame.height) {
     rows_ = SharpBilinearAxis(frame.height, height_);
+    if (crt_) {
+      // The crt's rows at this height have no gaps (too few rows a line), only blends of two.
+      CrtScaler crt;
+      crt.SetTube(tube_);
+      crt.Resize(frame.width, frame.height, width_, height_);
+      for (size_t y = 0; y < rows_.size(); ++y) {
+        const CrtRowTap& tap = crt.RowTaps()[y];
+        rows_[y] = AxisStep{tap.first, tap.second, tap.secondWeight};
+      }
+    }
     rowsFor_ = frame.height;
   }
   out.resize(static_cast<size_t>(width_) * static_cast<size_t>(height_));
@@ -280,6 +295,7 @@ void GifRecorder::WriteImage(const Rect& rect, const uint8_t* pixels,
   if (gif_ == nullptr) return;
   GifImage image;
   image.shades = aspect_;
+  image.crt = crt_;
   image.x = rect.x;
   image.y = rect.y;
   image.width = rect.width;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/capture/gif_encoder.h"
+#include "host/monitor.h"
 #include "host/scaler.h"
 #include "kernel/graphics.h"
 
@@ -39,6 +40,8 @@ class GifRecorder {
 
   // With `aspect` the picture is 640x480, as a 4:3 monitor showed it.
   GifRecorder(ByteWriter writer, int fps, bool aspect = false);
+  // The monitor of a 4:3 recording (sharp unless told); before the first frame.
+  void SetMonitor(const MonitorChoice& monitor);
   ~GifRecorder();
   GifRecorder(const GifRecorder&) = delete;
   GifRecorder& operator=(const GifRecorder&) = delete;
@@ -89,6 +92,8 @@ class GifRecorder {
   GifImageEncoder images_;
   int fps_;
   bool aspect_;
+  bool crt_ = false;  // a 4:3 recording in the crt monitor's colours and rows
+  CrtTube tube_ = CrtTube::Vga;
   int width_ = kGifWidth;
   int height_ = kGifHeight;
   int colours_ = 16;            // entries of every colour map

@@ -113,7 +113,11 @@ constexpr OptionSpec kOptions[] = {
      "a PNG of the screen when the show noticed each key, numbered and named after the show item "
      "(and one more at --stop-after)"},
     {"--aspect", nullptr, nullptr, kCapture,
-     "the PNGs and the GIF at 4:3 (640x480), as a monitor showed them"},
+     "the PNGs and the GIF at 4:3 (640x480, or the --size given), as a monitor showed them"},
+    {"--monitor", nullptr, "NAME", kBoth,
+     "how the window, the --aspect PNGs and GIF and the video look: sharp (the picture's own "
+     "pixels, the default), crt (a colour monitor of the day) or crt-mask (crt with its aperture "
+     "grille)"},
     {"--gif", nullptr, "FILE", kCapture, "an animated GIF of the run"},
     {"--fps", nullptr, "N", kCapture, "GIF frames a second, 1 to {max-fps} (default 10)"},
     {"--video", nullptr, "FILE", kCapture,
@@ -194,6 +198,8 @@ class OptionParser {
       options_.version = true;
     } else if (name == "--aspect") {
       options_.aspect = true;
+    } else if (name == "--monitor") {
+      return Monitor(value);
     } else if (name == "--out") {
       return NonEmpty(name, value, options_.outDir);
     } else if (name == "--gif") {
@@ -247,6 +253,16 @@ class OptionParser {
     }
     options_.machine = value;
     options_.machineGiven = true;
+    return {};
+  }
+
+  std::string Monitor(const std::string& value) {
+    const bool mask = value == kMonitorWithMask;
+    const std::optional<MonitorKind> kind = mask ? MonitorKind::Crt : ParseMonitorKind(value);
+    if (!kind) return "unknown monitor \"" + value + "\"; the monitors are: " + kMonitorNames;
+    options_.monitor = *kind;
+    options_.monitorMask = mask;
+    options_.monitorGiven = true;
     return {};
   }
 
@@ -339,6 +355,7 @@ class OptionParser {
     }
     options_.videoWidth = static_cast<int>(w);
     options_.videoHeight = static_cast<int>(h);
+    options_.sizeGiven = true;
     return {};
   }
 
@@ -515,6 +532,15 @@ std::string NothingToWriteNote(const CaptureOptions& options) {
   }
   return "no output asked for: playing the show only to see that it runs, writing nothing "
          "(--out, --gif, --video, --sheet or --log keep it; see --help)";
+}
+
+MonitorChoice MonitorOf(const CaptureOptions& options) {
+  MonitorChoice choice;
+  choice.kind = options.monitor;
+  choice.mask = options.monitorMask;
+  const MachineProfile* machine = FindMachine(options.machine);
+  choice.tube = TubeOfDriver(machine != nullptr ? machine->detectedDriver : kDriverVga);
+  return choice;
 }
 
 std::string HelpText() {

@@ -13,6 +13,7 @@
 
 #include "app/capture/span.h"
 #include "host/headless_display.h"
+#include "host/monitor.h"
 #include "pc/clock.h"
 #include "pc/machine.h"
 
@@ -57,6 +58,11 @@ struct CaptureOptions {
   std::string captureDir;     // lumo only: where screenshots and recordings go; empty: default
   bool noConfig = false;      // lumo only: the settings file is neither read nor written
   bool printConfig = false;   // lumo only: show the settings in force and stop
+  // How the 4:3 pictures, the videos and the window look; --size also sizes the --aspect PNGs.
+  MonitorKind monitor = MonitorKind::Sharp;
+  bool monitorMask = false;  // crt with the aperture grille
+  bool sizeGiven = false;
+  bool monitorGiven = false;  // --monitor was on the command line
 };
 
 struct OptionsResult {
@@ -94,6 +100,8 @@ std::string SpeedNames();    // "8088, 286, 386, 486"
 // that it runs, so it says so and where to look; empty when there is an output, --list, --quiet,
 // --help or --version.
 std::string NothingToWriteNote(const CaptureOptions& options);
+// The monitor of the options on the adapter of their machine.
+MonitorChoice MonitorOf(const CaptureOptions& options);
 
 std::string HelpText();
 std::string PlayerHelpText();

@@ -146,9 +146,11 @@ const Key kKeys[] = {
        return s.speed ? SpeedClassName(*s.speed) : "machine";
      },
      &Origins::speed},
-    {"monitor", "the monitor the picture is shown as: sharp or crt",
+    {"monitor", "the monitor the picture is shown as: sharp, crt or crt-mask",
      [](const std::string& value, Settings& s) -> std::string {
-       if (value != "sharp" && value != "crt") return "give sharp or crt";
+       if (value != "sharp" && value != "crt" && value != "crt-mask") {
+         return "give sharp, crt or crt-mask";
+       }
        s.monitor = value;
        return {};
      },

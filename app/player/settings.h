@@ -24,7 +24,7 @@ struct Settings {
   bool fullscreen = false;
   std::string machine = "vga";
   std::optional<SpeedClass> speed;  // empty: the machine's own
-  std::string monitor = "sharp";    // sharp or crt
+  std::string monitor = "sharp";    // sharp, crt or crt-mask
   bool operator==(const Settings&) const = default;
 };
 

@@ -134,7 +134,7 @@ struct SdlDisplay::Impl {
   int prescaledHeight = 0;
   int surfaceWidth = 0;
   int surfaceHeight = 0;
-  SharpBilinearScaler scaler;
+  MonitorScaler scaler;
   bool videoStarted = false;
   WindowGeometry geometry{kInitialWidth, kInitialHeight, 0, 0, false, false};
   std::optional<SpeedClass> speedChosen;
@@ -449,7 +449,8 @@ struct SdlDisplay::Impl {
       return;
     }
     const PicturePlace place = Place(frame.width);
-    if (gpu) {
+    // The renderer scales only sharp-bilinear; another monitor is drawn by the CPU scaler.
+    if (gpu && scaler.Choice().kind == MonitorKind::Sharp) {
       if (!UploadSource(frame, source) || !DrawPrescaled(frame, place)) return;
     } else {
       if (!UploadScaled(frame, place, source)) return;
@@ -875,6 +876,13 @@ void SdlDisplay::Close() {
 
 bool SdlDisplay::QuitRequested() const {
   return impl_->QuitNow();
+}
+
+void SdlDisplay::SetMonitor(const MonitorChoice& monitor) {
+  if (monitor == impl_->scaler.Choice()) return;
+  impl_->scaler.Choose(monitor);
+  impl_->recording.SetMonitor(monitor);
+  impl_->needsRedraw = true;
 }
 
 void SdlDisplay::SetCaptureDirectory(std::string directory) {

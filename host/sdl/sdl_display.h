@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "host/monitor.h"
 #include "host/scaler.h"
 #include "host/sdl/item_menu.h"
 #include "pc/display.h"
@@ -64,6 +65,8 @@ class SdlDisplay : public DisplayBackend {
   WindowGeometry Geometry() const;
   // The speed class the viewer chose with Ctrl+F11 / Ctrl+F12, if they did.
   std::optional<SpeedClass> SpeedChosen() const;
+  // The monitor the picture is shown on (sharp unless told); any time, the next frame shows it.
+  void SetMonitor(const MonitorChoice& monitor);
   // Where Ctrl+F5 puts its pictures and Ctrl+F7 its recordings (default "capture" under the
   // current directory).
   void SetCaptureDirectory(std::string directory);

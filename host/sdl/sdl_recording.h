@@ -15,6 +15,7 @@ namespace lumo {
 class RecordingControl {
  public:
   void SetDirectory(const std::string& directory);
+  void SetMonitor(const MonitorChoice& monitor) { recorder_.SetMonitor(monitor); }
   // Starts or stops at that emulated time; returns the message for the title: where a finished
   // recording was saved, or why one could not start or failed. A failure is also told on stderr.
   std::string Toggle(uint64_t emulatedUs, int refreshHz);

@@ -32,6 +32,8 @@ class PlayerRecorder {
   void Stop(uint64_t emulatedUs);
   // Where the next recording goes.
   void SetDirectory(std::string directory) { directory_ = std::move(directory); }
+  // The monitor the recordings are drawn with, as the window's.
+  void SetMonitor(const MonitorChoice& monitor) { monitor_ = monitor; }
 
   // The file being written, or the last one written.
   const std::string& Path() const { return path_; }
@@ -47,6 +49,7 @@ class PlayerRecorder {
   uint64_t startUs_ = 0;
   uint64_t lastUs_ = 0;  // the last retrace recorded
   std::unique_ptr<VideoRecorder> video_;
+  MonitorChoice monitor_;
 };
 
 }  // namespace lumo

@@ -112,8 +112,8 @@ struct VideoRecorder::Encoder {
   AVStream* stream = nullptr;
   std::unique_ptr<AVFrame, FrameFree> frame;
   std::unique_ptr<AVPacket, PacketFree> packet;
-  SharpBilinearScaler scaler;  // for OutputRowsOf; each band scales with its own
-  std::array<SharpBilinearScaler, kBands> bandScalers;
+  MonitorScaler scaler;  // for OutputRowsOf; each band scales with its own
+  std::array<MonitorScaler, kBands> bandScalers;
   int sourceWidth = 0, sourceHeight = 0;
   std::vector<uint32_t> argb;
   Picture shown;  // the picture in `frame`, so the next one redoes only the rows that changed
@@ -344,7 +344,7 @@ struct VideoRecorder::Encoder {
     if (!error.empty() || sendFailed || picture.retrace <= lastPts) return false;
     if (picture.width != sourceWidth || picture.height != sourceHeight) {
       scaler.Resize(picture.width, picture.height, codec->width, codec->height);
-      for (SharpBilinearScaler& band : bandScalers) {
+      for (MonitorScaler& band : bandScalers) {
         band.Resize(picture.width, picture.height, codec->width, codec->height);
       }
       sourceWidth = picture.width;
@@ -405,6 +405,8 @@ bool VideoRecorder::Open(const VideoSettings& settings, std::string& error) {
   av_log_set_level(AV_LOG_ERROR);
   settings_ = settings;
   auto encoder = std::make_unique<Encoder>();
+  encoder->scaler.Choose(monitor_);
+  for (MonitorScaler& band : encoder->bandScalers) band.Choose(monitor_);
   if (!encoder->Open(settings)) {
     error = encoder->error;
     encoder->Close();

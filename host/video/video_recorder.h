@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/monitor.h"
 #include "host/video_format.h"
 #include "kernel/graphics.h"
 
@@ -39,6 +40,8 @@ class VideoRecorder {
 
   // Creates the file and starts the encoder; false with a sentence in `error`.
   bool Open(const VideoSettings& settings, std::string& error);
+  // The monitor the pictures are drawn with (sharp unless told), for the next Open.
+  void SetMonitor(const MonitorChoice& monitor) { monitor_ = monitor; }
   bool IsOpen() const;
   // One retrace at that emulated time. Waits only when the encoder is far behind.
   void OnRetrace(const FrameView& frame, uint64_t emulatedUs);
@@ -64,6 +67,7 @@ class VideoRecorder {
   void EncodeLoop();
 
   VideoSettings settings_;
+  MonitorChoice monitor_;
   std::unique_ptr<Encoder> encoder_;
   std::thread worker_;
   std::mutex mutex_;

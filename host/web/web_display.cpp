@@ -25,6 +25,12 @@ EM_JS(void, LumoPageDraw, (const uint8_t* pixels, int width, int height, const u
   LumoPage.draw(HEAPU8.subarray(pixels, pixels + width * height), width, height,
                 HEAPU8.slice(palette, palette + 16), graphics !== 0);
 });
+EM_JS(int, LumoPageScreenSize, (), {
+  return LumoPage.screenSize();
+});
+EM_JS(void, LumoPageDrawScaled, (const uint8_t* rgba, int width, int height), {
+  LumoPage.drawScaled(HEAPU8.slice(rgba, rgba + width * height * 4), width, height);
+});
 EM_JS(void, LumoPageStatus, (int paused, const char* speed), {
   LumoPage.status(paused !== 0, UTF8ToString(speed));
 });
@@ -175,9 +181,28 @@ void WebDisplay::KeepFrame(const FrameView& frame) {
 }
 
 void WebDisplay::DrawIfChanged() {
-  if (!changed_) return;
+  const bool crt = monitor_.Choice().kind != MonitorKind::Sharp && graphics_ && width_ > 0;
+  // The page's canvas may have changed size with a still picture: the monitor draws it again.
+  const int size = crt ? LumoPageScreenSize() : 0;
+  if (!changed_ && size == scaledSize_) return;
+  if (changed_) {
+    LumoPageDraw(pixels_.data(), width_, height_, palette_.colors.data(), graphics_ ? 1 : 0);
+  }
   changed_ = false;
-  LumoPageDraw(pixels_.data(), width_, height_, palette_.colors.data(), graphics_ ? 1 : 0);
+  if (!crt) return;
+  scaledSize_ = size;
+  const int width = size >> 16, height = size & 0xFFFF;
+  if (width <= 0 || height <= 0) return;
+  // The same scaler as the window's and lumo-capture's, so the same pixels; the canvas takes
+  // them as RGBA bytes.
+  monitor_.Resize(width_, height_, width, height);
+  scaled_.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+  const FrameView frame{pixels_.data(), width_, height_, palette_};
+  monitor_.Scale(frame, scaled_.data(), static_cast<size_t>(width));
+  for (uint32_t& pixel : scaled_) {
+    pixel = (pixel & 0xFF00FF00u) | ((pixel >> 16) & 0xFFu) | ((pixel & 0xFFu) << 16);
+  }
+  LumoPageDrawScaled(reinterpret_cast<const uint8_t*>(scaled_.data()), width, height);
 }
 
 void WebDisplay::ShowFrame(const FrameView& frame) {

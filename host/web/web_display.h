@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/headless_display.h"
+#include "host/monitor.h"
 #include "pc/console.h"
 #include "pc/display.h"
 #include "pc/machine.h"
@@ -50,6 +51,9 @@ class WebDisplay : public DisplayBackend {
   void SetKeyScript(std::vector<ScriptedKey> keys);
   void SetHoldMicros(uint64_t holdUs);
 
+  // The monitor the page shows the picture on (sharp, drawn by the page itself, unless told).
+  void SetMonitor(const MonitorChoice& monitor) { monitor_.Choose(monitor); }
+
   // Gives the page the frame on screen now, whatever was drawn before (the frozen last frame).
   void ShowFrame(const FrameView& frame);
 
@@ -81,6 +85,9 @@ class WebDisplay : public DisplayBackend {
   uint64_t paceEmulatedStartUs_ = 0;
   double lastYieldMs_ = 0;
   double lastChangeMs_ = 0;
+  MonitorScaler monitor_;
+  std::vector<uint32_t> scaled_;  // the last picture the monitor drew, as RGBA
+  int scaledSize_ = 0;            // its width << 16 | height
 };
 
 }  // namespace lumo

@@ -96,13 +96,13 @@ function firstDifference(a, b) {
 }
 
 // lumo-capture's stopped picture and log for the same options as the page's address.
-function captureRun({ seed, keys, hold, stopAfter }) {
+function captureRun({ seed, keys, hold, stopAfter, extra = [] }) {
   const out = mkdtempSync(join(tmpdir(), 'lumo-web-capture-'));
   try {
     const args = ['--seed', String(seed), '--stop-after', String(stopAfter), '--out', out,
       '--log', join(out, 'log.jsonl')];
     if (keys !== undefined) args.push('--keys', keys);
-    args.push('--hold', String(hold ?? 0));
+    args.push('--hold', String(hold ?? 0), ...extra);
     execFileSync(captureTool, args, { stdio: ['ignore', 'ignore', 'inherit'] });
     const stopped = readdirSync(out).find((name) => name.endsWith('-stopped.png'));
     assert.ok(stopped, 'lumo-capture wrote no stopped picture');
@@ -357,6 +357,36 @@ test('a refusal at start-up shows on the text screen, with exit code 1', async (
     const text = await page.evaluate(() => document.getElementById('terminal').textContent);
     assert.match(text, /Sorry Lumo Requires at least EGA 128k Or VGA To Run/);
     assert.ok(!text.includes('\x1b'), 'a control sequence reached the page');
+  } finally {
+    await page.close();
+  }
+});
+
+// The crt monitor on the page: the canvas, frozen at an emulated time, equals lumo-capture's crt
+// picture at the canvas's size pixel for pixel, since the module runs the same scaler.
+test('the crt monitor shows the pixels of lumo-capture --monitor crt', async () => {
+  const run = { seed: 1234, hold: 0.5, stopAfter: 20 };
+  const page = await openPage('?seed=1234&hold=0.5&stop-after=20&fast=1&autoplay=1&monitor=crt',
+    { width: 1200, height: 1000 });
+  try {
+    await waitFor(page, () => window.lumoExit !== undefined);
+    const shown = await page.evaluate(() => {
+      const canvas = document.getElementById('screen');
+      const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+      let text = '';
+      for (let i = 0; i < data.length; i += 0x8000) {
+        text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
+      }
+      return { width: canvas.width, height: canvas.height, rgba: btoa(text) };
+    });
+    const frame = { width: shown.width, height: shown.height, rgba: Buffer.from(shown.rgba, 'base64') };
+    assert.equal(`${frame.width}x${frame.height}`, '1200x900');
+    const expected = captureRun({ ...run,
+      extra: ['--aspect', '--monitor', 'crt', '--size', `${frame.width}x${frame.height}`] });
+    assert.equal(`${expected.frame.width}x${expected.frame.height}`, '1200x900');
+    assert.ok(frame.rgba.equals(expected.frame.rgba), firstDifference(frame, expected.frame));
+    assert.ok(countPixels(frame, [0, 0, 0]) < frame.width * frame.height, 'an all-black frame');
+    assert.deepEqual(page.problems, []);
   } finally {
     await page.close();
   }

@@ -28,6 +28,20 @@ TEST(ParseOptions, DefaultsAdvanceOnTheirOwn) {
   EXPECT_EQ(result.options.fps, kDefaultFps);
   EXPECT_EQ(result.options.holdUs, kDefaultHoldUs);
   EXPECT_FALSE(result.options.speed.has_value());
+  EXPECT_EQ(result.options.monitor, MonitorKind::Sharp);
+}
+
+TEST(ParseOptions, TheMonitorForBothProgramsOnTheMachinesAdapter) {
+  const OptionsResult capture = ParseOptions({"--monitor", "crt", "--machine", "ega256"});
+  ASSERT_TRUE(capture.ok()) << capture.error;
+  EXPECT_EQ(MonitorOf(capture.options), (MonitorChoice{MonitorKind::Crt, CrtTube::Ega, false}));
+  const OptionsResult player = ParsePlayerOptions({"--monitor=crt"});
+  ASSERT_TRUE(player.ok()) << player.error;
+  EXPECT_EQ(MonitorOf(player.options), (MonitorChoice{MonitorKind::Crt, CrtTube::Vga, false}));
+  EXPECT_TRUE(Contains(PlayerHelpText(), "--monitor"));
+  const OptionsResult mask = ParseOptions({"--monitor", "crt-mask"});
+  ASSERT_TRUE(mask.ok()) << mask.error;
+  EXPECT_EQ(MonitorOf(mask.options), (MonitorChoice{MonitorKind::Crt, CrtTube::Vga, true}));
 }
 
 TEST(ParseOptions, ValuesInBothSpellings) {
@@ -98,6 +112,7 @@ TEST(ParseOptions, RefusalsNameTheValueAndWhatIsAccepted) {
       {{"--gif"}, {"--gif", "value"}},
       {{"--out="}, {"--out"}},
       {{"--colour", "red"}, {"--colour"}},
+      {{"--monitor", "tv"}, {"\"tv\"", "sharp", "crt", "crt-mask"}},
       {{"shots"}, {"shots"}},
   };
   for (const Case& c : cases) {
@@ -229,9 +244,9 @@ TEST(ParseOptions, KeyScriptFromAFile) {
 
 TEST(HelpText, DocumentsEveryOptionAndTheKeyScript) {
   const std::string help = HelpText();
-  for (const char* option :
-       {"--out", "--aspect", "--gif", "--fps", "--machine", "--seed", "--speed", "--keys", "--hold",
-        "--log", "--stop-after", "--help", "--version", "TIME:KEY", "Esc", "F10", "Ctrl+A"}) {
+  for (const char* option : {"--out", "--aspect", "--gif", "--fps", "--machine", "--seed",
+                             "--speed", "--keys", "--hold", "--log", "--stop-after", "--help",
+                             "--version", "TIME:KEY", "Esc", "F10", "Ctrl+A", "--monitor"}) {
     EXPECT_TRUE(Contains(help, option)) << option;
   }
 }

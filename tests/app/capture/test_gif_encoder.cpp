@@ -5,11 +5,13 @@
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
 
 #include "app/capture/gif_encoder.h"
+#include "host/monitor_crt.h"
 #include "host/png_image.h"
 
 namespace lumo::capture {
@@ -96,6 +98,22 @@ TEST(GifImageEncoding, MatchesASingleGiflibStreamByteForByte) {
     }
     EXPECT_EQ(EncodeGifImage(image), ThroughGiflib(image));
   }
+}
+
+// A crt GIF's map holds the crt monitor's sixteen colours and its shades lie between them.
+TEST(GifColours, TheCrtMapHoldsTheMonitorsColours) {
+  PaletteType palette;
+  for (size_t i = 0; i < 16; ++i) palette.colors[i] = static_cast<uint8_t>(i * 4 + 3);
+  const std::vector<Rgb> sharp = GifColours(palette, true);
+  const std::vector<Rgb> crt = GifColours(palette, true, true);
+  ASSERT_EQ(crt.size(), static_cast<size_t>(kShadedColours));
+  for (size_t i = 0; i < 16; ++i) {
+    EXPECT_EQ(crt[i], CrtColourOf(palette.colors[i])) << i;
+    EXPECT_EQ(sharp[i], EgaColourToRgb(palette.colors[i])) << i;
+  }
+  const Rgb& shade = crt[GifShadeIndex(0, 15, 128)];
+  EXPECT_GE(shade.g, std::min(crt[0].g, crt[15].g));
+  EXPECT_LE(shade.g, std::max(crt[0].g, crt[15].g));
 }
 
 }  // namespace

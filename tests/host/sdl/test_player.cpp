@@ -304,7 +304,8 @@ void DrawTestCard() {
 
 // Resizes the window and checks that its place holds what the scaler makes of the frame, each
 // channel within `tolerance`, and that everything around it is black.
-void ExpectThePictureFillsItsPlace(SdlDisplay& display, int width, int height, int tolerance) {
+void ExpectThePictureFillsItsPlace(SdlDisplay& display, int width, int height, int tolerance,
+                                   const MonitorChoice& monitor = {}) {
   SCOPED_TRACE(::testing::Message() << width << "x" << height);
   display.SetWindowSize(width, height);
   Delay(100);  // a few retraces: the resize arrives and the window is drawn again
@@ -315,7 +316,8 @@ void ExpectThePictureFillsItsPlace(SdlDisplay& display, int width, int height, i
   ASSERT_EQ(windowWidth, width);
   ASSERT_EQ(windowHeight, height);
   const PicturePlace place = PlacePicture(width, height, 640);
-  SharpBilinearScaler scaler;
+  MonitorScaler scaler;
+  scaler.Choose(monitor);
   scaler.Resize(640, 350, place.width, place.height);
   std::vector<uint32_t> picture(static_cast<size_t>(place.width) * place.height);
   scaler.Scale(VisibleFrame(), picture.data(), static_cast<size_t>(place.width));
@@ -352,6 +354,16 @@ TEST_F(PlayerTest, ThePictureFillsItsPlaceInTheWindowAsTheScalerDrawsIt) {
   }
 }
 
+// With the crt monitor the place holds exactly the crt model's picture.
+TEST_F(PlayerTest, TheCrtMonitorFillsItsPlaceAsTheModelDrawsIt) {
+  const MonitorChoice crt{MonitorKind::Crt, CrtTube::Vga, false};
+  display.SetMonitor(crt);
+  DrawTestCard();
+  for (const auto& [width, height] : {std::pair{1024, 768}, {800, 600}}) {
+    ExpectThePictureFillsItsPlace(display, width, height, 0, crt);
+  }
+}
+
 // The GPU path, on whatever OpenGL the X server offers (Mesa's software GL under Xvfb): the same
 // picture as the CPU scaler's but for the GPU's rounding of the linear step.
 class GpuPlayerTest : public PlayerTest {
@@ -373,6 +385,15 @@ TEST_F(GpuPlayerTest, ThePictureFillsItsPlaceAsTheCpuScalerDrawsIt) {
   for (const auto& [width, height] : {std::pair{640, 480}, {800, 600}, {1024, 768}}) {
     ExpectThePictureFillsItsPlace(display, width, height, 4);
   }
+}
+
+// The renderer scales only sharp: with crt the CPU model draws the picture, exactly.
+TEST_F(GpuPlayerTest, TheCrtMonitorIsDrawnByTheModelOnTheCpu) {
+  if (!display.ScalesOnGpu()) GTEST_SKIP() << "no OpenGL renderer on this X server";
+  const MonitorChoice crt{MonitorKind::Crt, CrtTube::Ega, false};
+  display.SetMonitor(crt);
+  DrawTestCard();
+  ExpectThePictureFillsItsPlace(display, 1024, 768, 0, crt);
 }
 
 TEST_F(PlayerTest, TheTitleTellsPauseAndAFailedScreenshot) {
