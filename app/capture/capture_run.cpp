@@ -34,6 +34,7 @@
 #include "host/stop_signals.h"
 #include "host/video/video_recorder.h"
 #include "pc/clock.h"
+#include "pc/console.h"
 #include "pc/events.h"
 #include "pc/machine.h"
 #include "pc/overlay.h"
@@ -48,27 +49,6 @@ constexpr size_t kMaxNameWords = 60;  // characters of a caption kept in a file 
 // picture holds a copy of the screen (a quarter of a megabyte at 640x350).
 constexpr unsigned kPictureWriters = 4;
 constexpr size_t kWaitingPictures = 16;
-
-// The headless display with one addition: at a retrace after a stop request (a signal, a reader
-// that went away) it ends the run the way a stop time does.
-class StoppableDisplay : public DisplayBackend {
- public:
-  explicit StoppableDisplay(DisplayBackend& inner) : inner_(inner) {}
-  bool Open() override { return inner_.Open(); }
-  void Present(const FrameView& frame, uint64_t emulatedUs) override {
-    inner_.Present(frame, emulatedUs);
-  }
-  void CollectKeys(uint64_t emulatedUs) override { inner_.CollectKeys(emulatedUs); }
-  void WaitFor(uint64_t emulatedUs) override {
-    if (StopRequested()) throw StopRequest{};
-    inner_.WaitFor(emulatedUs);
-  }
-  bool KeysCanArrive() const override { return inner_.KeysCanArrive(); }
-  void Close() override { inner_.Close(); }
-
- private:
-  DisplayBackend& inner_;
-};
 
 // The number and item of a picture as the contact sheet labels it.
 std::string SheetTitle(int number, const std::string& label) {
@@ -132,7 +112,11 @@ struct SpanOver : StopRequest {};
 class CaptureObserver : public EventSink {
  public:
   CaptureObserver(const CaptureOptions& options, EventLog& log, ContactSheet* sheet)
-      : options_(options), log_(log), sheet_(sheet), span_(options.from, options.to) {
+      : options_(options),
+        log_(log),
+        sheet_(sheet),
+        span_(options.from, options.to),
+        wantsPictures_(!options.outDir.empty() || sheet != nullptr) {
     if (!options.outDir.empty()) {
       pictureWriters_ =
           std::make_unique<WorkQueue>(WorkQueue::WorkersFor(kPictureWriters), kWaitingPictures);
@@ -174,6 +158,17 @@ class CaptureObserver : public EventSink {
     WritePicture(VisibleFrame(), ItemLabel() + "-stopped", caption_);
   }
 
+  // Called at every retrace after the keys came in. While a key waits the frame is kept, since
+  // the show may notice the key only after drawing more than the screen showed; keys arrive only
+  // at retraces, so a key that is noticed always waited at the retrace before.
+  void OnRetrace(const FrameView& frame, uint64_t emulatedUs) {
+    lastRetraceUs_ = emulatedUs;
+    if (!wantsPictures_ || !KeyWaiting() || frame.pixels == nullptr || frame.height <= 0) return;
+    CopyInto(presented_, frame);
+    presentedUs_ = emulatedUs;
+    havePresented_ = true;
+  }
+
   bool Recording() const { return span_.Inside(); }
   // Videos and GIFs of a span start at its own time 0.
   uint64_t SpanMicros(uint64_t emulatedUs) const {
@@ -213,13 +208,24 @@ class CaptureObserver : public EventSink {
     return item_;
   }
 
-  void Notice() {
-    const FrameView frame = VisibleFrame();
-    if (frame.pixels == nullptr || frame.height <= 0) return;
+  // The frame the viewer has in front of them now: the one the last retrace presented, which the
+  // window and the video show until the next, and not drawing done since.
+  FrameView ShownFrame() const {
+    if (havePresented_ && presentedUs_ == lastRetraceUs_) return presented_.frame;
+    return VisibleFrame();  // before the first retrace of graphics
+  }
+
+  static void CopyInto(Snapshot& snapshot, const FrameView& frame) {
     const size_t size = static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height);
-    noticed_.pixels.assign(frame.pixels, frame.pixels + size);
-    noticed_.frame = frame;
-    noticed_.frame.pixels = noticed_.pixels.data();
+    snapshot.pixels.assign(frame.pixels, frame.pixels + size);
+    snapshot.frame = frame;
+    snapshot.frame.pixels = snapshot.pixels.data();
+  }
+
+  void Notice() {
+    const FrameView frame = ShownFrame();
+    if (frame.pixels == nullptr || frame.height <= 0) return;
+    CopyInto(noticed_, frame);
     noticed_.label = ItemLabel();
     noticed_.caption = caption_;
     haveNoticed_ = true;
@@ -230,7 +236,7 @@ class CaptureObserver : public EventSink {
     if (haveNoticed_) {
       WritePicture(noticed_.frame, noticed_.label, noticed_.caption);
     } else {
-      WritePicture(VisibleFrame(), ItemLabel(), caption_);
+      WritePicture(ShownFrame(), ItemLabel(), caption_);
     }
     haveNoticed_ = false;
     ++keysRead_;
@@ -282,6 +288,11 @@ class CaptureObserver : public EventSink {
   std::string item_ = "start";
   bool numbered_ = false;
   int keysRead_ = 0;
+  bool wantsPictures_ = false;  // --out or --sheet
+  Snapshot presented_;          // the last retrace's frame, kept while a key waited
+  uint64_t presentedUs_ = 0;
+  bool havePresented_ = false;
+  uint64_t lastRetraceUs_ = 0;
   Snapshot noticed_;
   bool haveNoticed_ = false;
   int pictures_ = 0;
@@ -290,6 +301,36 @@ class CaptureObserver : public EventSink {
   int failedNumber_ = 0;
   // Last, so that its threads are done before anything they write to goes.
   std::unique_ptr<WorkQueue> pictureWriters_;
+};
+
+// The headless display with two additions: after each retrace's keys it hands the frame to the
+// observer, and at a retrace after a stop request (a signal, a reader that went away) it ends the
+// run the way a stop time does.
+class CaptureDisplay : public DisplayBackend {
+ public:
+  CaptureDisplay(DisplayBackend& inner, CaptureObserver& observer)
+      : inner_(inner), observer_(observer) {}
+  bool Open() override { return inner_.Open(); }
+  void Present(const FrameView& frame, uint64_t emulatedUs) override {
+    presented_ = frame;
+    inner_.Present(frame, emulatedUs);
+  }
+  // Nothing draws between a retrace's Present and its keys, so the frame is still the one shown.
+  void CollectKeys(uint64_t emulatedUs) override {
+    inner_.CollectKeys(emulatedUs);
+    observer_.OnRetrace(presented_, emulatedUs);
+  }
+  void WaitFor(uint64_t emulatedUs) override {
+    if (StopRequested()) throw StopRequest{};
+    inner_.WaitFor(emulatedUs);
+  }
+  bool KeysCanArrive() const override { return inner_.KeysCanArrive(); }
+  void Close() override { inner_.Close(); }
+
+ private:
+  DisplayBackend& inner_;
+  CaptureObserver& observer_;
+  FrameView presented_;
 };
 
 }  // namespace
@@ -390,13 +431,13 @@ int PlayShow(const CaptureOptions& options, const MachineProfile& machine,
     if (gif != nullptr) gif->OnRetrace(frame, spanUs);
     if (video != nullptr) video->OnRetrace(frame, spanUs);
   });
-  StoppableDisplay stoppable(display);
+  CaptureDisplay captureDisplay(display, observer);
 
   RunSettings settings;
   settings.machine = machine;
   settings.speed = options.speed;
   settings.startTimeOfDayCs = options.seed;
-  settings.display = &stoppable;
+  settings.display = &captureDisplay;
   settings.events = &observer;
   settings.stopAfterUs = options.stopAfterUs;
   int exitCode = 0;
