@@ -50,11 +50,14 @@ constexpr size_t kMaxNameWords = 60;  // characters of a caption kept in a file 
 constexpr unsigned kPictureWriters = 4;
 constexpr size_t kWaitingPictures = 16;
 
-// The number and item of a picture as the contact sheet labels it.
-std::string SheetTitle(int number, const std::string& label) {
-  char prefix[16];
-  std::snprintf(prefix, sizeof prefix, "%04d", number);
-  return std::string(prefix) + " " + label;
+// A picture's number as its file name and the sheet give it: four digits, and for the picture of
+// a key that was never read a letter after the number of the picture before it.
+std::string PictureNumber(int number, int unread) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%04d", number);
+  std::string result = text;
+  if (unread > 0) result += static_cast<char>('a' + (unread - 1) % 26);
+  return result;
 }
 
 // Lower-case letters and digits, each run of anything else one dash; long texts are cut.
@@ -154,8 +157,21 @@ class CaptureObserver : public EventSink {
   void OnStopped() {
     if (span_.Over()) return;
     log_.Write(StoppedLine(EmulatedMicros()));
+    KeepUnreadKey();
     ++pictures_;
+    unread_ = 0;
     WritePicture(VisibleFrame(), ItemLabel() + "-stopped", caption_);
+  }
+
+  // The end of the run: a key that ended an item and still waits gets its picture.
+  void OnRunEnded() { KeepUnreadKey(); }
+
+  // Called at every retrace before its keys come in. A noticed key that no longer waits was
+  // emptied from the buffer unread; if it ended its item (the next one emptied the buffer before
+  // reading), that item still gets its picture. Keys arrive only here, so a key that waits now is
+  // still the one noticed.
+  void BeforeKeys() {
+    if (haveNoticed_ && !KeyWaiting()) KeepUnreadKey();
   }
 
   // Called at every retrace after the keys came in. While a key waits the frame is kept, since
@@ -194,6 +210,7 @@ class CaptureObserver : public EventSink {
   };
 
   void StartItem(const ShowEvent& event) {
+    ++items_;
     step_ = event.code;
     item_ = event.text;
     const ShowStep& step = ShowSteps()[static_cast<size_t>(event.code - 1)];
@@ -228,11 +245,24 @@ class CaptureObserver : public EventSink {
     CopyInto(noticed_, frame);
     noticed_.label = ItemLabel();
     noticed_.caption = caption_;
+    noticedInItem_ = items_;
     haveNoticed_ = true;
+  }
+
+  // Writes the picture of a noticed key that was not read, if an item ended on it, and forgets
+  // the key. Its number is the last picture's with a letter, so the plain numbers still pair one
+  // to one with the log's key-read events.
+  void KeepUnreadKey() {
+    if (!haveNoticed_) return;
+    haveNoticed_ = false;
+    if (noticedInItem_ == items_) return;  // emptied by the item that noticed it: it ended nothing
+    ++unread_;
+    WritePicture(noticed_.frame, noticed_.label, noticed_.caption);
   }
 
   void TakeKeyPicture() {
     ++pictures_;
+    unread_ = 0;
     if (haveNoticed_) {
       WritePicture(noticed_.frame, noticed_.label, noticed_.caption);
     } else {
@@ -244,22 +274,27 @@ class CaptureObserver : public EventSink {
 
   void WritePicture(const FrameView& frame, const std::string& label, const std::string& caption) {
     if (!span_.Inside() || frame.pixels == nullptr || frame.height <= 0) return;
-    if (sheet_ != nullptr) sheet_->Add(frame, SheetTitle(pictures_, label), caption);
+    if (sheet_ != nullptr) {
+      sheet_->Add(frame, PictureNumber(pictures_, unread_) + " " + label, caption);
+    }
     if (options_.outDir.empty()) return;
     std::string path =
-        (std::filesystem::path(options_.outDir) / PictureName(pictures_, label)).string();
+        (std::filesystem::path(options_.outDir) / PictureName(pictures_, label, "", unread_))
+            .string();
     // The frame may be the live page or a snapshot the next key replaces: the writer gets a copy.
     const size_t size = static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height);
     auto pixels = std::make_shared<std::vector<uint8_t>>(frame.pixels, frame.pixels + size);
     FrameView copy = frame;
     copy.pixels = pixels->data();
-    pictureWriters_->Submit([this, number = pictures_, path = std::move(path), pixels, copy] {
-      WriteOnePicture(number, path, copy);
+    // Pictures are ordered by number, and a lettered one after the number it follows.
+    const int order = pictures_ * 32 + unread_;
+    pictureWriters_->Submit([this, order, path = std::move(path), pixels, copy] {
+      WriteOnePicture(order, path, copy);
     });
   }
 
   // Runs on a writer thread. The first picture of the run that failed is the one reported.
-  void WriteOnePicture(int number, const std::string& path, const FrameView& frame) {
+  void WriteOnePicture(int order, const std::string& path, const FrameView& frame) {
     std::string error;
     try {
       const std::vector<uint8_t> png = EncodePng(frame, options_.aspect);
@@ -272,9 +307,9 @@ class CaptureObserver : public EventSink {
       error = "cannot write " + path + ": " + ErrorReason(ENOMEM);
     }
     std::lock_guard lock(failureMutex_);
-    if (failedPicture_.empty() || number < failedNumber_) {
+    if (failedPicture_.empty() || order < failedOrder_) {
       failedPicture_ = error;
-      failedNumber_ = number;
+      failedOrder_ = order;
     }
   }
 
@@ -295,10 +330,13 @@ class CaptureObserver : public EventSink {
   uint64_t lastRetraceUs_ = 0;
   Snapshot noticed_;
   bool haveNoticed_ = false;
+  int items_ = 0;          // item events so far
+  int noticedInItem_ = 0;  // items_ when the noticed key was noticed
+  int unread_ = 0;         // pictures of unread keys since the last numbered one
   int pictures_ = 0;
   mutable std::mutex failureMutex_;
   std::string failedPicture_;
-  int failedNumber_ = 0;
+  int failedOrder_ = 0;
   // Last, so that its threads are done before anything they write to goes.
   std::unique_ptr<WorkQueue> pictureWriters_;
 };
@@ -317,6 +355,7 @@ class CaptureDisplay : public DisplayBackend {
   }
   // Nothing draws between a retrace's Present and its keys, so the frame is still the one shown.
   void CollectKeys(uint64_t emulatedUs) override {
+    observer_.BeforeKeys();
     inner_.CollectKeys(emulatedUs);
     observer_.OnRetrace(presented_, emulatedUs);
   }
@@ -335,10 +374,9 @@ class CaptureDisplay : public DisplayBackend {
 
 }  // namespace
 
-std::string PictureName(int number, const std::string& caption, const std::string& suffix) {
-  char prefix[16];
-  std::snprintf(prefix, sizeof prefix, "%04d", number);
-  std::string name = prefix;
+std::string PictureName(int number, const std::string& caption, const std::string& suffix,
+                        int unread) {
+  std::string name = PictureNumber(number, unread);
   for (const std::string& part : {NameWords(caption), NameWords(suffix)}) {
     if (!part.empty()) name += "-" + part;
   }
@@ -445,6 +483,7 @@ int PlayShow(const CaptureOptions& options, const MachineProfile& machine,
     RunSession session(settings);
     const RunOutcome outcome = session.Run(ShowSequence);
     if (outcome.stopped) observer.OnStopped();
+    observer.OnRunEnded();
     exitCode = outcome.exitCode;
   }
   OvrClose();

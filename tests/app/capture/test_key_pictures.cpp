@@ -12,6 +12,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -142,7 +143,12 @@ TEST_P(KeyPictures, EqualTheFrameOnScreenWhenTheKeyWasRead) {
     }
   }
   std::vector<fs::path> pictures;
+  // A lettered picture belongs to a key no item read: it has no key-read to be timed by.
   for (const auto& entry : fs::directory_iterator(dir / "pictures")) {
+    if (std::isdigit(static_cast<unsigned char>(entry.path().filename().string()[4])) == 0 &&
+        entry.path().filename().string()[4] != '-') {
+      continue;
+    }
     pictures.push_back(entry.path());
   }
   std::sort(pictures.begin(), pictures.end());
