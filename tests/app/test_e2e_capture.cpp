@@ -678,7 +678,8 @@ INSTANTIATE_TEST_SUITE_P(
         OverlayCase{"Truncated", OverlayState::Truncated, "FATAL - Overlay File I/O Error"},
         OverlayCase{"NotAModule", OverlayState::NotAModule, "FATAL - Overlay Manager Error"},
         OverlayCase{"WrongBuild", OverlayState::WrongBuild, "FATAL - Overlay Manager Error"},
-        OverlayCase{"MissingEntry", OverlayState::MissingEntry, "FATAL - Overlay Manager Error"}),
+        // Its trailer is this build's, recomputed: not the module the core library recorded.
+        OverlayCase{"MissingEntry", OverlayState::MissingEntry, "FATAL - Overlay File I/O Error"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // ---- The tool's own refusals ----
