@@ -1,8 +1,9 @@
-// The run driver of lumo-capture. It opens the outputs, listens to the show's events (log lines,
-// and a PNG of the screen as it was when the show first noticed each key), feeds the retraces to
-// the GIF and video recorders and runs ShowSequence in a run session on the headless display until
-// it halts, the clock stops it or the span given by --from and --to is over. The run before the
-// span plays unrecorded, so the span's pictures are those of a whole run.
+// The run driver of lumo-capture. It opens the outputs through the output module, listens to the
+// show's events (log lines, and a PNG of the frame on screen when the show first noticed each
+// key), feeds the retraces to the GIF and video recorders and runs ShowSequence in a run session
+// on the headless display until it halts, the clock stops it, a signal or a closed output asks it
+// to stop, or the span given by --from and --to is over; then it finishes every output whole. The
+// run before the span plays unrecorded, so the span's pictures are those of a whole run.
 #include "app/capture/capture_run.h"
 
 #include <unistd.h>
@@ -387,7 +388,7 @@ namespace {
 
 // Every file of a run, opened before the show starts so that a path that cannot be written is
 // reported at once, not after minutes of rendering. Regular files are written under temporary
-// names and appear under their own only when Finish commits them.
+// names and appear under their own only when FinishOutputs commits them.
 struct Outputs {
   std::optional<OutputFile> gif;
   std::optional<OutputFile> log;

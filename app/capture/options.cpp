@@ -367,9 +367,11 @@ std::string HelpText() {
       "Plays the show on an emulated PC without a window, as fast as the host allows, and\n"
       "records it as PNG pictures, an animated GIF, a video, a contact sheet and an event log.\n"
       "\n"
-      "  --out DIR          a PNG of the screen when the show noticed each key, numbered and\n"
-      "                     named after the show item (and one more at --stop-after)\n"
-      "  --aspect           the PNGs and the GIF at 4:3 (640x480), as a monitor showed them\n"
+      "  --out DIR          a PNG of the frame on screen when the show noticed each key,\n"
+      "                     numbered and named after the show item (and one more at\n"
+      "                     --stop-after)\n"
+      "  --aspect           the PNGs, the GIF and the sheet's cells at 4:3 (640x480), as\n"
+      "                     a monitor showed them\n"
       "  --gif FILE         an animated GIF of the run\n"
       "  --fps N            GIF frames a second, 1 to " +
       std::to_string(kMaxGifFps) +
@@ -396,7 +398,8 @@ std::string HelpText() {
       "  --quiet            no progress on standard error\n"
       "  --log FILE         the event log, one JSON object a line (- for standard output)\n"
       "  --stop-after SECONDS  end the run at that emulated time, with exit code 0;\n"
-      "                     Ctrl+C (SIGINT) or SIGTERM end it the same way, exit code 130/143\n"
+      "                     Ctrl+C (SIGINT) or SIGTERM end it the same way, exit code 130/143,\n"
+      "                     and a closed standard output too, exit code 141\n"
       "  --help, --version\n"
       "\n";
   text += KeyScriptHelp();
