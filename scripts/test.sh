@@ -18,6 +18,7 @@ scripts/build.sh build -DLUMO_TESTS=ON -DLUMO_BENCH=ON -DLUMO_SANITIZE=OFF
 tests/web/run.sh
 scripts/build.sh build-asan -DLUMO_SANITIZE=ON -DLUMO_TESTS=ON -DLUMO_BENCH=OFF
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  LSAN_OPTIONS=suppressions=$PWD/../tests/sanitizers/lsan.supp \
   ctest --output-on-failure --no-tests=error -j "$jobs" --timeout 1800)
 # The kernel without its vector code: its own tests and the whole show, byte for byte.
 kernel_tests='^(ClippingTest|CurveTest|FillTest|FontTables|KernelArithmetic|KernelSheet|LineTest'
