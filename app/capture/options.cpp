@@ -1,6 +1,6 @@
-// Option parsing for lumo-capture. Each option has one small parser for its value; errors say
-// which option was wrong, what it was given and what it accepts, because a capture run is often
-// started from a script where a typo would otherwise cost a whole run.
+// Option parsing for lumo-capture and lumo. Each option has one small parser for its value;
+// errors say which option was wrong, what it was given and what it accepts, because a capture run
+// is often started from a script where a typo would otherwise cost a whole run.
 #include "app/capture/options.h"
 
 #include <fcntl.h>
