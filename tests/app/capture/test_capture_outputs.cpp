@@ -143,7 +143,12 @@ TEST_F(CaptureOutputs, SpecialFilesAreWrittenStraightThroughAndKept) {
   // system's own; otherwise /dev/null itself, which only root could replace.
   fs::path null = "/dev/null";
   if (geteuid() == 0 && mknod((dir_ / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
-    null = dir_ / "null";
+    // A file system mounted without devices makes the node, but will not open it.
+    const int fd = open((dir_ / "null").c_str(), O_WRONLY);
+    if (fd >= 0) {
+      close(fd);
+      null = dir_ / "null";
+    }
   }
   ASSERT_EQ(mkfifo((dir_ / "gif.fifo").c_str(), 0600), 0);
   std::string fromFifo;
