@@ -138,6 +138,11 @@ std::optional<OutputFile> OutputFile::Open(const std::string& path, std::string*
       file.writePath_ = path;
       return file;
     }
+    // A file its owner protected stays, as it would for a writer that opened it in place.
+    if (access(path.c_str(), W_OK) != 0) {
+      *error = Sentence(path, errno);
+      return std::nullopt;
+    }
     std::error_code canonicalError;
     file.target_ = std::filesystem::canonical(path, canonicalError).string();
     if (canonicalError) file.target_ = path;

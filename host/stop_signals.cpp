@@ -3,6 +3,7 @@
 // after it has stopped.
 #include "host/stop_signals.h"
 
+#include <pthread.h>
 #include <signal.h>
 
 #include <atomic>
@@ -21,6 +22,7 @@ int gDepth = 0;  // nesting of StopSignals; touched only by the thread that runs
 struct sigaction gOldInt {};
 struct sigaction gOldTerm {};
 struct sigaction gOldPipe {};
+sigset_t gOldMask;
 
 extern "C" void NoteStopSignal(int signal) {
   gStopSignal = signal;
@@ -46,10 +48,17 @@ StopSignals::StopSignals() {
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGPIPE, &ignore, &gOldPipe);
+  // A launcher may have blocked them; a signal that waited is taken now, before anything opens.
+  sigset_t stops;
+  sigemptyset(&stops);
+  sigaddset(&stops, SIGINT);
+  sigaddset(&stops, SIGTERM);
+  pthread_sigmask(SIG_UNBLOCK, &stops, &gOldMask);
 }
 
 StopSignals::~StopSignals() {
   if (--gDepth > 0) return;
+  pthread_sigmask(SIG_SETMASK, &gOldMask, nullptr);
   sigaction(SIGINT, &gOldInt, nullptr);
   sigaction(SIGTERM, &gOldTerm, nullptr);
   sigaction(SIGPIPE, &gOldPipe, nullptr);

@@ -13,9 +13,11 @@ namespace lumo {
 // that expect it keep working; here the other outputs are finished first.
 inline constexpr int kClosedOutputExitCode = 141;
 
-// Installs the handlers for the lifetime of the object. Nested instances share the outermost
-// one's handlers and what it noted, so a signal that arrives between a program's first line and
-// its run is not lost; the outermost one puts the previous handlers back.
+// Installs the handlers for the lifetime of the object, and unblocks SIGINT and SIGTERM if the
+// parent blocked them, so one that arrived even before the program ran is taken at once. Nested
+// instances share the outermost one's handlers and what it noted, so a signal that arrives between
+// a program's first line and its run is not lost; the outermost one puts the previous handlers
+// back.
 class StopSignals {
  public:
   StopSignals();

@@ -3,8 +3,10 @@
 // The module is looked for only beside the running executable, never in the current directory or
 // on a search path, so what runs is what was installed with the program. Before the dynamic loader
 // sees the file it is read whole and checked against the trailer the build appended (length,
-// digest, build identity; see overlay_file.h): a damaged or foreign module never gets mapped, so
-// its code and constructors never run. Only then is it loaded and asked for its entry points.
+// digest, build identity; see overlay_file.h), and the trailer's digest against the one this core
+// library recorded when the module was built with it: a damaged, foreign or forged module never
+// gets mapped, so its code and constructors never run. Only then is it loaded and asked for its
+// entry points.
 #include "pc/overlay.h"
 
 #include <dlfcn.h>
@@ -143,6 +145,24 @@ void CallEntry(size_t index) {
   if (entry != nullptr) entry();
 }
 
+// The digest of the overlay module built with this library, written into the linked file by
+// tools/overlay_seal.cpp (see kOverlaySealMarker). Volatile, so that every read takes what the
+// file holds rather than the zeros the compiler saw.
+__attribute__((used)) volatile char gOverlaySeal[] =
+    "LUMO87.OVR digest of the module built with this core: "
+    "0000000000000000000000000000000000000000000000000000000000000000";
+
+static_assert(sizeof gOverlaySeal == kOverlaySealMarker.size() + kTrailerDigestDigits + 1);
+
+// The recorded digest; all zeros when the library was never sealed, which no module matches.
+std::string SealedOverlayDigest() {
+  std::string digest;
+  for (size_t i = 0; i < kTrailerDigestDigits; ++i) {
+    digest += gOverlaySeal[kOverlaySealMarker.size() + i];
+  }
+  return digest;
+}
+
 }  // namespace
 
 void SetOverlayDirectory(const std::string& directory) {
@@ -160,6 +180,12 @@ void OvrInit(const std::string& fileName) {
   state.result = ReadOverlayFile(path, fd, bytes);
   if (state.result == kOverlayOk) {
     state.result = CheckOverlayImage(bytes.data(), bytes.size(), ProgramBuildId());
+  }
+  // A whole module of this build's identity that is not the one built with this library: its
+  // trailer was recomputed over other bytes.
+  if (state.result == kOverlayOk &&
+      TrailerDigest(bytes.data(), bytes.size()) != SealedOverlayDigest()) {
+    state.result = kOverlayIoError;
   }
   if (state.result == kOverlayOk) state.result = LoadModule(fd);
 }

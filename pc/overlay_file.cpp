@@ -135,4 +135,9 @@ int16_t CheckOverlayImage(const uint8_t* bytes, size_t size, std::string_view id
   return CheckWithoutTrailer(bytes, size);
 }
 
+std::string_view TrailerDigest(const uint8_t* bytes, size_t size) {
+  if (size < kTrailerDigestDigits + 1) return {};
+  return Text(bytes + size - kTrailerDigestDigits - 1, kTrailerDigestDigits);
+}
+
 }  // namespace lumo

@@ -38,5 +38,14 @@ inline constexpr uint64_t kOverlayMaximumSize = 64ull << 20;
 // 0 when `bytes` are a whole overlay of the build `identity`; -4 (kOverlayIoError) or -1
 // (kOverlayError) otherwise.
 int16_t CheckOverlayImage(const uint8_t* bytes, size_t size, std::string_view identity);
+// The digest a trailer records, for a file that CheckOverlayImage passed.
+std::string_view TrailerDigest(const uint8_t* bytes, size_t size);
+
+// Where the core library keeps the digest of the overlay module built with it. The array starts
+// as this marker and 64 zeros; after the module is linked, tools/overlay_seal.cpp finds the marker
+// in the linked library and writes the module's trailer digest over the zeros. The trailer's own
+// digest has no key, so anyone can recompute it; the recorded one cannot be forged by the module.
+inline constexpr std::string_view kOverlaySealMarker =
+    "LUMO87.OVR digest of the module built with this core: ";
 
 }  // namespace lumo

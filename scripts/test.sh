@@ -28,6 +28,7 @@ preset default build
 tests/web/run.sh
 preset sanitize build-asan
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  LSAN_OPTIONS=suppressions=$PWD/../tests/sanitizers/lsan.supp \
   ctest --output-on-failure --no-tests=error -j "$jobs" --timeout 1800)
 # The kernel without its vector code: its own tests and the whole show, byte for byte.
 kernel_tests='^(ClippingTest|CurveTest|FillTest|FontTables|KernelArithmetic|KernelSheet|LineTest'

@@ -1,8 +1,9 @@
-// The run driver of lumo-capture. It opens the outputs, listens to the show's events (log lines,
-// and a PNG of the screen as it was when the show first noticed each key), feeds the retraces to
-// the GIF and video recorders and runs ShowSequence in a run session on the headless display until
-// it halts, the clock stops it or the span given by --from and --to is over. The run before the
-// span plays unrecorded, so the span's pictures are those of a whole run.
+// The run driver of lumo-capture. It opens the outputs through the output module, listens to the
+// show's events (log lines, and a PNG of the frame on screen when the show first noticed each
+// key), feeds the retraces to the GIF and video recorders and runs ShowSequence in a run session
+// on the headless display until it halts, the clock stops it, a signal or a closed output asks it
+// to stop, or the span given by --from and --to is over; then it finishes every output whole. The
+// run before the span plays unrecorded, so the span's pictures are those of a whole run.
 #include "app/capture/capture_run.h"
 
 #include <unistd.h>
@@ -34,6 +35,7 @@
 #include "host/stop_signals.h"
 #include "host/video/video_recorder.h"
 #include "pc/clock.h"
+#include "pc/console.h"
 #include "pc/events.h"
 #include "pc/machine.h"
 #include "pc/overlay.h"
@@ -49,32 +51,14 @@ constexpr size_t kMaxNameWords = 60;  // characters of a caption kept in a file 
 constexpr unsigned kPictureWriters = 4;
 constexpr size_t kWaitingPictures = 16;
 
-// The headless display with one addition: at a retrace after a stop request (a signal, a reader
-// that went away) it ends the run the way a stop time does.
-class StoppableDisplay : public DisplayBackend {
- public:
-  explicit StoppableDisplay(DisplayBackend& inner) : inner_(inner) {}
-  bool Open() override { return inner_.Open(); }
-  void Present(const FrameView& frame, uint64_t emulatedUs) override {
-    inner_.Present(frame, emulatedUs);
-  }
-  void CollectKeys(uint64_t emulatedUs) override { inner_.CollectKeys(emulatedUs); }
-  void WaitFor(uint64_t emulatedUs) override {
-    if (StopRequested()) throw StopRequest{};
-    inner_.WaitFor(emulatedUs);
-  }
-  bool KeysCanArrive() const override { return inner_.KeysCanArrive(); }
-  void Close() override { inner_.Close(); }
-
- private:
-  DisplayBackend& inner_;
-};
-
-// The number and item of a picture as the contact sheet labels it.
-std::string SheetTitle(int number, const std::string& label) {
-  char prefix[16];
-  std::snprintf(prefix, sizeof prefix, "%04d", number);
-  return std::string(prefix) + " " + label;
+// A picture's number as its file name and the sheet give it: four digits, and for the picture of
+// a key that was never read a letter after the number of the picture before it.
+std::string PictureNumber(int number, int unread) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%04d", number);
+  std::string result = text;
+  if (unread > 0) result += static_cast<char>('a' + (unread - 1) % 26);
+  return result;
 }
 
 // Lower-case letters and digits, each run of anything else one dash; long texts are cut.
@@ -132,7 +116,11 @@ struct SpanOver : StopRequest {};
 class CaptureObserver : public EventSink {
  public:
   CaptureObserver(const CaptureOptions& options, EventLog& log, ContactSheet* sheet)
-      : options_(options), log_(log), sheet_(sheet), span_(options.from, options.to) {
+      : options_(options),
+        log_(log),
+        sheet_(sheet),
+        span_(options.from, options.to),
+        wantsPictures_(!options.outDir.empty() || sheet != nullptr) {
     if (!options.outDir.empty()) {
       pictureWriters_ =
           std::make_unique<WorkQueue>(WorkQueue::WorkersFor(kPictureWriters), kWaitingPictures);
@@ -170,8 +158,32 @@ class CaptureObserver : public EventSink {
   void OnStopped() {
     if (span_.Over()) return;
     log_.Write(StoppedLine(EmulatedMicros()));
+    KeepUnreadKey();
     ++pictures_;
+    unread_ = 0;
     WritePicture(VisibleFrame(), ItemLabel() + "-stopped", caption_);
+  }
+
+  // The end of the run: a key that ended an item and still waits gets its picture.
+  void OnRunEnded() { KeepUnreadKey(); }
+
+  // Called at every retrace before its keys come in. A noticed key that no longer waits was
+  // emptied from the buffer unread; if it ended its item (the next one emptied the buffer before
+  // reading), that item still gets its picture. Keys arrive only here, so a key that waits now is
+  // still the one noticed.
+  void BeforeKeys() {
+    if (haveNoticed_ && !KeyWaiting()) KeepUnreadKey();
+  }
+
+  // Called at every retrace after the keys came in. While a key waits the frame is kept, since
+  // the show may notice the key only after drawing more than the screen showed; keys arrive only
+  // at retraces, so a key that is noticed always waited at the retrace before.
+  void OnRetrace(const FrameView& frame, uint64_t emulatedUs) {
+    lastRetraceUs_ = emulatedUs;
+    if (!wantsPictures_ || !KeyWaiting() || frame.pixels == nullptr || frame.height <= 0) return;
+    CopyInto(presented_, frame);
+    presentedUs_ = emulatedUs;
+    havePresented_ = true;
   }
 
   bool Recording() const { return span_.Inside(); }
@@ -199,6 +211,7 @@ class CaptureObserver : public EventSink {
   };
 
   void StartItem(const ShowEvent& event) {
+    ++items_;
     step_ = event.code;
     item_ = event.text;
     const ShowStep& step = ShowSteps()[static_cast<size_t>(event.code - 1)];
@@ -213,24 +226,48 @@ class CaptureObserver : public EventSink {
     return item_;
   }
 
-  void Notice() {
-    const FrameView frame = VisibleFrame();
-    if (frame.pixels == nullptr || frame.height <= 0) return;
+  // The frame the viewer has in front of them now: the one the last retrace presented, which the
+  // window and the video show until the next, and not drawing done since.
+  FrameView ShownFrame() const {
+    if (havePresented_ && presentedUs_ == lastRetraceUs_) return presented_.frame;
+    return VisibleFrame();  // before the first retrace of graphics
+  }
+
+  static void CopyInto(Snapshot& snapshot, const FrameView& frame) {
     const size_t size = static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height);
-    noticed_.pixels.assign(frame.pixels, frame.pixels + size);
-    noticed_.frame = frame;
-    noticed_.frame.pixels = noticed_.pixels.data();
+    snapshot.pixels.assign(frame.pixels, frame.pixels + size);
+    snapshot.frame = frame;
+    snapshot.frame.pixels = snapshot.pixels.data();
+  }
+
+  void Notice() {
+    const FrameView frame = ShownFrame();
+    if (frame.pixels == nullptr || frame.height <= 0) return;
+    CopyInto(noticed_, frame);
     noticed_.label = ItemLabel();
     noticed_.caption = caption_;
+    noticedInItem_ = items_;
     haveNoticed_ = true;
+  }
+
+  // Writes the picture of a noticed key that was not read, if an item ended on it, and forgets
+  // the key. Its number is the last picture's with a letter, so the plain numbers still pair one
+  // to one with the log's key-read events.
+  void KeepUnreadKey() {
+    if (!haveNoticed_) return;
+    haveNoticed_ = false;
+    if (noticedInItem_ == items_) return;  // emptied by the item that noticed it: it ended nothing
+    ++unread_;
+    WritePicture(noticed_.frame, noticed_.label, noticed_.caption);
   }
 
   void TakeKeyPicture() {
     ++pictures_;
+    unread_ = 0;
     if (haveNoticed_) {
       WritePicture(noticed_.frame, noticed_.label, noticed_.caption);
     } else {
-      WritePicture(VisibleFrame(), ItemLabel(), caption_);
+      WritePicture(ShownFrame(), ItemLabel(), caption_);
     }
     haveNoticed_ = false;
     ++keysRead_;
@@ -238,22 +275,27 @@ class CaptureObserver : public EventSink {
 
   void WritePicture(const FrameView& frame, const std::string& label, const std::string& caption) {
     if (!span_.Inside() || frame.pixels == nullptr || frame.height <= 0) return;
-    if (sheet_ != nullptr) sheet_->Add(frame, SheetTitle(pictures_, label), caption);
+    if (sheet_ != nullptr) {
+      sheet_->Add(frame, PictureNumber(pictures_, unread_) + " " + label, caption);
+    }
     if (options_.outDir.empty()) return;
     std::string path =
-        (std::filesystem::path(options_.outDir) / PictureName(pictures_, label)).string();
+        (std::filesystem::path(options_.outDir) / PictureName(pictures_, label, "", unread_))
+            .string();
     // The frame may be the live page or a snapshot the next key replaces: the writer gets a copy.
     const size_t size = static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height);
     auto pixels = std::make_shared<std::vector<uint8_t>>(frame.pixels, frame.pixels + size);
     FrameView copy = frame;
     copy.pixels = pixels->data();
-    pictureWriters_->Submit([this, number = pictures_, path = std::move(path), pixels, copy] {
-      WriteOnePicture(number, path, copy);
+    // Pictures are ordered by number, and a lettered one after the number it follows.
+    const int order = pictures_ * 32 + unread_;
+    pictureWriters_->Submit([this, order, path = std::move(path), pixels, copy] {
+      WriteOnePicture(order, path, copy);
     });
   }
 
   // Runs on a writer thread. The first picture of the run that failed is the one reported.
-  void WriteOnePicture(int number, const std::string& path, const FrameView& frame) {
+  void WriteOnePicture(int order, const std::string& path, const FrameView& frame) {
     std::string error;
     try {
       // Sharp at 640x480 keeps the writer it always had, byte for byte.
@@ -274,9 +316,9 @@ class CaptureObserver : public EventSink {
       error = "cannot write " + path + ": " + ErrorReason(ENOMEM);
     }
     std::lock_guard lock(failureMutex_);
-    if (failedPicture_.empty() || number < failedNumber_) {
+    if (failedPicture_.empty() || order < failedOrder_) {
       failedPicture_ = error;
-      failedNumber_ = number;
+      failedOrder_ = order;
     }
   }
 
@@ -290,22 +332,60 @@ class CaptureObserver : public EventSink {
   std::string item_ = "start";
   bool numbered_ = false;
   int keysRead_ = 0;
+  bool wantsPictures_ = false;  // --out or --sheet
+  Snapshot presented_;          // the last retrace's frame, kept while a key waited
+  uint64_t presentedUs_ = 0;
+  bool havePresented_ = false;
+  uint64_t lastRetraceUs_ = 0;
   Snapshot noticed_;
   bool haveNoticed_ = false;
+  int items_ = 0;          // item events so far
+  int noticedInItem_ = 0;  // items_ when the noticed key was noticed
+  int unread_ = 0;         // pictures of unread keys since the last numbered one
   int pictures_ = 0;
   mutable std::mutex failureMutex_;
   std::string failedPicture_;
-  int failedNumber_ = 0;
+  int failedOrder_ = 0;
   // Last, so that its threads are done before anything they write to goes.
   std::unique_ptr<WorkQueue> pictureWriters_;
 };
 
+// The headless display with two additions: after each retrace's keys it hands the frame to the
+// observer, and at a retrace after a stop request (a signal, a reader that went away) it ends the
+// run the way a stop time does.
+class CaptureDisplay : public DisplayBackend {
+ public:
+  CaptureDisplay(DisplayBackend& inner, CaptureObserver& observer)
+      : inner_(inner), observer_(observer) {}
+  bool Open() override { return inner_.Open(); }
+  void Present(const FrameView& frame, uint64_t emulatedUs) override {
+    presented_ = frame;
+    inner_.Present(frame, emulatedUs);
+  }
+  // Nothing draws between a retrace's Present and its keys, so the frame is still the one shown.
+  void CollectKeys(uint64_t emulatedUs) override {
+    observer_.BeforeKeys();
+    inner_.CollectKeys(emulatedUs);
+    observer_.OnRetrace(presented_, emulatedUs);
+  }
+  void WaitFor(uint64_t emulatedUs) override {
+    if (StopRequested()) throw StopRequest{};
+    inner_.WaitFor(emulatedUs);
+  }
+  bool KeysCanArrive() const override { return inner_.KeysCanArrive(); }
+  void Close() override { inner_.Close(); }
+
+ private:
+  DisplayBackend& inner_;
+  CaptureObserver& observer_;
+  FrameView presented_;
+};
+
 }  // namespace
 
-std::string PictureName(int number, const std::string& caption, const std::string& suffix) {
-  char prefix[16];
-  std::snprintf(prefix, sizeof prefix, "%04d", number);
-  std::string name = prefix;
+std::string PictureName(int number, const std::string& caption, const std::string& suffix,
+                        int unread) {
+  std::string name = PictureNumber(number, unread);
   for (const std::string& part : {NameWords(caption), NameWords(suffix)}) {
     if (!part.empty()) name += "-" + part;
   }
@@ -316,7 +396,7 @@ namespace {
 
 // Every file of a run, opened before the show starts so that a path that cannot be written is
 // reported at once, not after minutes of rendering. Regular files are written under temporary
-// names and appear under their own only when Finish commits them.
+// names and appear under their own only when FinishOutputs commits them.
 struct Outputs {
   std::optional<OutputFile> gif;
   std::optional<OutputFile> log;
@@ -399,13 +479,13 @@ int PlayShow(const CaptureOptions& options, const MachineProfile& machine,
     if (gif != nullptr) gif->OnRetrace(frame, spanUs);
     if (video != nullptr) video->OnRetrace(frame, spanUs);
   });
-  StoppableDisplay stoppable(display);
+  CaptureDisplay captureDisplay(display, observer);
 
   RunSettings settings;
   settings.machine = machine;
   settings.speed = options.speed;
   settings.startTimeOfDayCs = options.seed;
-  settings.display = &stoppable;
+  settings.display = &captureDisplay;
   settings.events = &observer;
   settings.stopAfterUs = options.stopAfterUs;
   int exitCode = 0;
@@ -413,6 +493,7 @@ int PlayShow(const CaptureOptions& options, const MachineProfile& machine,
     RunSession session(settings);
     const RunOutcome outcome = session.Run(ShowSequence);
     if (outcome.stopped) observer.OnStopped();
+    observer.OnRunEnded();
     exitCode = outcome.exitCode;
   }
   OvrClose();

@@ -1,6 +1,6 @@
-// JSON-lines formatting of show events. The field names and event names are the log's contract
-// with whoever reads it (the end-to-end tests, scripts); keys are logged as their byte values,
-// which is what the show itself sees from ReadKey.
+// JSON-lines formatting of show events, and the writer of the log. The field names and event
+// names are the log's contract with whoever reads it (the end-to-end tests, scripts, the browser
+// page); keys are logged as their byte values, which is what the show itself sees from ReadKey.
 #include "app/capture/event_log.h"
 
 #include <cerrno>
@@ -87,7 +87,8 @@ std::string EventLine(const ShowEvent& event, uint64_t atUs) {
       return Head("item", atUs) + ",\"step\":" + std::to_string(event.code) +
              ",\"name\":" + Quoted(event.text) + "}";
     case EventKind::KeyNoticed:
-      return {};  // only the picture timing needs it; the key-read line follows
+      return {};  // only the pictures need it; the key's key-pressed and key-read lines tell the
+                  // rest
   }
   return Head("unknown", atUs) + "}";
 }

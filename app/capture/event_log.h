@@ -1,6 +1,7 @@
 // The event log of a capture run: one JSON object a line, each with the emulated time "t" in
 // seconds and the "event" name, plus the event's own fields. Lines are written as the events
-// happen, so a log of a run that is cut short still holds everything up to that point.
+// happen, so a log of a run that is cut short still holds everything up to that point (under its
+// temporary name, when the run was killed before it could finish the file).
 #pragma once
 
 #include <cstdint>

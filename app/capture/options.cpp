@@ -1,6 +1,6 @@
-// Option parsing for lumo-capture. Each option has one small parser for its value; errors say
-// which option was wrong, what it was given and what it accepts, because a capture run is often
-// started from a script where a typo would otherwise cost a whole run.
+// Option parsing for lumo-capture and lumo. Each option has one small parser for its value;
+// errors say which option was wrong, what it was given and what it accepts, because a capture run
+// is often started from a script where a typo would otherwise cost a whole run.
 #include "app/capture/options.h"
 
 #include <fcntl.h>
@@ -110,10 +110,11 @@ constexpr OptionSpec kOptions[] = {
     {"--print-config", nullptr, nullptr, kPlayer,
      "show the settings in force and where each came from, and exit"},
     {"--out", nullptr, "DIR", kCapture,
-     "a PNG of the screen when the show noticed each key, numbered and named after the show item "
-     "(and one more at --stop-after)"},
+     "a PNG of the frame on screen when the show noticed each key, numbered and named after the "
+     "show item (and one more at --stop-after)"},
     {"--aspect", nullptr, nullptr, kCapture,
-     "the PNGs and the GIF at 4:3 (640x480, or the --size given), as a monitor showed them"},
+     "the PNGs, the GIF and the sheet's cells at 4:3 (640x480, or the --size given), as a "
+     "monitor showed them"},
     {"--monitor", nullptr, "NAME", kBoth,
      "how the window, the --aspect PNGs and GIF and the video look: sharp (the picture's own "
      "pixels, the default), crt (a colour monitor of the day) or crt-mask (crt with its aperture "
@@ -134,7 +135,7 @@ constexpr OptionSpec kOptions[] = {
      "it off (without --keys and --hold the show advances every 2 seconds)"},
     {"--stop-after", nullptr, "SECONDS", kCapture,
      "end the run at that emulated time, with exit code 0 (Ctrl+C or SIGTERM end it the same "
-     "way, with exit code 130 or 143)"},
+     "way, with exit code 130 or 143, and a closed standard output too, with 141)"},
     {"--quiet", nullptr, nullptr, kCapture,
      "no progress on standard error, and no note when nothing is to be written"},
     {"--help", "-h", nullptr, kBoth, "print this help and exit"},

@@ -381,7 +381,20 @@ TEST_F(WholeShow, EachStepComesInTableOrderAndShowsTheTablesCaptionFirst) {
 // Each picture is named after the show item that noticed its key: the item's name, with a stage
 // number where the item waits for several keys, and never a caption or "untitled".
 TEST_F(WholeShow, OnePictureForEveryKeyReadNamedAfterItsItem) {
-  const std::vector<fs::path> pictures = SortedFiles(shared_->dir / "pictures", ".png");
+  // A key that ends an item unread (the next item empties the buffer first) gets a picture under
+  // the number before it and a letter; the plain numbers pair with the key reads.
+  std::vector<fs::path> pictures;
+  std::vector<std::string> lettered;
+  for (const fs::path& picture : SortedFiles(shared_->dir / "pictures", ".png")) {
+    const std::string name = picture.filename().string();
+    if (name[4] == '-') {
+      pictures.push_back(picture);
+    } else {
+      lettered.push_back(name.substr(name.find('-') + 1));
+    }
+  }
+  EXPECT_EQ(lettered,
+            (std::vector<std::string>{"rotating-rectangles-5.png", "laser-line-fantasy.png"}));
   // The item in force at each key read, or the one before it: the hummingbirds notice the key
   // that the step after them reads.
   std::vector<std::pair<std::string, std::string>> items;
@@ -693,7 +706,8 @@ INSTANTIATE_TEST_SUITE_P(
         OverlayCase{"Truncated", OverlayState::Truncated, "FATAL - Overlay File I/O Error"},
         OverlayCase{"NotAModule", OverlayState::NotAModule, "FATAL - Overlay Manager Error"},
         OverlayCase{"WrongBuild", OverlayState::WrongBuild, "FATAL - Overlay Manager Error"},
-        OverlayCase{"MissingEntry", OverlayState::MissingEntry, "FATAL - Overlay Manager Error"}),
+        // Its trailer is this build's, recomputed: not the module the core library recorded.
+        OverlayCase{"MissingEntry", OverlayState::MissingEntry, "FATAL - Overlay File I/O Error"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // ---- The tool's own refusals ----

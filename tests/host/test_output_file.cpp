@@ -140,6 +140,15 @@ TEST_F(OutputFileTargets, EachKindOfTargetIsWrittenAsItsKindRequires) {
        },
        false, false, "is a directory", false,
        [](const std::string& path, const std::string&) { EXPECT_TRUE(fs::is_directory(path)); }},
+      {"a write-protected file is kept",
+       [](OutputFileTest& t, std::string* skip) {
+         std::ofstream(t.Path("kept.png")) << "protected";
+         fs::permissions(t.Path("kept.png"), fs::perms(0444));
+         if (access(t.Path("kept.png").c_str(), W_OK) == 0) *skip = "root writes any file";
+         return t.Path("kept.png");
+       },
+       false, false, "permission denied", false,
+       [](const std::string& path, const std::string&) { EXPECT_EQ(ReadAll(path), "protected"); }},
       {"a missing directory is named",
        [](OutputFileTest& t, std::string*) { return t.Path("no/such/dir/x.gif"); }, false, false,
        "no such file or directory", false, [](const std::string&, const std::string&) {}},

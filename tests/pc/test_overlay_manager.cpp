@@ -142,9 +142,14 @@ const std::vector<BadFile>& BadFiles() {
       {"RightIdentityStringOtherCode",
        [](auto& dir, auto&) { fs::copy_file(Fixture("other_code"), dir / "LUMO87.OVR"); },
        kOverlayError},
+      // This build's identity and a trailer recomputed over other bytes: not the module the core
+      // recorded, so refused as an altered file before the loader sees it.
       {"MissingEntryPoint",
        [](auto& dir, auto&) { fs::copy_file(Fixture("missing_entry"), dir / "LUMO87.OVR"); },
-       kOverlayError},
+       kOverlayIoError},
+      {"ForgedWithThisBuildsTrailer",
+       [](auto& dir, auto&) { fs::copy_file(Fixture("forged"), dir / "LUMO87.OVR"); },
+       kOverlayIoError},
       {"Directory", [](auto& dir, auto&) { fs::create_directory(dir / "LUMO87.OVR"); },
        kOverlayIoError},
       {"Fifo", [](auto& dir, auto&) { ASSERT_EQ(mkfifo((dir / "LUMO87.OVR").c_str(), 0644), 0); },

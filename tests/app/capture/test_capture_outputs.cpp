@@ -5,6 +5,7 @@
 // contact sheet's cells in the pictures' shape.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -142,7 +143,12 @@ TEST_F(CaptureOutputs, SpecialFilesAreWrittenStraightThroughAndKept) {
   // system's own; otherwise /dev/null itself, which only root could replace.
   fs::path null = "/dev/null";
   if (geteuid() == 0 && mknod((dir_ / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
-    null = dir_ / "null";
+    // A file system mounted without devices makes the node, but will not open it.
+    const int fd = open((dir_ / "null").c_str(), O_WRONLY);
+    if (fd >= 0) {
+      close(fd);
+      null = dir_ / "null";
+    }
   }
   ASSERT_EQ(mkfifo((dir_ / "gif.fifo").c_str(), 0600), 0);
   std::string fromFifo;
@@ -193,41 +199,22 @@ TEST_F(CaptureOutputs, AClosedPipeEndsTheRunAndTheOtherFilesAreWhole) {
   EXPECT_TRUE(TemporariesUnder(dir_).empty());
 }
 
-// Whether the process has a handler for SIGTERM, from the SigCgt mask in /proc/PID/status.
-bool CatchesSigterm(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("SigCgt:", 0) != 0) continue;
-    const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
-    return (mask >> (SIGTERM - 1) & 1) != 0;
-  }
-  return false;
-}
-
-// The stop handlers are in force before any output is opened, so a signal that arrives as soon as
-// the program can take one ends the run whole: exit 143, a log that ends in "stopped", a GIF with
-// its trailer. (Before that lies only the loading of the libraries.)
-TEST_F(CaptureOutputs, TheStopHandlersComeBeforeAnyOutputIsOpened) {
+// A signal that arrives while the program is still starting ends the run whole: exit 143, a log
+// that ends in "stopped" at the first retrace, a GIF with its trailer. The signal is sent right
+// after exec to a child that has it blocked, so it waits for the program itself to take it.
+TEST_F(CaptureOutputs, ASignalBeforeTheRunStartsEndsItWhole) {
+  sigset_t term, old;
+  sigemptyset(&term);
+  sigaddset(&term, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &term, &old);  // the child inherits the mask across exec
   const Child child = Start(dir_, {"--hold", "2", "--log", "show.jsonl", "--gif", "show.gif"});
-  bool caught = false;
-  for (int i = 0; i < 20000 && !caught; ++i) {
-    caught = CatchesSigterm(child.pid);
-    if (!caught) usleep(100);
-  }
-  std::vector<std::string> openedFirst;
-  for (const auto& entry : fs::directory_iterator(dir_)) {
-    const std::string name = entry.path().filename().string();
-    if (name.find("show.") != std::string::npos) openedFirst.push_back(name);
-  }
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
   kill(child.pid, SIGTERM);
   const int status = Wait(child);
-  ASSERT_TRUE(caught);
-  EXPECT_TRUE(openedFirst.empty()) << openedFirst.front() << " was open before the handlers";
   ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 143) << ReadText(dir_ / "stderr");
   const std::string log = ReadText(dir_ / "show.jsonl");
-  EXPECT_NE(log.find("\"event\":\"stopped\"}\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("{\"t\":0.014285,\"event\":\"stopped\"}\n"), std::string::npos) << log;
   EXPECT_TRUE(WholeGif(ReadText(dir_ / "show.gif")));
   EXPECT_TRUE(TemporariesUnder(dir_).empty());
 }

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# The sanitizer build's leak suppressions, both ways: a deliberate leak of ours still fails under
+# them, and lumo in a window (under Xvfb, left with Esc) exits 0 with them although libdbus leaks.
+#
+#   tests/sanitizers/check_leaks.sh BIN_DIR SUPPRESSIONS    (exit 77: Xvfb or xdotool missing)
+set -uo pipefail
+bin=${1:?the directory of the sanitizer build programs}
+suppressions=${2:?the suppression file}
+export LSAN_OPTIONS="suppressions=$suppressions"
+export ASAN_OPTIONS="detect_leaks=1"
+work=$(mktemp -d)
+xvfb=""
+cleanup() {
+  [ -n "$xvfb" ] && kill "$xvfb" 2> /dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+if "$bin/lumo_fixture_leak" 2> "$work/leak.err"; then
+  echo "a leak of our own passed the leak check under the suppressions"
+  exit 1
+fi
+grep -q "detected memory leaks" "$work/leak.err" || {
+  echo "the deliberate leak failed, but not by the leak check:"
+  cat "$work/leak.err"
+  exit 1
+}
+
+command -v Xvfb > /dev/null && command -v xdotool > /dev/null || {
+  echo "Xvfb and xdotool are needed for the window run"
+  exit 77
+}
+display=""
+for n in $(seq 90 140); do
+  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=":$n"; break; }
+done
+[ -n "$display" ] || { echo "no free X display number"; exit 77; }
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp > /dev/null 2>&1 &
+xvfb=$!
+for _ in $(seq 1 100); do
+  [ -e "/tmp/.X11-unix/X${display#:}" ] && break
+  sleep 0.05
+done
+# The CPU renderer, as the player's own tests use it: Mesa's software GL leaks too, from code it
+# unloads before the leak check runs, where no suppression can name it.
+DISPLAY=$display SDL_VIDEODRIVER=x11 SDL_RENDER_DRIVER=software \
+  timeout 60 "$bin/lumo" --from text-mode > "$work/lumo.out" 2> "$work/lumo.err" &
+lumo=$!
+DISPLAY=$display timeout 60 xdotool search --sync --name '^Lumo$' windowfocus --sync \
+  key --delay 100 Escape > /dev/null 2>&1
+wait "$lumo"
+code=$?
+if [ "$code" -ne 0 ] || grep -q "LeakSanitizer" "$work/lumo.err"; then
+  echo "lumo left with Esc exited $code under the suppressions:"
+  cat "$work/lumo.err"
+  exit 1
+fi
+echo "a leak of ours fails; lumo in a window exits 0"
