@@ -88,8 +88,10 @@ std::string ErrorReason(int error) {
 
 std::string TemporaryNameFor(const std::string& target, long pid, const std::string& suffix) {
   const std::filesystem::path path(target);
-  const std::string name =
-      "." + path.filename().string() + kTemporaryMark + std::to_string(pid) + "-" + suffix;
+  // Appended piece by piece: GCC 12 at -O3 sees a false overlap in "." + std::string.
+  std::string name = ".";
+  name.append(path.filename().string()).append(kTemporaryMark);
+  name.append(std::to_string(pid)).append("-").append(suffix);
   return (path.parent_path() / name).string();
 }
 

@@ -69,7 +69,7 @@ std::string RecordingControl::Start(uint64_t emulatedUs, int refreshHz) {
   }
   frames_ = 0;
   folder_ = std::filesystem::path(recorder_.Path()).parent_path().string();
-  if (folder_.empty()) folder_ = ".";
+  if (folder_.empty()) folder_.assign(1, '.');  // not = ".": GCC 12 -O3 sees a false overlap
   return {};
 }
 
