@@ -6,6 +6,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 scripts/web.sh
+# The kernel benchmark's wasm program is built too (scripts/web.sh bench runs it), so its
+# stand-in for Google Benchmark cannot fall behind what the benchmark uses unnoticed.
+(export NODE_PATH=/usr/share/nodejs && cmake --build build-web --target bench_kernel_node -j "${LUMO_JOBS:-6}")
 
 missing=()
 command -v chromium > /dev/null || missing+=(chromium)
