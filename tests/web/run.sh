@@ -13,6 +13,7 @@ scripts/web.sh
 missing=()
 command -v chromium > /dev/null || missing+=(chromium)
 command -v npm > /dev/null || missing+=(npm)
+command -v ffprobe > /dev/null || missing+=(ffmpeg)
 if [ ${#missing[@]} -gt 0 ]; then
   sudo=""
   [ "$(id -u)" -ne 0 ] && sudo="sudo"
