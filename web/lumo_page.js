@@ -5,8 +5,9 @@
 // The module hands over palette indices and the sixteen EGA colour numbers of each new frame; the
 // page expands them (each colour channel 00, 55, AA or FF) into a 640-wide source canvas and
 // scales that to the largest 4:3 rectangle of the stage the way the player does: up to the
-// smallest whole multiple with no smoothing, then smoothly down to the final size, so whole
-// scales stay crisp and other scales blend only at pixel edges. Only the rows the module says
+// smallest whole multiple with no smoothing, then smoothly down to the final size (the browser's
+// compositor does that step), so whole scales stay crisp and other scales blend only at pixel
+// edges. Only the rows the module says
 // changed are expanded and scaled again. Tests read the events and the frame through
 // window.lumoEvents and window.lumo.
 'use strict';
@@ -29,8 +30,6 @@
     graphics: false, image: null };
   const source = document.createElement('canvas');
   const sourceContext = source.getContext('2d');
-  const upscaled = document.createElement('canvas');
-  const upscaledContext = upscaled.getContext('2d');
   const screenContext = screen.getContext('2d');
   let pictureCount = 0;
 
@@ -66,7 +65,10 @@
     return { width: Math.max(1, width), height: Math.max(1, height) };
   }
 
-  // The largest 4:3 rectangle of that space, centred; drawn at the device's own pixels.
+  // The largest 4:3 rectangle of that space, centred. The canvas holds the picture at the
+  // smallest whole multiple of its pixels that covers the device's pixels, drawn with no
+  // smoothing; the browser's compositor then scales it smoothly down to the rectangle, so only
+  // one drawing a frame is the page's own.
   function layout() {
     const { width, height } = pictureArea();
     const cssWidth = Math.max(1, Math.floor(Math.min(width, height * 4 / 3)));
@@ -76,8 +78,9 @@
     screen.style.left = Math.floor((width - cssWidth) / 2) + 'px';
     screen.style.top = Math.floor((height - cssHeight) / 2) + 'px';
     const ratio = window.devicePixelRatio || 1;
-    const outWidth = Math.max(1, Math.round(cssWidth * ratio));
-    const outHeight = Math.max(1, Math.round(cssHeight * ratio));
+    const frameWidth = frame.width || 640, frameHeight = frame.height || 350;
+    const outWidth = frameWidth * Math.max(1, Math.ceil(cssWidth * ratio / frameWidth));
+    const outHeight = frameHeight * Math.max(1, Math.ceil(cssHeight * ratio / frameHeight));
     if (screen.width !== outWidth || screen.height !== outHeight) {
       screen.width = outWidth;
       screen.height = outHeight;
@@ -86,41 +89,20 @@
     return false;
   }
 
-  // Scales rows [top, bottom) of the source to the screen (all of it after a new layout). A band
-  // one source row larger each way is redrawn, as the smooth step blends across row edges.
+  // Scales rows [top, bottom) of the source to the canvas (all of it after a new layout).
   function render(top = 0, bottom = frame.height) {
     if (frame.width === 0) return;
     if (layout()) {
       top = 0;
       bottom = frame.height;
     }
-    const outWidth = screen.width, outHeight = screen.height;
-    const wholeX = Math.max(1, Math.ceil(outWidth / frame.width));
-    const wholeY = Math.max(1, Math.ceil(outHeight / frame.height));
-    if (upscaled.width !== frame.width * wholeX || upscaled.height !== frame.height * wholeY) {
-      upscaled.width = frame.width * wholeX;
-      upscaled.height = frame.height * wholeY;
-      top = 0;
-      bottom = frame.height;
-    }
-    top = Math.max(0, top - 1);
-    bottom = Math.min(frame.height, bottom + 1);
-    const rows = bottom - top;
-    upscaledContext.imageSmoothingEnabled = false;
-    upscaledContext.drawImage(source, 0, top, frame.width, rows, 0, top * wholeY, upscaled.width,
-      rows * wholeY);
-    screenContext.imageSmoothingEnabled = true;
-    screenContext.imageSmoothingQuality = 'low';
-    const scale = outHeight / frame.height;
-    const outTop = Math.floor(top * scale);
-    const outBottom = Math.min(outHeight, Math.ceil(bottom * scale));
-    const sourceTop = outTop / scale * wholeY;
-    const sourceRows = (outBottom - outTop) / scale * wholeY;
-    screenContext.drawImage(upscaled, 0, sourceTop, upscaled.width, sourceRows, 0, outTop,
-      outWidth, outBottom - outTop);
+    const wholeX = screen.width / frame.width, wholeY = screen.height / frame.height;
+    screenContext.imageSmoothingEnabled = false;
+    screenContext.drawImage(source, 0, top, frame.width, bottom - top, 0, top * wholeY,
+      frame.width * wholeX, (bottom - top) * wholeY);
     if (recorder) {
       recordContext.imageSmoothingEnabled = true;
-      recordContext.drawImage(upscaled, 0, 0, recordCanvas.width, recordCanvas.height);
+      recordContext.drawImage(screen, 0, 0, recordCanvas.width, recordCanvas.height);
       recordTrack.requestFrame();
     }
   }
@@ -260,7 +242,7 @@
     say('Recording; Ctrl+F7 or Stop recording ends it');
     // The first frame: the picture as it stands.
     if (frame.width !== 0) {
-      recordContext.drawImage(upscaled.width ? upscaled : source, 0, 0, 640, 480);
+      recordContext.drawImage(screen, 0, 0, 640, 480);
       recordTrack.requestFrame();
     }
   }
