@@ -6,10 +6,15 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 scripts/web.sh
+# The kernel benchmark's wasm program is built too (scripts/web.sh bench runs it), so its
+# stand-in for Google Benchmark cannot fall behind what the benchmark uses unnoticed.
+(export NODE_PATH=/usr/share/nodejs && cmake --build build-web --target bench_kernel_node -j "${LUMO_JOBS:-6}")
 
 packages=()
 command -v chromium > /dev/null || packages+=(chromium)
 command -v npm > /dev/null || packages+=(npm)
+# The recording test reads the page's WebM back with ffprobe.
+command -v ffprobe > /dev/null || packages+=(ffmpeg)
 scripts/apt_install.sh "${packages[@]}"
 
 cd tests/web
