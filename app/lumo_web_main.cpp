@@ -1,16 +1,20 @@
 // lumo-web: the show in a browser page, started by the page with the choices of its address.
 //
-// The page turns `?machine=&speed=&seed=&keys=&stop-after=&hold=` into lumo-capture's options,
-// so names, checks and messages are the same; a bad value is reported on the page and nothing
-// starts. The run's events go to the page as the lines of lumo-capture's log, and when a stop
-// time ends the run its last frame stays on the page to be compared with lumo-capture's picture.
+// The page turns `?machine=&speed=&seed=&from=&keys=&stop-after=&hold=` into lumo-capture's
+// options, so names, checks and messages are the same; a bad value is reported on the page and
+// nothing starts. The run's events go to the page as the lines of lumo-capture's log, and when a
+// stop time ends the run its last frame stays on the page to be compared with lumo-capture's
+// picture. With `from` the show before that item plays unseen and at once, as `lumo --from` does.
 #include <emscripten.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/capture/event_log.h"
 #include "app/capture/options.h"
+#include "app/capture/span.h"
 #include "framework/run_session.h"
 #include "host/web/web_display.h"
 #include "pc/clock.h"
@@ -37,13 +41,26 @@ constexpr int kRefusedExitCode = 2;
 
 class PageEvents : public lumo::EventSink {
  public:
+  PageEvents(lumo::WebDisplay& display, std::optional<lumo::capture::ItemRef> from)
+      : display_(display), span_(std::move(from), std::nullopt) {
+    display_.SetForwarding(!span_.Inside());
+  }
+
   void OnEvent(const lumo::ShowEvent& event) override {
+    if (event.kind == lumo::EventKind::Item) {
+      span_.OnItem(event);
+      display_.SetForwarding(!span_.Inside());
+    }
     // Some events only time the pictures and have no line of the log; the page gets the log's
     // lines and nothing else, as a JSON parse of an empty line would end the run.
     const std::string line = lumo::capture::EventLine(event, lumo::EmulatedMicros());
     if (!line.empty()) LumoPageEvent(line.c_str());
   }
   void OnStopped() { LumoPageEvent(lumo::capture::StoppedLine(lumo::EmulatedMicros()).c_str()); }
+
+ private:
+  lumo::WebDisplay& display_;
+  lumo::capture::SpanTracker span_;
 };
 
 lumo::WebDisplay* activeDisplay = nullptr;
@@ -57,14 +74,56 @@ EMSCRIPTEN_KEEPALIVE void LumoWebTogglePause() {
   if (activeDisplay != nullptr) activeDisplay->TogglePause();
 }
 
-// The machines the start panel offers, as a JSON array of {name, description}.
+// The page pauses a hidden tab's show and resumes it when it is seen again.
+EMSCRIPTEN_KEEPALIVE void LumoWebSetPaused(int paused) {
+  if (activeDisplay != nullptr) activeDisplay->SetPaused(paused != 0);
+}
+
+EMSCRIPTEN_KEEPALIVE int LumoWebPaused() {
+  return activeDisplay != nullptr && activeDisplay->Paused() ? 1 : 0;
+}
+
+// A key from the page's own controls (a tap on the picture, the Next, Quit, Y and N buttons), by
+// its DOM name, as if typed on the picture.
+EMSCRIPTEN_KEEPALIVE void LumoWebKey(const char* key) {
+  if (activeDisplay == nullptr) return;
+  lumo::DomKeyPress press;
+  press.key = key;
+  activeDisplay->OnKeyDown(press);
+}
+
+// The panel's check before Play: the arguments it would start with, one a line, read as main
+// reads them. Returns the first problem in lumo-capture's words, or an empty text.
+EMSCRIPTEN_KEEPALIVE const char* LumoWebCheck(const char* lines) {
+  static std::string problem;
+  std::vector<std::string> args;
+  std::string line;
+  for (const char* c = lines; *c != '\0'; ++c) {
+    if (*c == '\n') {
+      if (line != kFastFlag) args.push_back(line);
+      line.clear();
+    } else {
+      line += *c;
+    }
+  }
+  if (!line.empty() && line != kFastFlag) args.push_back(line);
+  const lumo::capture::OptionsResult parsed = lumo::capture::ParseOptions(args);
+  problem = parsed.ok() ? "" : parsed.error;
+  if (parsed.ok() && lumo::FindMachine(parsed.options.machine) == nullptr) {
+    problem = "unknown machine";
+  }
+  return problem.c_str();
+}
+
+// The machines the start panel offers, as a JSON array of {name, description, coprocessor}.
 EMSCRIPTEN_KEEPALIVE const char* LumoWebMachines() {
   static std::string json;
   json = "[";
   for (const lumo::MachineProfile& machine : lumo::MachineProfiles()) {
     if (json.size() > 1) json += ",";
     json += "{\"name\":\"" + lumo::capture::JsonEscape(machine.name) + "\",\"description\":\"" +
-            lumo::capture::JsonEscape(machine.description) + "\"}";
+            lumo::capture::JsonEscape(machine.description) +
+            "\",\"coprocessor\":" + (machine.fpu.present ? "true" : "false") + "}";
   }
   json += "]";
   return json.c_str();
@@ -95,7 +154,7 @@ int main(int argc, char** argv) {
   display.SetKeyScript(options.keys);
   display.SetHoldMicros(options.holdUs);
   display.SetMonitor(capture::MonitorOf(options));
-  PageEvents events;
+  PageEvents events(display, options.from);
   RunSettings settings;
   settings.machine = *machine;
   settings.speed = options.speed;

@@ -12,6 +12,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__wasm_simd128__) && !defined(LUMO_PORTABLE_VECTORS)
+#include <wasm_simd128.h>
+#endif
+
 namespace lumo {
 
 // ---- Division ----
@@ -102,11 +106,14 @@ inline Bytes16 operator~(Bytes16 a) {
 #endif
 
 // The top bit of each of sixteen bytes gathered into sixteen bits, the first byte's lowest. SSE2
-// has one instruction for it; elsewhere each half is gathered by a multiply.
+// and WebAssembly's SIMD have one instruction for it; elsewhere each half is gathered by a
+// multiply.
 inline uint32_t ByteSigns(Bytes16 bytes) {
 #if defined(__GNUC__) && defined(__SSE2__) && !defined(LUMO_PORTABLE_VECTORS)
   using Chars16 = char __attribute__((vector_size(16)));
   return static_cast<uint32_t>(__builtin_ia32_pmovmskb128(reinterpret_cast<Chars16>(bytes)));
+#elif defined(__wasm_simd128__) && !defined(LUMO_PORTABLE_VECTORS)
+  return static_cast<uint32_t>(wasm_i8x16_bitmask(reinterpret_cast<v128_t>(bytes)));
 #else
   static_assert(std::endian::native == std::endian::little);
   uint64_t words[2];

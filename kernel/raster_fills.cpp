@@ -6,9 +6,12 @@
 // stack and a mark per pixel, so its memory is bounded by the screen whatever the shape of the
 // region.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "kernel/internal/kernel_state.h"
@@ -180,13 +183,51 @@ struct PolygonEdge {
   }
 };
 
+// A block on the stack that a fill's tables are carved from, front to back and never given back
+// until the fill returns; what does not fit comes from the heap.
+struct TableArena {
+  alignas(std::max_align_t) std::array<std::byte, 4096> block;
+  size_t used = 0;
+
+  void* Take(size_t bytes, size_t alignment) {
+    const size_t start = (used + alignment - 1) / alignment * alignment;
+    if (start + bytes > block.size()) return ::operator new(bytes);
+    used = start + bytes;
+    return block.data() + start;
+  }
+  void Give(void* memory) {
+    const auto* bytes = static_cast<std::byte*>(memory);
+    if (bytes < block.data() || bytes >= block.data() + block.size()) ::operator delete(memory);
+  }
+};
+
+template <typename T>
+struct ArenaAllocator {
+  using value_type = T;
+  TableArena* arena;
+
+  explicit ArenaAllocator(TableArena& a) : arena(&a) {}
+  template <typename U>
+  ArenaAllocator(const ArenaAllocator<U>& other) : arena(other.arena) {}  // NOLINT: rebinding
+  T* allocate(size_t count) { return static_cast<T*>(arena->Take(count * sizeof(T), alignof(T))); }
+  void deallocate(T* memory, size_t) { arena->Give(memory); }
+  template <typename U>
+  bool operator==(const ArenaAllocator<U>& other) const {
+    return arena == other.arena;
+  }
+};
+
 // Fills rows [firstRow, lastRow] of a polygon by the even-odd rule at pixel centres, keeping a
 // table of the edges that cross the row so each row costs what its own edges cost.
 void FillPolygonRows(KernelState& s, const std::vector<int64_t>& xs, const std::vector<int64_t>& ys,
                      int64_t firstRow, int64_t lastRow) {
   if (firstRow > lastRow) return;
   const size_t n = xs.size();
-  std::vector<PolygonEdge> edges;
+  // The edge tables of the show's small polygons fit in a block on the stack: a fill is called
+  // tens of thousands of times a second, and two heap allocations each cost more than its rows
+  // with some allocators (a third of the time in the browser's). Larger ones spill to the heap.
+  TableArena tables;
+  std::vector<PolygonEdge, ArenaAllocator<PolygonEdge>> edges{ArenaAllocator<PolygonEdge>(tables)};
   edges.reserve(n);
   for (size_t i = 0; i < n; ++i) {
     const size_t j = i + 1 == n ? 0 : i + 1;
@@ -201,7 +242,8 @@ void FillPolygonRows(KernelState& s, const std::vector<int64_t>& xs, const std::
   // the next that order changes only where edges cross, so sorting by insertion finds it all but
   // in place, with branches that go the same way almost every time. The crossings are kept by
   // value, so a row's stepping and sorting read one small block of memory.
-  std::vector<EdgeCrossing> active;
+  std::vector<EdgeCrossing, ArenaAllocator<EdgeCrossing>> active{
+      ArenaAllocator<EdgeCrossing>(tables)};
   active.reserve(edges.size());
   const SpanFill fill(s, s.clip);
   size_t next = 0;

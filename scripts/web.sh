@@ -6,6 +6,7 @@
 #   scripts/web.sh                build the site
 #   scripts/web.sh serve [PORT]   build it, then serve it on http://127.0.0.1:PORT/ (default 8087)
 #   scripts/web.sh bench          build it, then run the kernel benchmark compiled to wasm in node
+#                                 and natively, one line a workload: native ns, wasm ns, ratio
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=build-web
@@ -47,8 +48,15 @@ echo "The site is in $out/site/"
 
 if [ "${1:-}" = bench ]; then
   cmake --build "$out" --target bench_kernel_node -j "${LUMO_JOBS:-6}"
+  # The native side: this tree's build/ with its benchmarks, built here if it has none.
+  native=${LUMO_NATIVE_BENCH:-build/bin/bench_kernel}
+  if [ ! -x "$native" ]; then
+    scripts/build.sh build -DLUMO_BENCH=ON
+  fi
+  "$native" --benchmark_format=json > "$out/bench_native.json"
   # This emscripten's loader takes Node's fetch for a browser's and fails to read the .wasm.
-  exec node --no-experimental-fetch "$out/bench_kernel.js"
+  node --no-experimental-fetch "$out/bench_kernel.js" > "$out/bench_wasm.jsonl"
+  exec node bench/web/compare.mjs "$out/bench_native.json" "$out/bench_wasm.jsonl"
 fi
 if [ "${1:-}" = serve ]; then
   port=${2:-8087}

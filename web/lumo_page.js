@@ -1,11 +1,15 @@
-// The page of the browser build: start panel, canvas, buttons, the PNG writer and the hooks the
-// module calls (LumoPage.draw, .event, .status, .windowKey, .ended, .refused).
+// The page of the browser build: start panel, canvas, buttons, touch controls, recording, the PNG
+// writer and the hooks the module calls (LumoPage.draw, .drawScaled, .screenSize, .event,
+// .status, .windowKey, .forwarding, .ended, .refused).
 //
 // The module hands over palette indices and the sixteen EGA colour numbers of each new frame; the
-// page expands them (each colour channel 00, 55, AA or FF) into a 640-wide source canvas and
-// scales that to the largest 4:3 rectangle of the stage the way the player does: up to the
-// smallest whole multiple with no smoothing, then smoothly down to the final size, so whole
-// scales stay crisp and other scales blend only at pixel edges. Tests read the events and the
+// page expands them (each colour channel 00, 55, AA or FF) into a 640-wide source canvas. On the
+// sharp monitor it scales that to the largest 4:3 rectangle of the stage the way the player does:
+// up to the smallest whole multiple with no smoothing, then smoothly down to the final size (the
+// browser's compositor does that step), so whole scales stay crisp and other scales blend only at
+// pixel edges; only the rows the module says changed are expanded and scaled again. With another
+// monitor the module draws the picture at the canvas's size itself (the model of the window and
+// lumo-capture, so the same pixels) and hands it over as RGBA. Tests read the events and the
 // frame through window.lumoEvents and window.lumo.
 'use strict';
 
@@ -27,29 +31,54 @@
     graphics: false, image: null };
   const source = document.createElement('canvas');
   const sourceContext = source.getContext('2d');
-  const upscaled = document.createElement('canvas');
-  const upscaledContext = upscaled.getContext('2d');
   const screenContext = screen.getContext('2d');
   let pictureCount = 0;
-  // With a monitor other than sharp the module draws the picture at the canvas's size itself
-  // (the model of the window and lumo-capture, so the same pixels) and hands it over as RGBA.
+  // The monitor of the run, and the last picture the module drew for one other than sharp.
   let monitor = 'sharp';
   let monitorImage = null;
+  const monitorCanvas = document.createElement('canvas');  // that picture, to be stretched
+  let monitorCanvasStale = false;
 
-  function expand() {
+  const recordCanvas = document.createElement('canvas');
+  recordCanvas.width = 640;
+  recordCanvas.height = 480;
+  const recordContext = recordCanvas.getContext('2d');
+  let recorder = null;
+  let recordTrack = null;
+  let recordingCount = 0;
+
+  // Rows [top, bottom) of the source canvas from the frame's indices.
+  function expand(top, bottom) {
     const rgba = new Uint32Array(frame.image.data.buffer);
     const lookup = new Uint32Array(16);
     for (let i = 0; i < 16; i++) {
       const [r, g, b] = egaRgb(frame.palette[i]);
       lookup[i] = (0xff << 24 | b << 16 | g << 8 | r) >>> 0;  // little-endian RGBA bytes
     }
-    for (let i = 0; i < frame.pixels.length; i++) rgba[i] = lookup[frame.pixels[i] & 15];
-    sourceContext.putImageData(frame.image, 0, 0);
+    const end = bottom * frame.width;
+    for (let i = top * frame.width; i < end; i++) rgba[i] = lookup[frame.pixels[i] & 15];
+    sourceContext.putImageData(frame.image, 0, 0, 0, top, frame.width, bottom - top);
   }
 
-  // The largest 4:3 rectangle of the stage, centred; drawn at the device's own pixels.
+  // The space the picture may take: the stage less the large controls where they are shown.
+  function pictureArea() {
+    let width = stage.clientWidth, height = stage.clientHeight;
+    const touch = element('touch');
+    if (!touch.hidden) {
+      if (touch.offsetWidth < width) width -= touch.offsetWidth;
+      else height -= touch.offsetHeight;
+    }
+    return { width: Math.max(1, width), height: Math.max(1, height) };
+  }
+
+  // The largest 4:3 rectangle of that space, centred. On the sharp monitor the canvas holds the
+  // picture at the smallest whole multiple of its pixels that covers the device's pixels, drawn
+  // with no smoothing; the browser's compositor then scales it smoothly down to the rectangle, so
+  // only one drawing a frame is the page's own. Any other monitor is drawn by the module at the
+  // device's own pixels of the rectangle, so the canvas has exactly that size and is not scaled.
+  // True when the canvas changed size (which clears it).
   function layout() {
-    const width = stage.clientWidth, height = stage.clientHeight;
+    const { width, height } = pictureArea();
     const cssWidth = Math.max(1, Math.floor(Math.min(width, height * 4 / 3)));
     const cssHeight = Math.max(1, Math.floor(cssWidth * 3 / 4));
     screen.style.width = cssWidth + 'px';
@@ -57,36 +86,58 @@
     screen.style.left = Math.floor((width - cssWidth) / 2) + 'px';
     screen.style.top = Math.floor((height - cssHeight) / 2) + 'px';
     const ratio = window.devicePixelRatio || 1;
-    const outWidth = Math.max(1, Math.round(cssWidth * ratio));
-    const outHeight = Math.max(1, Math.round(cssHeight * ratio));
+    let outWidth, outHeight;
+    if (monitor !== 'sharp') {
+      outWidth = Math.max(1, Math.round(cssWidth * ratio));
+      outHeight = Math.max(1, Math.round(cssHeight * ratio));
+    } else {
+      const frameWidth = frame.width || 640, frameHeight = frame.height || 350;
+      outWidth = frameWidth * Math.max(1, Math.ceil(cssWidth * ratio / frameWidth));
+      outHeight = frameHeight * Math.max(1, Math.ceil(cssHeight * ratio / frameHeight));
+    }
     if (screen.width !== outWidth || screen.height !== outHeight) {
       screen.width = outWidth;
       screen.height = outHeight;
+      return true;
     }
+    return false;
   }
 
-  function render() {
+  // Scales rows [top, bottom) of the source to the canvas (all of it after a new layout).
+  function render(top = 0, bottom = frame.height) {
     if (frame.width === 0) return;
-    layout();
+    if (layout()) {
+      top = 0;
+      bottom = frame.height;
+    }
     if (monitor !== 'sharp') {
-      if (monitorImage && monitorImage.width === screen.width &&
-          monitorImage.height === screen.height) {
-        screenContext.putImageData(monitorImage, 0, 0);
+      // The module's picture at this size; until it has drawn one for a new size (a still
+      // picture is drawn again at its next turn), the last one stretched stands in for it.
+      if (monitorImage) {
+        if (monitorImage.width === screen.width && monitorImage.height === screen.height) {
+          screenContext.putImageData(monitorImage, 0, 0);
+        } else {
+          if (monitorCanvasStale) {
+            monitorCanvas.width = monitorImage.width;
+            monitorCanvas.height = monitorImage.height;
+            monitorCanvas.getContext('2d').putImageData(monitorImage, 0, 0);
+            monitorCanvasStale = false;
+          }
+          screenContext.imageSmoothingEnabled = true;
+          screenContext.drawImage(monitorCanvas, 0, 0, screen.width, screen.height);
+        }
       }
-      return;
+    } else {
+      const wholeX = screen.width / frame.width, wholeY = screen.height / frame.height;
+      screenContext.imageSmoothingEnabled = false;
+      screenContext.drawImage(source, 0, top, frame.width, bottom - top, 0, top * wholeY,
+        frame.width * wholeX, (bottom - top) * wholeY);
     }
-    const outWidth = screen.width, outHeight = screen.height;
-    const wholeX = Math.max(1, Math.ceil(outWidth / frame.width));
-    const wholeY = Math.max(1, Math.ceil(outHeight / frame.height));
-    if (upscaled.width !== frame.width * wholeX || upscaled.height !== frame.height * wholeY) {
-      upscaled.width = frame.width * wholeX;
-      upscaled.height = frame.height * wholeY;
+    if (recorder) {
+      recordContext.imageSmoothingEnabled = true;
+      recordContext.drawImage(screen, 0, 0, recordCanvas.width, recordCanvas.height);
+      recordTrack.requestFrame();
     }
-    upscaledContext.imageSmoothingEnabled = false;
-    upscaledContext.drawImage(source, 0, 0, upscaled.width, upscaled.height);
-    screenContext.imageSmoothingEnabled = true;
-    screenContext.imageSmoothingQuality = 'low';
-    screenContext.drawImage(upscaled, 0, 0, outWidth, outHeight);
   }
 
   function showGraphics(graphics) {
@@ -123,6 +174,18 @@
     return new Uint8Array(await new Response(stream).arrayBuffer());
   }
 
+  // The screen filled a 4:3 monitor, so a pixel is 3 x width wide to 4 x height tall (48:35 at
+  // 640x350), in lowest terms, as lumo-capture's pictures say.
+  function pixelShape(width, height) {
+    const gcd = (a, b) => (b === 0 ? a : gcd(b, a % b));
+    const across = 3 * width, down = 4 * height, common = gcd(across, down);
+    const data = new Uint8Array(9);
+    const view = new DataView(data.buffer);
+    view.setUint32(0, across / common);
+    view.setUint32(4, down / common);
+    return data;  // unit 0: an aspect ratio only
+  }
+
   async function encodePng() {
     const { width, height, pixels, palette } = frame;
     const header = new Uint8Array(13);
@@ -141,21 +204,67 @@
       }
     }
     const parts = [new Uint8Array([137, 80, 78, 71, 13, 10, 26, 10]), chunk('IHDR', header),
-      chunk('PLTE', colours), chunk('IDAT', await deflate(raw)), chunk('IEND', new Uint8Array(0))];
+      chunk('PLTE', colours), chunk('pHYs', pixelShape(width, height)),
+      chunk('IDAT', await deflate(raw)), chunk('IEND', new Uint8Array(0))];
     return new Uint8Array(await new Blob(parts).arrayBuffer());
+  }
+
+  function download(blob, name) {
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(blob);
+    link.download = name;
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(link.href), 1000);
   }
 
   async function savePicture() {
     if (frame.width === 0) return;
     const bytes = await encodePng();
     pictureCount += 1;
-    const link = document.createElement('a');
-    link.href = URL.createObjectURL(new Blob([bytes], { type: 'image/png' }));
-    link.download = 'lumo' + String(pictureCount).padStart(4, '0') + '.png';
-    document.body.appendChild(link);
-    link.click();
-    link.remove();
-    setTimeout(() => URL.revokeObjectURL(link.href), 1000);
+    const name = 'lumo' + String(pictureCount).padStart(4, '0') + '.png';
+    download(new Blob([bytes], { type: 'image/png' }), name);
+    say('Picture saved as ' + name);
+  }
+
+  // ---- Recording: what the visitor watches, a frame at every present, as a 4:3 WebM ----
+
+  function toggleRecording() {
+    if (recorder) {
+      recorder.stop();
+      return;
+    }
+    if (typeof MediaRecorder === 'undefined' || !recordCanvas.captureStream) {
+      say('This browser cannot record the show');
+      return;
+    }
+    const stream = recordCanvas.captureStream(0);
+    recordTrack = stream.getVideoTracks()[0];
+    const type = ['video/webm;codecs=vp9', 'video/webm;codecs=vp8', 'video/webm']
+      .find((t) => MediaRecorder.isTypeSupported(t));
+    const chunks = [];
+    recorder = new MediaRecorder(stream, type ? { mimeType: type } : {});
+    recorder.ondataavailable = (event) => { if (event.data.size > 0) chunks.push(event.data); };
+    recorder.onstop = () => {
+      recorder = null;
+      recordTrack = null;
+      element('record').textContent = 'Record';
+      recordingCount += 1;
+      const name = 'lumo' + String(recordingCount).padStart(4, '0') + '.webm';
+      const blob = new Blob(chunks, { type: 'video/webm' });
+      window.lumoRecording = blob;
+      download(blob, name);
+      say('Recording saved as ' + name);
+    };
+    recorder.start(1000);
+    element('record').textContent = 'Stop recording';
+    say('Recording; Ctrl+F7 or Stop recording ends it');
+    // The first frame: the picture as it stands.
+    if (frame.width !== 0) {
+      recordContext.drawImage(screen, 0, 0, 640, 480);
+      recordTrack.requestFrame();
+    }
   }
 
   function toggleFullscreen() {
@@ -168,10 +277,24 @@
 
   // ---- What the module calls ----
 
+  const live = element('live');
+  let currentItem = null;
+  let running = false;
+  let hiddenPause = false;
+  let lastPaused = false;
+  let lastSpeed = '';
+  let chosenMachine = null;
+  const kPlotCards = new Set(['quadric-surfaces-card', 'fractals-card']);
+
+  function askingYesNo(asking) {
+    element('touch-yes').hidden = !asking;
+    element('touch-no').hidden = !asking;
+  }
+
   window.lumoEvents = [];
   window.lumoEventTimes = [];  // when each event reached the page, for measuring the pace
   window.LumoPage = {
-    draw(pixels, width, height, palette, graphics) {
+    draw(pixels, width, height, palette, graphics, top = 0, bottom = height) {
       if (width !== frame.width || height !== frame.height) {
         frame.width = width;
         frame.height = height;
@@ -179,14 +302,22 @@
         frame.image = new ImageData(width, height);
         source.width = width;
         source.height = height;
+        top = 0;
+        bottom = height;
       }
       if (window.lumoFirstFrameMs === undefined) window.lumoFirstFrameMs = performance.now();
-      frame.pixels.set(pixels);
+      frame.pixels.set(pixels, top * width);
+      const paletteChanged = frame.palette.some((value, i) => value !== palette[i]);
       frame.palette = palette;
       frame.graphics = graphics;
       showGraphics(graphics);
-      expand();
-      render();
+      if (paletteChanged) {
+        top = 0;
+        bottom = height;
+      }
+      expand(top, bottom);
+      // Another monitor's picture follows from the module (drawScaled) and is drawn then.
+      if (monitor === 'sharp') render(top, bottom);
     },
     screenSize() {
       layout();
@@ -194,6 +325,7 @@
     },
     drawScaled(rgba, width, height) {
       monitorImage = new ImageData(new Uint8ClampedArray(rgba.buffer), width, height);
+      monitorCanvasStale = true;
       render();
     },
     event(line) {
@@ -208,24 +340,47 @@
       window.lumoEvents.push(event);
       window.lumoEventTimes.push(performance.now());
       if (event.event === 'stopped') setStatus('stopped at ' + event.t + ' s');
+      if (event.event === 'item') {
+        currentItem = event;
+        // The plot cards ask a machine without a coprocessor a question, answered Y or N.
+        const machine = machines.find((m) => m.name === chosenMachine);
+        askingYesNo(kPlotCards.has(event.name) && machine !== undefined && !machine.coprocessor);
+      }
+      if (event.event === 'key-read' && currentItem && !kPlotCards.has(currentItem.name)) {
+        askingYesNo(false);
+      }
+      if (event.event === 'caption' && event.text !== '') live.textContent = event.text;
+      if (event.event === 'card') {
+        live.textContent = event.first + (event.second ? ' ' + event.second : '');
+      }
     },
     status(paused, speed) {
-      element('pause').textContent = paused ? 'Resume' : 'Pause';
-      setStatus((paused ? 'paused · ' : '') + speed);
+      lastPaused = paused;
+      lastSpeed = speed;
+      for (const id of ['pause', 'touch-pause']) element(id).textContent = paused ? 'Resume' : 'Pause';
+      setStatus((paused ? (hiddenPause ? 'paused (tab hidden) · ' : 'paused · ') : '') + speed);
+      if (running && !params.has('speed')) rememberRun({ speed });
     },
     windowKey(action) {
       if (action === 'picture') savePicture();
+      if (action === 'record') toggleRecording();
       if (action === 'fullscreen') toggleFullscreen();
     },
+    forwarding(on) {
+      element('seeking').hidden = !on;
+    },
     ended(code, stopped) {
+      running = false;
       window.lumoExit = { code, stopped };
+      if (recorder) recorder.stop();
+      element('touch').hidden = true;
       if (stopped) return;  // the last frame stays, to be looked at
       message('The show has ended (exit code ' + code + ').', true);
     },
     refused(text) {
+      running = false;
       window.lumoRefused = text;
-      message('Lumo cannot start with this address: ' + text.replace(/ \(see --help\)$/, '') +
-        '.', false);
+      message('Lumo cannot start with this address: ' + inPageWords(text) + '.', true);
     },
   };
 
@@ -233,11 +388,30 @@
     element('status').textContent = text;
   }
 
+  // A short note in the status line, read out by screen readers as the status role does.
+  function say(text) {
+    setStatus(text);
+  }
+
   function message(text, offerAgain) {
     element('message-text').textContent = text;
     element('again').hidden = !offerAgain;
     element('message').hidden = false;
     element('loading').hidden = true;
+    element('seeking').hidden = true;
+    element('again').focus();
+  }
+
+  // lumo-capture's messages name options of a command line; the page names its address's
+  // parameters, cuts long values and leaves out advice meant for a shell.
+  function inPageWords(text) {
+    return text.replace(/ \(see --[a-z]+\)/g, '')
+      .replace(/ \(write --[^)]*\)/g, '')
+      .replace(/--([a-z-]+) needs a value, not the option/g, '$1= needs a value, not')
+      .replace(/--([a-z-]+)/g, '$1=')
+      .replace(/"([^"]{40})[^"]+"/g, '"$1…"')
+      .replace(/^([a-z-]+=) "/, '$1"')
+      .replace(/ \(see --help\)$/, '');
   }
 
   // The text screen: the show's lines, with a terminal's clear-screen sequence honoured and any
@@ -255,30 +429,43 @@
   }
 
   // The test hooks: the frame as the page expanded it, and the PNG the picture button writes.
+  const toBase64 = (bytes) => {
+    let binary = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) {
+      binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    }
+    return btoa(binary);
+  };
   window.lumo = {
     frame() {
       if (!frame.image) return null;
-      let binary = '';
-      const bytes = frame.image.data;
-      for (let i = 0; i < bytes.length; i += 0x8000) {
-        binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
-      }
-      return { width: frame.width, height: frame.height, rgba: btoa(binary) };
+      return { width: frame.width, height: frame.height, rgba: toBase64(frame.image.data) };
     },
     async png() {
-      const bytes = await encodePng();
-      let binary = '';
-      for (let i = 0; i < bytes.length; i++) binary += String.fromCharCode(bytes[i]);
-      return btoa(binary);
+      return toBase64(await encodePng());
+    },
+    async recording() {
+      if (!window.lumoRecording) return null;
+      return toBase64(new Uint8Array(await window.lumoRecording.arrayBuffer()));
     },
     layout() {
       const box = screen.getBoundingClientRect();
       return { left: box.left, top: box.top, width: box.width, height: box.height,
-        backingWidth: screen.width, backingHeight: screen.height };
+        backingWidth: screen.width, backingHeight: screen.height,
+        drawnWidth: monitorImage?.width ?? 0, drawnHeight: monitorImage?.height ?? 0 };
     },
   };
 
   // ---- Start ----
+
+  // What the address may hold; anything else is named in a note on the panel.
+  const kParameters = ['machine', 'speed', 'seed', 'from', 'keys', 'stop-after', 'hold', 'fast',
+    'autoplay', 'warned', 'touch', 'monitor'];
+  const kStored = { machine: 'lumo.machine', monitor: 'lumo.monitor' };
+  const reducedMotion = window.matchMedia &&
+    window.matchMedia('(prefers-reduced-motion: reduce)').matches;
+  let machines = [];
+  let dropped = new Set();  // parameters whose bad values Play leaves out
 
   // The host's time of day in hundredths of a second: what the emulated PC's clock starts at.
   function hostTimeOfDayCs() {
@@ -286,71 +473,273 @@
     return ((now.getHours() * 60 + now.getMinutes()) * 60 + now.getSeconds()) * 100 +
       Math.floor(now.getMilliseconds() / 10);
   }
+  const seed = params.get('seed') ?? String(hostTimeOfDayCs());
 
-  function showArguments(machine) {
-    const args = ['--machine', machine, '--seed', params.get('seed') ?? String(hostTimeOfDayCs()),
-      '--hold', params.get('hold') ?? '0'];
-    for (const name of ['speed', 'keys', 'stop-after']) {
-      if (params.has(name)) args.push('--' + name, params.get(name));
+  function stored(name) {
+    try {
+      return window.localStorage.getItem(kStored[name]);
+    } catch {
+      return null;  // storage refused (a private window, a sandboxed frame)
     }
+  }
+
+  function store(name, value) {
+    try {
+      if (value === null) window.localStorage.removeItem(kStored[name]);
+      else window.localStorage.setItem(kStored[name], value);
+    } catch {
+      // not kept; the choice still holds for this visit
+    }
+  }
+
+  // One "--name=value" a parameter, so a value that starts with "-" is never taken for an option.
+  function showArguments(machine) {
+    const args = ['--machine=' + machine, '--seed=' + (dropped.has('seed') ? '0' : seed),
+      '--hold=' + (params.get('hold') ?? '0')];
+    for (const name of ['speed', 'from', 'keys', 'stop-after']) {
+      if (params.has(name) && !dropped.has(name)) args.push('--' + name + '=' + params.get(name));
+    }
+    if (dropped.has('hold')) args[2] = '--hold=0';
     if (params.get('fast') === '1') args.push('--fast');
-    monitor = element('monitor').value || params.get('monitor') || 'sharp';
-    args.push('--monitor', monitor);
+    args.push('--monitor=' + currentMonitor());
     return args;
   }
 
+  // Each parameter alone, so every bad one is named, not only the first.
+  function problems(machine) {
+    const found = [];
+    for (const name of ['seed', 'speed', 'from', 'keys', 'stop-after', 'hold', 'monitor']) {
+      if (!params.has(name)) continue;
+      const text = Module.UTF8ToString(Module.ccall('LumoWebCheck', 'number', ['string'],
+        ['--machine=' + machine + '\n--' + name + '=' + params.get(name)]));
+      if (text !== '') found.push({ name, text: inPageWords(text) });
+    }
+    return found;
+  }
+
+  function currentMachine() {
+    return element('machine').value || 'vga';
+  }
+
+  function currentMonitor() {
+    return element('monitor').value || 'sharp';
+  }
+
+  // The address after Play: what repeats this run.
+  function rememberRun(extra = {}) {
+    const address = new URLSearchParams();
+    address.set('machine', currentMachine());
+    const speed = extra.speed ?? (dropped.has('speed') ? null : params.get('speed'));
+    if (speed) address.set('speed', speed);
+    address.set('seed', dropped.has('seed') ? '0' : seed);
+    if (params.has('from') && !dropped.has('from')) address.set('from', params.get('from'));
+    if (currentMonitor() !== 'sharp') address.set('monitor', currentMonitor());
+    try {
+      window.history.replaceState(null, '', '?' + address.toString());
+    } catch {
+      // a page opened from a file: the address stays as it was
+    }
+    return address;
+  }
+
+  async function copyText(text, what) {
+    window.lumoCopied = text;
+    try {
+      await navigator.clipboard.writeText(text);
+      say(what + ' copied');
+    } catch {
+      say(what + ': ' + text);
+    }
+  }
+
+  function linkTo(address) {
+    return window.location.origin + window.location.pathname + '?' + address.toString();
+  }
+
   function start() {
+    const machine = currentMachine();
+    chosenMachine = machine;
+    store('machine', machine);
+    monitor = currentMonitor();
+    store('monitor', monitor);
     element('panel').hidden = true;
     element('toolbar').hidden = false;
+    element('touch').hidden = !touchControls;
     document.body.classList.remove('bare');
     showGraphics(false);
     stage.focus();
     window.lumoStarted = true;
-    Module.callMain(showArguments(element('machine').value || params.get('machine') || 'vga'));
+    running = true;
+    rememberRun();
+    Module.callMain(showArguments(machine));
   }
 
   function offerMachines() {
     const select = element('machine');
-    const machines = JSON.parse(Module.UTF8ToString(Module._LumoWebMachines()));
-    const wanted = params.get('machine') ?? 'vga';
+    machines = JSON.parse(Module.UTF8ToString(Module._LumoWebMachines()));
+    const asked = params.get('machine');
+    const wanted = (asked ?? stored('machine') ?? 'vga').toLowerCase();
+    const known = machines.some((machine) => machine.name === wanted);
     for (const machine of machines) {
       const option = document.createElement('option');
       option.value = machine.name;
       option.textContent = machine.name + ' (' + machine.description + ')';
-      option.selected = machine.name === wanted;
+      option.selected = known ? machine.name === wanted : machine.name === 'vga';
       select.appendChild(option);
     }
-    return machines.some((machine) => machine.name === wanted);
+    return known || asked === null ? null : asked;
+  }
+
+  // The address's monitor, else the one chosen last time, else sharp; a bad name in the address
+  // is named on the panel like any bad value.
+  function offerMonitor() {
+    const select = element('monitor');
+    const names = [...select.options].map((option) => option.value);
+    const wanted = [params.get('monitor'), stored('monitor')].find((name) => names.includes(name));
+    select.value = wanted ?? 'sharp';
+  }
+
+  function notes() {
+    const seen = new Map();
+    for (const name of params.keys()) seen.set(name, (seen.get(name) ?? 0) + 1);
+    const unknown = [...seen.keys()].filter((name) => !kParameters.includes(name));
+    const twice = [...seen.entries()].filter(([name, count]) => count > 1 &&
+      kParameters.includes(name)).map(([name]) => name);
+    const parts = [];
+    const cut = (name) => (name.length > 24 ? name.slice(0, 24) + '…' : name);
+    if (unknown.length) parts.push('Not used: ' + unknown.map(cut).join(', ') + '.');
+    if (twice.length) parts.push('Given twice, the first is used: ' + twice.join(', ') + '.');
+    return parts.join(' ');
+  }
+
+  function showPanel() {
+    element('message').hidden = true;
+    element('panel').hidden = false;
+    element('toolbar').hidden = true;
+    element('touch').hidden = true;
+    document.body.classList.add('bare');
+    element('play').focus();
   }
 
   function ready() {
     element('loading').hidden = true;
-    if (params.has('monitor')) element('monitor').value = params.get('monitor');
-    const known = offerMachines();
-    if (!known || params.get('autoplay') === '1' || params.has('keys')) {
-      // An unknown machine goes to the module too, which refuses it with lumo-capture's words.
-      if (!known) element('machine').value = '';
+    const unknownMachine = offerMachines();
+    offerMonitor();
+    const found = problems(currentMachine());
+    const lines = [];
+    if (unknownMachine !== null) {
+      lines.push('There is no machine "' + inPageWords('"' + unknownMachine + '"').slice(1, -1) +
+        '" here; choose one below.');
+    }
+    for (const problem of found) lines.push(problem.text + '.');
+    if (found.length) {
+      lines.push('Play starts without ' + found.map((p) => p.name + '=').join(', ') + '.');
+    }
+    dropped = new Set(found.map((p) => p.name));
+    element('problem').textContent = lines.join(' ');
+    element('problem').hidden = lines.length === 0;
+    const note = notes();
+    element('notes').textContent = note;
+    element('notes').hidden = note === '';
+    element('seed-value').textContent = dropped.has('seed') ? '0' : seed;
+    if (params.has('from') && !dropped.has('from')) {
+      element('from-value').textContent = '· from ' + inPageWords('"' + params.get('from') + '"');
+      element('from-value').hidden = false;
+    }
+    if (reducedMotion) element('warning').classList.add('stands-out');
+    // Only a page that has shown the warning itself (tests, an embedding page) may skip it.
+    const autoplay = params.get('autoplay') === '1' && params.get('warned') === '1';
+    if (autoplay && !reducedMotion && lines.length === 0) {
       start();
       return;
     }
-    element('panel').hidden = false;
-    element('play').focus();
+    showPanel();
+  }
+
+  // Large controls on touch screens, and on request anywhere.
+  let touchControls = params.get('touch') === '1' ||
+    (window.matchMedia && window.matchMedia('(pointer: coarse)').matches);
+  function setTouchControls(on) {
+    touchControls = on;
+    element('touch-toggle').setAttribute('aria-pressed', String(on));
+    if (running) element('touch').hidden = !on;
+    render();
+  }
+
+  function key(name) {
+    if (running) Module.ccall('LumoWebKey', null, ['string'], [name]);
+    stage.focus();
   }
 
   element('play').addEventListener('click', start);
   element('again').addEventListener('click', () => {
-    const again = new URLSearchParams(params);
-    for (const name of ['keys', 'stop-after', 'fast']) again.delete(name);
+    const again = rememberRun();
     again.set('autoplay', '1');
+    again.set('warned', '1');
     window.location.search = again.toString();
+  });
+  element('back').addEventListener('click', () => {
+    const back = new URLSearchParams(params);
+    for (const name of ['keys', 'stop-after', 'fast', 'autoplay', 'warned']) back.delete(name);
+    window.location.search = back.toString();
+  });
+  element('forget').addEventListener('click', () => {
+    store('machine', null);
+    store('monitor', null);
+    element('machine').value = 'vga';
+    element('monitor').value = 'sharp';
+    say('Choices forgotten');
+    element('problem').hidden = false;
+    element('problem').textContent = 'Your machine and monitor choices are forgotten.';
   });
   element('pause').addEventListener('click', () => { Module._LumoWebTogglePause(); stage.focus(); });
   element('picture').addEventListener('click', () => { savePicture(); stage.focus(); });
+  element('record').addEventListener('click', () => { toggleRecording(); stage.focus(); });
   element('fullscreen').addEventListener('click', () => { toggleFullscreen(); stage.focus(); });
+  element('copy-link').addEventListener('click', () => copyText(linkTo(rememberRun()), 'Link'));
+  element('copy-item').addEventListener('click', () => {
+    const address = rememberRun();
+    if (currentItem) address.set('from', currentItem.name);
+    copyText(linkTo(address), 'Link to this item');
+  });
+  element('touch-toggle').addEventListener('click', () => setTouchControls(!touchControls));
+  element('menu').addEventListener('click', () => {
+    const open = element('toolbar').classList.toggle('open');
+    element('menu').setAttribute('aria-expanded', String(open));
+  });
+  element('tools').addEventListener('click', () => {
+    element('toolbar').classList.remove('open');
+    element('menu').setAttribute('aria-expanded', 'false');
+  });
+  element('touch-next').addEventListener('click', () => key(' '));
+  element('touch-quit').addEventListener('click', () => key('Escape'));
+  element('touch-yes').addEventListener('click', () => key('y'));
+  element('touch-no').addEventListener('click', () => key('n'));
+  element('touch-pause').addEventListener('click', () => {
+    if (running) Module._LumoWebTogglePause();
+    stage.focus();
+  });
+  // A tap (or a click) on the picture, or on the black beside it, is Space.
+  stage.addEventListener('click', (event) => {
+    if (running && (event.target === screen || event.target === stage)) key(' ');
+  });
+  // A hidden tab's show pauses, and goes on when the tab is seen again, unless the visitor
+  // had paused it before.
+  document.addEventListener('visibilitychange', () => {
+    if (!running) return;
+    if (document.hidden && !Module._LumoWebPaused()) {
+      hiddenPause = true;
+      Module._LumoWebSetPaused(1);
+    } else if (!document.hidden && hiddenPause) {
+      hiddenPause = false;
+      Module._LumoWebSetPaused(0);
+    }
+  });
   // The stage changes size with the window and on entering or leaving full screen; a still
   // picture has no next frame to bring the new layout, so the page lays it out again itself.
-  new ResizeObserver(render).observe(stage);
+  new ResizeObserver(() => render()).observe(stage);
   document.body.classList.add('bare');
+  setTouchControls(touchControls);
 
   window.Module = {
     print,

@@ -14,26 +14,33 @@ const seconds = Number(process.argv[2] ?? 60);
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 const kTicksPerSecond = 100;
 
-// CPU seconds used so far by every process of the browser (renderer, GPU, browser).
+// CPU seconds used so far by every process of the browser, in all and by its --type (renderer,
+// gpu-process, ...; the browser process itself has none).
 function browserCpuSeconds(rootPid) {
   const children = new Map();
   for (const name of readdirSync('/proc').filter((entry) => /^\d+$/.test(entry))) {
     try {
       const fields = readFileSync(`/proc/${name}/stat`, 'utf8').replace(/^.*\) /, '').split(' ');
-      children.set(Number(name), { parent: Number(fields[1]),
+      const command = readFileSync(`/proc/${name}/cmdline`, 'utf8');
+      const type = /--type=([a-z-]+)/.exec(command)?.[1] ?? 'browser';
+      children.set(Number(name), { parent: Number(fields[1]), type,
         ticks: Number(fields[11]) + Number(fields[12]) });
     } catch {
       // the process has gone
     }
   }
-  let ticks = 0;
+  const byType = { all: 0 };
   const pending = [rootPid];
   while (pending.length) {
     const pid = pending.pop();
-    ticks += children.get(pid)?.ticks ?? 0;
-    for (const [child, info] of children) if (info.parent === pid) pending.push(child);
+    const info = children.get(pid);
+    if (info) {
+      byType.all += info.ticks / kTicksPerSecond;
+      byType[info.type] = (byType[info.type] ?? 0) + info.ticks / kTicksPerSecond;
+    }
+    for (const [child, childInfo] of children) if (childInfo.parent === pid) pending.push(child);
   }
-  return ticks / kTicksPerSecond;
+  return byType;
 }
 
 async function cpuOver(chromium, page, ms) {
@@ -44,8 +51,12 @@ async function cpuOver(chromium, page, ms) {
   await sleep(ms);
   const wall = (Date.now() - start) / 1000;
   const metricsAfter = await page.metrics();
+  const cpuAfter = browserCpuSeconds(pid);
+  const share = (type) => ((cpuAfter[type] ?? 0) - (cpuBefore[type] ?? 0)) / wall;
   return {
-    browser: (browserCpuSeconds(pid) - cpuBefore) / wall,
+    browser: share('all'),
+    renderer: share('renderer'),
+    gpu: share('gpu-process'),
     mainThread: (metricsAfter.TaskDuration - metricsBefore.TaskDuration) / wall,
   };
 }
@@ -57,7 +68,7 @@ const chromium = await launchChromium();
 try {
   const page = await chromium.browser.newPage();
   await page.setViewport({ width: 1280, height: 800 });
-  await page.goto(server.url + '?autoplay=1&seed=0&hold=2');
+  await page.goto(server.url + '?autoplay=1&warned=1&seed=0&hold=2');
   await page.waitForFunction(() => window.lumoFirstFrameMs !== undefined, { timeout: 30000 });
   const firstFrameMs = await page.evaluate(() => window.lumoFirstFrameMs);
   console.log(`time to the first frame: ${firstFrameMs.toFixed(0)} ms after navigation`);
@@ -72,19 +83,21 @@ try {
   });
   console.log(`pace: ${pace.emulated.toFixed(2)} emulated s in ${pace.real.toFixed(2)} real s = ` +
     `${(pace.emulated / pace.real).toFixed(4)}`);
-  console.log(`CPU animating: browser ${percent(cpu.browser)} of a core, page main thread ` +
+  console.log(`CPU animating: renderer ${percent(cpu.renderer)} of a core, GPU process ` +
+    `${percent(cpu.gpu)}, whole browser ${percent(cpu.browser)}, page main thread ` +
     `${percent(cpu.mainThread)}`);
   await page.close();
 
   const waiting = await chromium.browser.newPage();
   await waiting.setViewport({ width: 1280, height: 800 });
-  await waiting.goto(server.url + '?autoplay=1&seed=0&hold=0');
+  await waiting.goto(server.url + '?autoplay=1&warned=1&seed=0&hold=0');
   await waiting.waitForFunction(() => window.lumoEvents.some((e) => e.event === 'caption'),
     { timeout: 30000 });
   await sleep(2000);
   const idle = await cpuOver(chromium, waiting, Math.min(seconds, 20) * 1000);
-  console.log(`CPU waiting for a key: browser ${percent(idle.browser)} of a core, page main ` +
-    `thread ${percent(idle.mainThread)}`);
+  console.log(`CPU waiting for a key: renderer ${percent(idle.renderer)} of a core, GPU process ` +
+    `${percent(idle.gpu)}, whole browser ${percent(idle.browser)}, page main thread ` +
+    `${percent(idle.mainThread)}`);
 } finally {
   await chromium.close();
   await server.close();

@@ -8,6 +8,7 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string_view>
@@ -21,9 +22,12 @@ namespace lumo {
 
 // clang-format off
 EM_JS(void, LumoPageDraw, (const uint8_t* pixels, int width, int height, const uint8_t* palette,
-                           int graphics), {
-  LumoPage.draw(HEAPU8.subarray(pixels, pixels + width * height), width, height,
-                HEAPU8.slice(palette, palette + 16), graphics !== 0);
+                           int graphics, int top, int bottom), {
+  LumoPage.draw(HEAPU8.subarray(pixels + top * width, pixels + bottom * width), width, height,
+                HEAPU8.slice(palette, palette + 16), graphics !== 0, top, bottom);
+});
+EM_JS(void, LumoPageForwarding, (int forwarding), {
+  LumoPage.forwarding(forwarding !== 0);
 });
 EM_JS(int, LumoPageScreenSize, (), {
   return LumoPage.screenSize();
@@ -54,6 +58,8 @@ constexpr unsigned kPausePollMs = 50;
 constexpr double kStillPictureMs = 500.0;
 constexpr double kIdleSleepMs = 45.0;
 constexpr size_t kMaxPendingKeys = 15;
+// lumo-capture's auto-advance, which the run before a chosen item is played with.
+constexpr uint64_t kForwardHoldUs = 2'000'000;
 
 struct NamedKey {
   std::string_view name;
@@ -125,7 +131,9 @@ bool DomKeyToPcKey(const DomKeyPress& press, PcKey& key) {
   return true;
 }
 
-WebDisplay::WebDisplay(bool fast) : fast_(fast) {}
+WebDisplay::WebDisplay(bool fast) : fast_(fast) {
+  forward_.SetHoldMicros(kForwardHoldUs);
+}
 
 WebDisplay::~WebDisplay() {
   Close();
@@ -139,9 +147,21 @@ void WebDisplay::SetHoldMicros(uint64_t holdUs) {
   script_.SetHoldMicros(holdUs);
 }
 
+void WebDisplay::SetForwarding(bool forwarding) {
+  if (forwarding == forwarding_) return;
+  forwarding_ = forwarding;
+  paceStarted_ = false;
+  pending_.clear();
+  LumoPageForwarding(forwarding ? 1 : 0);
+}
+
+// The keys are the picture's: they reach the show only while it has the focus, so the page's
+// buttons and links keep theirs.
+constexpr const char* kKeyTarget = "#stage";
+
 bool WebDisplay::Open() {
   if (!open_) {
-    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, OnKeyDownEvent);
+    emscripten_set_keydown_callback(kKeyTarget, this, EM_TRUE, OnKeyDownEvent);
     open_ = true;
   }
   return true;
@@ -155,7 +175,7 @@ void WebDisplay::ShowStatus() {
 
 void WebDisplay::Close() {
   if (!open_) return;
-  emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
+  emscripten_set_keydown_callback(kKeyTarget, nullptr, EM_TRUE, nullptr);
   open_ = false;
 }
 
@@ -167,11 +187,37 @@ void WebDisplay::KeepFrame(const FrameView& frame) {
     return;
   }
   const size_t count = static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height);
-  const bool same = graphics == graphics_ && frame.width == width_ && frame.height == height_ &&
-                    frame.palette == palette_ && pixels_.size() == count &&
-                    std::memcmp(frame.pixels, pixels_.data(), count) == 0;
-  if (same) return;
-  pixels_.assign(frame.pixels, frame.pixels + count);
+  const bool whole = graphics != graphics_ || frame.width != width_ || frame.height != height_ ||
+                     !(frame.palette == palette_) || pixels_.size() != count;
+  const auto rowBytes = static_cast<size_t>(frame.width);
+  int top = 0;
+  int bottom = frame.height;
+  if (!whole) {
+    // Only the rows that differ go to the page; most frames change a few rows or none.
+    while (top < bottom &&
+           std::memcmp(frame.pixels + static_cast<size_t>(top) * rowBytes,
+                       pixels_.data() + static_cast<size_t>(top) * rowBytes, rowBytes) == 0) {
+      ++top;
+    }
+    if (top == bottom) return;
+    while (bottom > top && std::memcmp(frame.pixels + static_cast<size_t>(bottom - 1) * rowBytes,
+                                       pixels_.data() + static_cast<size_t>(bottom - 1) * rowBytes,
+                                       rowBytes) == 0) {
+      --bottom;
+    }
+    std::memcpy(pixels_.data() + static_cast<size_t>(top) * rowBytes,
+                frame.pixels + static_cast<size_t>(top) * rowBytes,
+                static_cast<size_t>(bottom - top) * rowBytes);
+  } else {
+    pixels_.assign(frame.pixels, frame.pixels + count);
+  }
+  if (whole || !changed_) {
+    dirtyTop_ = whole ? 0 : top;
+    dirtyBottom_ = whole ? frame.height : bottom;
+  } else {
+    dirtyTop_ = std::min(dirtyTop_, top);
+    dirtyBottom_ = std::max(dirtyBottom_, bottom);
+  }
   width_ = frame.width;
   height_ = frame.height;
   palette_ = frame.palette;
@@ -186,15 +232,17 @@ void WebDisplay::DrawIfChanged() {
   const int size = crt ? LumoPageScreenSize() : 0;
   if (!changed_ && size == scaledSize_) return;
   if (changed_) {
-    LumoPageDraw(pixels_.data(), width_, height_, palette_.colors.data(), graphics_ ? 1 : 0);
+    // The page keeps the indices for its pictures and, on the sharp monitor, draws them itself.
+    LumoPageDraw(pixels_.data(), width_, height_, palette_.colors.data(), graphics_ ? 1 : 0,
+                 dirtyTop_, dirtyBottom_);
   }
   changed_ = false;
-  if (!crt) return;
   scaledSize_ = size;
+  if (!crt) return;
   const int width = size >> 16, height = size & 0xFFFF;
   if (width <= 0 || height <= 0) return;
   // The same scaler as the window's and lumo-capture's, so the same pixels; the canvas takes
-  // them as RGBA bytes.
+  // them as RGBA bytes. Its light spreads across rows, so the whole picture is drawn again.
   monitor_.Resize(width_, height_, width, height);
   scaled_.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
   const FrameView frame{pixels_.data(), width_, height_, palette_};
@@ -208,11 +256,13 @@ void WebDisplay::DrawIfChanged() {
 void WebDisplay::ShowFrame(const FrameView& frame) {
   KeepFrame(frame);
   changed_ = true;
+  dirtyTop_ = 0;
+  dirtyBottom_ = height_;
   DrawIfChanged();
 }
 
 void WebDisplay::Present(const FrameView& frame, uint64_t /*emulatedUs*/) {
-  KeepFrame(frame);
+  if (!forwarding_) KeepFrame(frame);
 }
 
 void WebDisplay::HandToBrowser(double sleepMs) {
@@ -222,6 +272,10 @@ void WebDisplay::HandToBrowser(double sleepMs) {
 }
 
 void WebDisplay::CollectKeys(uint64_t emulatedUs) {
+  if (forwarding_) {
+    forward_.CollectKeys(emulatedUs);
+    return;
+  }
   if (paused_) {
     // While paused the show's time stands still; the page still answers.
     while (paused_) HandToBrowser(kPausePollMs);
@@ -237,7 +291,7 @@ void WebDisplay::CollectKeys(uint64_t emulatedUs) {
 
 void WebDisplay::WaitFor(uint64_t emulatedUs) {
   const double now = emscripten_get_now();
-  if (fast_) {
+  if (fast_ || forwarding_) {
     if (now - lastYieldMs_ >= kFastYieldMs) HandToBrowser(0);
     return;
   }
@@ -266,6 +320,8 @@ bool WebDisplay::OnKeyDown(const DomKeyPress& press) {
   const std::string_view name = press.key;
   if (press.ctrl && name == "F5") {
     LumoPageWindowKey("picture");
+  } else if (press.ctrl && name == "F7") {
+    LumoPageWindowKey("record");
   } else if (press.ctrl && name == "F11") {
     SetSpeedClass(Slower(CurrentSpeedClass()));
   } else if (press.ctrl && name == "F12") {
@@ -276,10 +332,12 @@ bool WebDisplay::OnKeyDown(const DomKeyPress& press) {
   } else if (press.alt && name == "Enter") {
     LumoPageWindowKey("fullscreen");
   } else {
+    // Reload, find, print, the address bar, history and the focus order are the browser's.
+    if (press.ctrl || press.alt || press.meta || name == "Tab") return true;
     PcKey key;
     if (!DomKeyToPcKey(press, key)) return true;
     // The PC's type-ahead buffer drops what it cannot hold; so does this queue, while paused.
-    if (pending_.size() < kMaxPendingKeys) pending_.push_back(key);
+    if (!forwarding_ && pending_.size() < kMaxPendingKeys) pending_.push_back(key);
     return false;
   }
   ShowStatus();
@@ -287,7 +345,11 @@ bool WebDisplay::OnKeyDown(const DomKeyPress& press) {
 }
 
 void WebDisplay::TogglePause() {
-  paused_ = !paused_;
+  SetPaused(!paused_);
+}
+
+void WebDisplay::SetPaused(bool paused) {
+  paused_ = paused;
   ShowStatus();
 }
 

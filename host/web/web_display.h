@@ -3,9 +3,13 @@
 // At every retrace the back end keeps the visible page and palette; just before it hands the
 // browser its turn (a sleep of the clock's wait, which ASYNCIFY turns into a return to the event
 // loop) it gives the page the newest frame, which expands it through the palette and scales it.
-// Key presses become PC keys with the player's mapping; the player's window keys (Ctrl+F5
-// picture, Ctrl+F11/F12 speed, Alt+Pause pause, Alt+Enter full screen) stay with the page. Paced
-// to the host clock unless a fast run was asked for.
+// Key presses on the picture become PC keys with the player's mapping; the player's window keys
+// (Ctrl+F5 picture, Ctrl+F7 recording, Ctrl+F11/F12 speed, Alt+Pause pause, Alt+Enter full
+// screen) stay with the page, and every other key with Ctrl, Alt or Meta, and Tab, is left to the
+// browser. The page is handed only the rows that changed since its last frame; with a monitor
+// other than sharp the back end also scales the whole picture itself, at the canvas's size, and
+// hands the page that. Paced to the host clock unless a fast run was asked for; while forwarding
+// (the run before a chosen item) nothing is shown and nothing waits.
 #pragma once
 
 #include <cstdint>
@@ -54,12 +58,18 @@ class WebDisplay : public DisplayBackend {
   // The monitor the page shows the picture on (sharp, drawn by the page itself, unless told).
   void SetMonitor(const MonitorChoice& monitor) { monitor_.Choose(monitor); }
 
+  // While forwarding the show plays unseen, as fast as it can, with Space pressed every two
+  // emulated seconds as lumo-capture presses it; the page's own keys wait until it ends.
+  void SetForwarding(bool forwarding);
+
   // Gives the page the frame on screen now, whatever was drawn before (the frozen last frame).
   void ShowFrame(const FrameView& frame);
 
   // Called from the page's key handler; true when the page should keep the browser's default.
   bool OnKeyDown(const DomKeyPress& press);
   void TogglePause();
+  void SetPaused(bool paused);
+  bool Paused() const { return paused_; }
 
  private:
   void KeepFrame(const FrameView& frame);
@@ -68,6 +78,8 @@ class WebDisplay : public DisplayBackend {
   void ShowStatus();
 
   HeadlessDisplay script_;
+  HeadlessDisplay forward_;
+  bool forwarding_ = false;
   bool fast_ = false;
   bool open_ = false;
   bool paused_ = false;
@@ -80,6 +92,8 @@ class WebDisplay : public DisplayBackend {
   PaletteType palette_{};
   bool graphics_ = false;
   bool changed_ = false;
+  int dirtyTop_ = 0;  // the rows [dirtyTop_, dirtyBottom_) changed since the page's last frame
+  int dirtyBottom_ = 0;
   bool paceStarted_ = false;
   double paceHostStartMs_ = 0;
   uint64_t paceEmulatedStartUs_ = 0;

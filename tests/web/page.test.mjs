@@ -9,7 +9,7 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -37,8 +37,15 @@ after(async () => {
   await server?.close();
 });
 
+// Each page in a browser context of its own, so no test sees the choices another one stored.
 async function openPage(query, viewport = { width: 1024, height: 768 }) {
-  const page = await chromium.browser.newPage();
+  const context = await chromium.browser.createBrowserContext();
+  const page = await context.newPage();
+  const closePage = page.close.bind(page);
+  page.close = async () => {
+    await closePage();
+    await context.close();
+  };
   const problems = [];
   page.on('pageerror', (error) => problems.push(error.message));
   await page.setViewport(viewport);
@@ -122,7 +129,7 @@ test('the extended-precision arithmetic gives the x87 results in WebAssembly', (
 });
 
 test('the opening titles appear on the canvas and keys move the show on', async () => {
-  const page = await openPage('?autoplay=1&seed=0');
+  const page = await openPage('?autoplay=1&warned=1&seed=0');
   try {
     // The first title line is drawn in light yellow.
     await waitFor(page, () => window.lumo.frame() !== null);
@@ -160,13 +167,12 @@ test('the opening titles appear on the canvas and keys move the show on', async 
 test('keys reach the show with the player mapping', async () => {
   // Each key moves the show on by one item; an extended key is read as 0 and then its scan code,
   // the scan code by the next item's read.
-  const page = await openPage('?autoplay=1&seed=0&hold=0');
+  const page = await openPage('?autoplay=1&warned=1&seed=0&hold=0');
   try {
     await waitFor(page, () => window.lumoEvents.some((e) => e.event === 'caption'));
     // The machine card flushes the keys typed while it was drawn; give it time to wait for one.
     await new Promise((resolve) => setTimeout(resolve, 1500));
-    const presses = [['ArrowUp'], ['F10'], ['Enter'], ['Control', 'c'], ['Shift', 'A'],
-      ['Backspace']];
+    const presses = [['ArrowUp'], ['F10'], ['Enter'], ['x'], ['Shift', 'A'], ['Backspace']];
     for (const press of presses) {
       const shown = (await events(page)).filter((e) => e.event === 'caption').length;
       for (const key of press) await page.keyboard.down(key);
@@ -178,7 +184,7 @@ test('keys reach the show with the player mapping', async () => {
     }
     await waitFor(page, () => window.lumoEvents.filter((e) => e.event === 'key-read').length >= 8);
     const reads = (await events(page)).filter((e) => e.event === 'key-read').map((e) => e.key);
-    assert.deepEqual(reads.slice(0, 8), [0, 0x48, 0, 0x44, 13, 3, 65, 8]);
+    assert.deepEqual(reads.slice(0, 8), [0, 0x48, 0, 0x44, 13, 120, 65, 8]);
     assert.deepEqual(page.problems, []);
   } finally {
     await page.close();
@@ -186,7 +192,7 @@ test('keys reach the show with the player mapping', async () => {
 });
 
 test('Esc ends the show with exit code 0 and the page offers to play again', async () => {
-  const page = await openPage('?autoplay=1&seed=0');
+  const page = await openPage('?autoplay=1&warned=1&seed=0');
   try {
     await waitFor(page, () => window.lumoEvents.some((e) => e.event === 'caption'));
     await pressUntil(page, 'Escape', () => window.lumoExit !== undefined);
@@ -202,29 +208,77 @@ test('Esc ends the show with exit code 0 and the page offers to play again', asy
     // Play again starts a fresh run at once, on the same machine.
     await Promise.all([page.waitForNavigation(), page.click('#again')]);
     assert.match(page.url(), /autoplay=1/);
+    assert.match(page.url(), /machine=vga/);
+    assert.match(page.url(), /seed=0/);
     await waitFor(page, () => window.lumoEvents.some((e) => e.event === 'caption'));
   } finally {
     await page.close();
   }
 });
 
-test('a bad value in the address gives a message instead of a show', async () => {
+test('bad values in the address are named on the panel, in the page\'s words', async () => {
+  const long = '7'.repeat(10000);
   const cases = [
-    { query: '?machine=pdp11', says: 'unknown machine "pdp11"' },
-    { query: '?autoplay=1&speed=z80', says: 'z80' },
-    { query: '?autoplay=1&stop-after=soon', says: 'soon' },
+    { query: '?machine=pdp11', says: ['no machine "pdp11"'] },
+    { query: '?autoplay=1&warned=1&speed=z80', says: ['unknown speed "z80"', 'without speed='] },
+    { query: '?autoplay=1&warned=1&stop-after=soon', says: ['stop-after="soon"'] },
+    { query: '?seed=-1&hold=-2', says: ['seed="-1"', 'hold="-2"'], never: ['write --', '--'] },
+    { query: '?seed=' + long, says: ['seed="' + '7'.repeat(40) + '…"'], never: ['7'.repeat(41)] },
+    { query: '?from=nothing', says: ['from=: no item of the show is called "nothing"'],
+      never: ['--list'] },
+    { query: '?autoplay=1&warned=1&monitor=tv', says: ['unknown monitor "tv"', 'without monitor='],
+      monitor: 'sharp' },
   ];
-  for (const { query, says } of cases) {
+  for (const { query, says, never = [], monitor } of cases) {
     const page = await openPage(query);
     try {
-      await waitFor(page, () => window.lumoRefused !== undefined);
-      const text = await page.evaluate(() => document.getElementById('message-text').textContent);
-      assert.match(text, /^Lumo cannot start with this address: /, query);
-      assert.ok(text.includes(says), `${query}: ${text}`);
-      assert.deepEqual(await events(page), [], query);
+      await waitFor(page, () => !document.getElementById('panel').hidden);
+      const text = await page.evaluate(() => document.getElementById('problem').textContent);
+      for (const part of says) assert.ok(text.includes(part), `${query.slice(0, 40)}: ${text}`);
+      for (const part of never) assert.ok(!text.includes(part), `${query.slice(0, 40)}: ${text}`);
+      if (monitor !== undefined) {
+        assert.equal(await page.evaluate(() => document.getElementById('monitor').value), monitor);
+      }
+      assert.deepEqual(await events(page), [], query.slice(0, 40));
+      // Play goes on without the bad values.
+      await page.click('#play');
+      await waitFor(page, () => window.lumoEvents.some((e) => e.event === 'caption'));
     } finally {
       await page.close();
     }
+  }
+});
+
+test('every link shows the warning first; unknown and repeated parameters are named', async () => {
+  const page = await openPage('?autoplay=1&keys=1:Space&machine=EGA128&colour=red&seed=5&seed=6');
+  try {
+    await waitFor(page, () => !document.getElementById('panel').hidden);
+    const panel = await page.evaluate(() => ({
+      notes: document.getElementById('notes').textContent,
+      machine: document.getElementById('machine').value,
+      seed: document.getElementById('seed-value').textContent,
+      toolbarShown: getComputedStyle(document.getElementById('toolbar')).display !== 'none',
+    }));
+    assert.deepEqual(panel, { notes: 'Not used: colour. Given twice, the first is used: seed.',
+      machine: 'ega128', seed: '5', toolbarShown: false });
+    assert.deepEqual(await events(page), []);
+  } finally {
+    await page.close();
+  }
+});
+
+test('with reduced motion the page never starts by itself', async () => {
+  const page = await chromium.browser.newPage();
+  try {
+    await page.emulateMediaFeatures([{ name: 'prefers-reduced-motion', value: 'reduce' }]);
+    await page.goto(server.url + '?autoplay=1&warned=1&seed=0');
+    await waitFor(page, () => !document.getElementById('panel').hidden);
+    assert.ok(await page.evaluate(() =>
+      document.getElementById('warning').classList.contains('stands-out')));
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    assert.deepEqual(await events(page), []);
+  } finally {
+    await page.close();
   }
 });
 
@@ -253,7 +307,7 @@ test('the picture fills the largest 4:3 rectangle of the page', async () => {
   const sizes = [{ width: 1280, height: 800 }, { width: 700, height: 900 },
     { width: 1920, height: 1080 }];
   for (const viewport of sizes) {
-    const page = await openPage('?autoplay=1&seed=0&keys=60:Space&stop-after=1', viewport);
+    const page = await openPage('?autoplay=1&warned=1&seed=0&keys=60:Space&stop-after=1', viewport);
     try {
       await waitFor(page, () => window.lumoExit !== undefined);
       const box = await page.evaluate(() => window.lumo.layout());
@@ -291,7 +345,7 @@ for (const run of kFrozenCases) {
   test(`frozen frame equals lumo-capture's: ${run.name}`, async () => {
     const expected = captureRun(run);
     const query = new URLSearchParams({ seed: String(run.seed), 'stop-after': String(run.stopAfter),
-      fast: '1', autoplay: '1' });
+      fast: '1', autoplay: '1', warned: '1' });
     if (run.keys !== undefined) query.set('keys', run.keys);
     if (run.hold !== undefined) query.set('hold', String(run.hold));
     const page = await openPage('?' + query.toString());
@@ -314,7 +368,7 @@ for (const run of kFrozenCases) {
 }
 
 test('the window keys and buttons stay with the page', async () => {
-  const page = await openPage('?autoplay=1&seed=0&hold=0.5');
+  const page = await openPage('?autoplay=1&warned=1&seed=0&hold=0.5');
   try {
     await waitFor(page, () => window.lumoEvents.some((e) => e.event === 'caption'));
     const status = () => page.evaluate(() => document.getElementById('status').textContent);
@@ -350,7 +404,7 @@ test('the window keys and buttons stay with the page', async () => {
 });
 
 test('a refusal at start-up shows on the text screen, with exit code 1', async () => {
-  const page = await openPage('?autoplay=1&machine=none');
+  const page = await openPage('?autoplay=1&warned=1&machine=none');
   try {
     await waitFor(page, () => window.lumoExit !== undefined);
     assert.deepEqual(await page.evaluate(() => window.lumoExit), { code: 1, stopped: false });
@@ -366,7 +420,8 @@ test('a refusal at start-up shows on the text screen, with exit code 1', async (
 // picture at the canvas's size pixel for pixel, since the module runs the same scaler.
 test('the crt monitor shows the pixels of lumo-capture --monitor crt', async () => {
   const run = { seed: 1234, hold: 0.5, stopAfter: 20 };
-  const page = await openPage('?seed=1234&hold=0.5&stop-after=20&fast=1&autoplay=1&monitor=crt',
+  const page = await openPage(
+    '?seed=1234&hold=0.5&stop-after=20&fast=1&autoplay=1&warned=1&monitor=crt',
     { width: 1200, height: 1000 });
   try {
     await waitFor(page, () => window.lumoExit !== undefined);
@@ -389,5 +444,294 @@ test('the crt monitor shows the pixels of lumo-capture --monitor crt', async () 
     assert.deepEqual(page.problems, []);
   } finally {
     await page.close();
+  }
+});
+
+// The canvas's pixels as a short digest, read in the page.
+const canvasDigest = (page) => page.evaluate(() => {
+  const canvas = document.getElementById('screen');
+  const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+  let hash = 0x811c9dc5, lit = 0;
+  for (let i = 0; i < data.length; i++) {
+    hash = Math.imul(hash ^ data[i], 0x01000193) >>> 0;
+    if ((i & 3) !== 3 && data[i] > 64) lit++;
+  }
+  return { size: canvas.width + 'x' + canvas.height, hash, lit };
+});
+
+// A still picture has no next frame to bring a new size: the module draws it again at the
+// canvas's new size, and at the old size again the very same pixels as before.
+test('the crt monitor draws a still picture again when the page changes size', async () => {
+  const page = await openPage('?autoplay=1&warned=1&seed=0&hold=0&monitor=crt');
+  try {
+    await waitFor(page, () => window.lumoEvents.some((e) => e.event === 'caption'));
+    const drawn = () => waitFor(page, () => {
+      const box = window.lumo.layout();
+      return box.drawnWidth === box.backingWidth && box.drawnHeight === box.backingHeight;
+    });
+    // The machine card waits for a key once drawn: two digests a moment apart agree.
+    let before = await canvasDigest(page);
+    for (let tries = 0; tries < 20; tries++) {
+      await new Promise((resolve) => setTimeout(resolve, 500));
+      const now = await canvasDigest(page);
+      if (now.hash === before.hash) break;
+      before = now;
+    }
+    assert.equal(before.size, '976x732');
+    assert.ok(before.lit > 0, 'a black canvas');
+    await page.setViewport({ width: 800, height: 636 });
+    await waitFor(page, () => window.lumo.layout().backingWidth === 800);
+    await drawn();
+    const smaller = await canvasDigest(page);
+    assert.equal(smaller.size, '800x600');
+    assert.ok(smaller.lit > 0, 'a black canvas at the new size');
+    await page.setViewport({ width: 1024, height: 768 });
+    await waitFor(page, () => window.lumo.layout().backingWidth === 976);
+    await drawn();
+    assert.deepEqual(await canvasDigest(page), before);
+    assert.deepEqual(page.problems, []);
+  } finally {
+    await page.close();
+  }
+});
+
+test('the machine and monitor chosen are kept for the next visit until forgotten', async () => {
+  const page = await openPage('?seed=0');
+  const panel = () => page.evaluate(() => ({
+    machine: document.getElementById('machine').value,
+    monitor: document.getElementById('monitor').value,
+  }));
+  try {
+    await waitFor(page, () => !document.getElementById('panel').hidden);
+    assert.deepEqual(await panel(), { machine: 'vga', monitor: 'sharp' });
+    await page.select('#machine', 'ega128');
+    await page.select('#monitor', 'crt-mask');
+    await page.click('#play');
+    await waitFor(page, () => window.lumoEvents.some((e) => e.event === 'caption'));
+    // The address repeats the run with the monitor too.
+    assert.match(page.url(), /monitor=crt-mask/);
+    await page.goto(server.url + '?seed=0');
+    await waitFor(page, () => !document.getElementById('panel').hidden);
+    assert.deepEqual(await panel(), { machine: 'ega128', monitor: 'crt-mask' });
+    // The address wins over what was kept.
+    await page.goto(server.url + '?seed=0&monitor=sharp&machine=vga');
+    await waitFor(page, () => !document.getElementById('panel').hidden);
+    assert.deepEqual(await panel(), { machine: 'vga', monitor: 'sharp' });
+    await page.goto(server.url + '?seed=0');
+    await waitFor(page, () => !document.getElementById('panel').hidden);
+    await page.click('#forget');
+    assert.deepEqual(await panel(), { machine: 'vga', monitor: 'sharp' });
+    assert.match(await page.evaluate(() => document.getElementById('problem').textContent),
+      /machine and monitor choices are forgotten/);
+    await page.goto(server.url + '?seed=0');
+    await waitFor(page, () => !document.getElementById('panel').hidden);
+    assert.deepEqual(await panel(), { machine: 'vga', monitor: 'sharp' });
+    assert.deepEqual(page.problems, []);
+  } finally {
+    await page.close();
+  }
+});
+
+// ---- Touch, the tab, screen readers, the browser's keys, recording ----
+
+const kPhone = { width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 2 };
+
+test('on a phone the show is played by touch alone: tap, Y/N, Quit', async () => {
+  // From the card before the first plot, on a PC without a coprocessor, which asks Y or N.
+  const page = await openPage('?machine=pc8088&seed=0&from=quadric-surfaces-card', kPhone);
+  try {
+    await waitFor(page, () => !document.getElementById('panel').hidden);
+    await page.tap('#play');
+    await waitFor(page, () => !document.getElementById('touch').hidden);
+    await waitFor(page, () => !document.getElementById('touch-yes').hidden);
+    const reads = async () => (await events(page)).filter((e) => e.event === 'key-read').length;
+    const before = await reads();
+    await page.tap('#touch-yes');
+    await waitFor(page, (count) => window.lumoEvents.filter((e) => e.event === 'key-read')
+      .length > count, before);
+    assert.equal((await events(page)).filter((e) => e.event === 'key-read').at(-1).key, 121);
+    await waitFor(page, () => document.getElementById('touch-yes').hidden);
+    // A tap on the picture is Space: it moves the show on past the first plot.
+    await waitFor(page, () => window.lumoEvents.at(-1).event !== 'key-read');
+    for (let taps = 0; taps < 20; taps++) {
+      const count = await reads();
+      await page.tap('#screen');
+      try {
+        await page.waitForFunction((n) => window.lumoEvents.filter((e) => e.event ===
+          'key-read').length > n, { timeout: 2000, polling: 50 }, count);
+        break;
+      } catch {
+        // the item was still drawing; its key check comes later
+      }
+    }
+    assert.equal((await events(page)).filter((e) => e.event === 'key-read').at(-1).key, 32);
+    await page.tap('#touch-quit');
+    await waitFor(page, () => window.lumoExit !== undefined);
+    assert.deepEqual(await page.evaluate(() => window.lumoExit), { code: 0, stopped: false });
+    assert.deepEqual(page.problems, []);
+  } finally {
+    await page.close();
+  }
+});
+
+test('from= plays the show up to the item unseen and starts there', async () => {
+  const page = await openPage('?autoplay=1&warned=1&seed=0&from=laser-line-card');
+  try {
+    await waitFor(page, () => window.lumoEvents.some((e) => e.event === 'card' &&
+      e.second === 'Of The Laser Line'));
+    const items = (await events(page)).filter((e) => e.event === 'item').map((e) => e.step);
+    assert.equal(items.at(-1), 36);
+    assert.ok(await page.evaluate(() => document.getElementById('seeking').hidden));
+    assert.match(page.url(), /from=laser-line-card/);
+    assert.match(page.url(), /seed=0/);
+    // The address already carries the run; a link to this item names it.
+    await page.click('#copy-item');
+    await waitFor(page, () => window.lumoCopied !== undefined);
+    assert.match(await page.evaluate(() => window.lumoCopied), /from=laser-line-card/);
+  } finally {
+    await page.close();
+  }
+});
+
+test('a hidden tab pauses the show and a visible one resumes it', async () => {
+  const page = await openPage('?autoplay=1&warned=1&seed=0&hold=0.3');
+  try {
+    await waitFor(page, () => window.lumoEvents.some((e) => e.event === 'caption'));
+    const setHidden = (hidden) => page.evaluate((value) => {
+      Object.defineProperty(document, 'hidden', { configurable: true, get: () => value });
+      document.dispatchEvent(new Event('visibilitychange'));
+    }, hidden);
+    await setHidden(true);
+    await waitFor(page, () => document.getElementById('status').textContent
+      .startsWith('paused (tab hidden)'));
+    const count = (await events(page)).length;
+    await new Promise((resolve) => setTimeout(resolve, 1200));
+    assert.equal((await events(page)).length, count);
+    await setHidden(false);
+    await waitFor(page, (n) => window.lumoEvents.length > n, count);
+    assert.ok(!(await page.evaluate(() => document.getElementById('status').textContent))
+      .startsWith('paused'));
+  } finally {
+    await page.close();
+  }
+});
+
+test('the caption and the title cards are mirrored as text for screen readers', async () => {
+  const page = await openPage('?autoplay=1&warned=1&seed=0&hold=1');
+  try {
+    await waitFor(page, () => document.getElementById('live').textContent ===
+      'THE MACHINE THIS SHOW IS RUNNING ON');
+    await waitFor(page, () => document.getElementById('live').textContent ===
+      'AND NOW.... ON THE LIGHTER SIDE....');
+    const attributes = await page.evaluate(() => ({
+      live: document.getElementById('live').getAttribute('aria-live'),
+      canvas: document.getElementById('screen').getAttribute('aria-label'),
+    }));
+    assert.equal(attributes.live, 'polite');
+    assert.ok(attributes.canvas.length > 0);
+  } finally {
+    await page.close();
+  }
+});
+
+test('keys with Ctrl, Alt or Meta and Tab stay the browser\'s; F5 is the show\'s', async () => {
+  const page = await openPage('?autoplay=1&warned=1&seed=0');
+  try {
+    await waitFor(page, () => window.lumoEvents.some((e) => e.event === 'caption'));
+    await new Promise((resolve) => setTimeout(resolve, 1500));
+    await page.evaluate(() => {
+      window.lumoKeys = [];
+      window.addEventListener('keydown', (e) => window.lumoKeys.push(
+        (e.ctrlKey ? 'Ctrl+' : '') + (e.altKey ? 'Alt+' : '') + e.key + ':' + e.defaultPrevented));
+    });
+    const chord = async (modifier, key) => {
+      await page.keyboard.down(modifier);
+      await page.keyboard.press(key);
+      await page.keyboard.up(modifier);
+    };
+    await chord('Control', 'r');
+    await chord('Control', 'l');
+    await chord('Alt', 'ArrowLeft');
+    await page.keyboard.press('F5');
+    await waitFor(page, () => window.lumoKeys.some((k) => k.startsWith('F5')));
+    const keys = await page.evaluate(() => window.lumoKeys.filter((k) => !/(Control|Alt):/
+      .test(k)));
+    assert.deepEqual(keys, ['Ctrl+r:false', 'Ctrl+l:false', 'Alt+ArrowLeft:false', 'F5:true']);
+    await page.keyboard.press('Tab');
+    assert.notEqual(await page.evaluate(() => document.activeElement.id), 'stage');
+    await waitFor(page, () => window.lumoEvents.some((e) => e.event === 'key-pressed' &&
+      e.key === 0));
+    const typed = (await events(page)).filter((e) => e.event === 'key-pressed').map((e) => e.key);
+    assert.deepEqual(typed, [0]);  // F5 alone: an extended key, 0 first
+  } finally {
+    await page.close();
+  }
+});
+
+// The crt monitor's pictures come from the module rather than the page's own drawing; both are
+// recorded.
+for (const monitor of ['sharp', 'crt']) {
+  test(`Ctrl+F7 records what is shown as a 4:3 WebM (${monitor})`, async () => {
+    const page = await openPage(`?autoplay=1&warned=1&seed=0&monitor=${monitor}`);
+    const out = mkdtempSync(join(tmpdir(), 'lumo-web-recording-'));
+    try {
+      await waitFor(page, () => window.lumoEvents.some((e) => e.event === 'caption'));
+      const ctrlF7 = async () => {
+        await page.keyboard.down('Control');
+        await page.keyboard.press('F7');
+        await page.keyboard.up('Control');
+      };
+      await ctrlF7();
+      await waitFor(page, () => document.getElementById('record').textContent === 'Stop recording');
+      await page.keyboard.press('Space');  // the next item draws: frames to record
+      await new Promise((resolve) => setTimeout(resolve, 2500));
+      await ctrlF7();
+      await waitFor(page, () => window.lumoRecording !== undefined);
+      assert.match(await page.evaluate(() => document.getElementById('status').textContent),
+        /^Recording saved as lumo0001\.webm$/);
+      const file = join(out, 'recording.webm');
+      writeFileSync(file, Buffer.from(await page.evaluate(() => window.lumo.recording()), 'base64'));
+      const probe = JSON.parse(execFileSync('ffprobe', ['-v', 'error', '-count_frames',
+        '-select_streams', 'v:0', '-show_entries', 'stream=width,height,nb_read_frames',
+        '-of', 'json', file], { encoding: 'utf8' })).streams[0];
+      assert.equal(probe.width * 3, probe.height * 4, JSON.stringify(probe));
+      assert.ok(Number(probe.nb_read_frames) >= 5, JSON.stringify(probe));
+      // The picture itself was recorded, not a blank canvas.
+      const grey = execFileSync('ffmpeg', ['-v', 'error', '-i', file, '-vf', 'scale=64:48',
+        '-f', 'rawvideo', '-pix_fmt', 'gray', '-'], { maxBuffer: 1 << 26 });
+      assert.ok(grey.some((value) => value > 64), 'every recorded frame is black');
+      // None of it reached the show as F7.
+      const typed = (await events(page)).filter((e) => e.event === 'key-pressed' && e.key === 0);
+      assert.deepEqual(typed, []);
+    } finally {
+      await page.close();
+      rmSync(out, { recursive: true, force: true });
+    }
+  });
+}
+
+test('axe-core finds nothing to report on the panel, the show and the end', async () => {
+  const axe = join(here, 'node_modules/axe-core/axe.min.js');
+  const check = async (page, where) => {
+    await page.addScriptTag({ path: axe });
+    const result = await page.evaluate(async () => {
+      const report = await window.axe.run(document);
+      return report.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target).join(' ')}`);
+    });
+    assert.deepEqual(result, [], where);
+  };
+  for (const viewport of [{ width: 1024, height: 768 }, kPhone]) {
+    const page = await openPage('?seed=0', viewport);
+    try {
+      await waitFor(page, () => !document.getElementById('panel').hidden);
+      await check(page, 'the panel');
+      await page.click('#play');
+      await waitFor(page, () => window.lumoEvents.some((e) => e.event === 'caption'));
+      await check(page, 'the show');
+      await pressUntil(page, 'Escape', () => window.lumoExit !== undefined);
+      await check(page, 'the end');
+    } finally {
+      await page.close();
+    }
   }
 });

@@ -2,14 +2,19 @@
 # The browser build's tests, as CI runs them: builds the site (scripts/web.sh), installs Debian's
 # chromium and the locked npm packages (puppeteer-core never downloads a browser here), and runs
 # the page tests against build/bin/lumo-capture, which must be built first. Every wait in the
-# tests is bounded; the whole run takes under a minute on a 15-core machine once built.
+# tests is bounded; the whole run takes about four minutes on a 15-core machine once built.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 scripts/web.sh
+# The kernel benchmark's wasm program is built too (scripts/web.sh bench runs it), so its
+# stand-in for Google Benchmark cannot fall behind what the benchmark uses unnoticed.
+(export NODE_PATH=/usr/share/nodejs && cmake --build build-web --target bench_kernel_node -j "${LUMO_JOBS:-6}")
 
 packages=()
 command -v chromium > /dev/null || packages+=(chromium)
 command -v npm > /dev/null || packages+=(npm)
+# The recording test reads the page's WebM back with ffprobe.
+command -v ffprobe > /dev/null || packages+=(ffmpeg)
 scripts/apt_install.sh "${packages[@]}"
 
 cd tests/web
