@@ -34,6 +34,15 @@ EM_JS(void, LumoPageRefused, (const char* message), {
 EM_JS(void, LumoPageEnded, (int code, int stopped), {
   LumoPage.ended(code, stopped !== 0);
 });
+// A test asks for the screen at every item's start and at the end (see PageEvents).
+EM_JS(int, LumoPageWantsSamples, (), {
+  return window.lumoSampleItems === true ? 1 : 0;
+});
+EM_JS(void, LumoPageSample, (double atUs, const uint8_t* pixels, int width, int height,
+                             const uint8_t* palette), {
+  LumoPage.sample(atUs, HEAPU8.slice(pixels, pixels + width * height), width, height,
+                  HEAPU8.slice(palette, palette + 16));
+});
 // clang-format on
 
 constexpr const char* kFastFlag = "--fast";
@@ -42,7 +51,9 @@ constexpr int kRefusedExitCode = 2;
 class PageEvents : public lumo::EventSink {
  public:
   PageEvents(lumo::WebDisplay& display, std::optional<lumo::capture::ItemRef> from)
-      : display_(display), span_(std::move(from), std::nullopt) {
+      : display_(display),
+        span_(std::move(from), std::nullopt),
+        sampling_(LumoPageWantsSamples() != 0) {
     display_.SetForwarding(!span_.Inside());
   }
 
@@ -55,12 +66,24 @@ class PageEvents : public lumo::EventSink {
     // lines and nothing else, as a JSON parse of an empty line would end the run.
     const std::string line = lumo::capture::EventLine(event, lumo::EmulatedMicros());
     if (!line.empty()) LumoPageEvent(line.c_str());
+    // The frame the viewer had in front of them as the previous item ended, and as the show
+    // ended, with the time of the retrace that presented it: the tests compare each with
+    // lumo-capture's picture stopped at that time, the whole show in one page run.
+    if (sampling_ && (event.kind == lumo::EventKind::Item || event.kind == lumo::EventKind::Exit)) {
+      lumo::FrameView frame;
+      uint64_t atUs = 0;
+      if (display_.LastPresented(frame, atUs)) {
+        LumoPageSample(static_cast<double>(atUs), frame.pixels, frame.width, frame.height,
+                       frame.palette.colors.data());
+      }
+    }
   }
   void OnStopped() { LumoPageEvent(lumo::capture::StoppedLine(lumo::EmulatedMicros()).c_str()); }
 
  private:
   lumo::WebDisplay& display_;
   lumo::capture::SpanTracker span_;
+  bool sampling_;
 };
 
 lumo::WebDisplay* activeDisplay = nullptr;

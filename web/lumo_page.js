@@ -41,14 +41,20 @@
   let recordTrack = null;
   let recordingCount = 0;
 
+  // The sixteen palette entries as RGBA pixels, for writing four bytes at a time.
+  function paletteLookup(palette) {
+    const lookup = new Uint32Array(16);
+    for (let i = 0; i < 16; i++) {
+      const [r, g, b] = egaRgb(palette[i]);
+      lookup[i] = (0xff << 24 | b << 16 | g << 8 | r) >>> 0;  // little-endian RGBA bytes
+    }
+    return lookup;
+  }
+
   // Rows [top, bottom) of the source canvas from the frame's indices.
   function expand(top, bottom) {
     const rgba = new Uint32Array(frame.image.data.buffer);
-    const lookup = new Uint32Array(16);
-    for (let i = 0; i < 16; i++) {
-      const [r, g, b] = egaRgb(frame.palette[i]);
-      lookup[i] = (0xff << 24 | b << 16 | g << 8 | r) >>> 0;  // little-endian RGBA bytes
-    }
+    const lookup = paletteLookup(frame.palette);
     const end = bottom * frame.width;
     for (let i = top * frame.width; i < end; i++) rgba[i] = lookup[frame.pixels[i] & 15];
     sourceContext.putImageData(frame.image, 0, 0, 0, top, frame.width, bottom - top);
@@ -271,6 +277,7 @@
     element('touch-no').hidden = !asking;
   }
 
+  const samples = [];
   window.lumoEvents = [];
   window.lumoEventTimes = [];  // when each event reached the page, for measuring the pace
   window.LumoPage = {
@@ -347,6 +354,11 @@
       if (stopped) return;  // the last frame stays, to be looked at
       message('The show has ended (exit code ' + code + ').', true);
     },
+    // Asked for by a test (window.lumoSampleItems): the frame presented last when an item
+    // started or the show ended, and the emulated microsecond of its retrace.
+    sample(atUs, pixels, width, height, palette) {
+      samples.push({ event: window.lumoEvents.length - 1, atUs, pixels, width, height, palette });
+    },
     refused(text) {
       running = false;
       window.lumoRefused = text;
@@ -406,6 +418,12 @@
     }
     return btoa(binary);
   };
+  function sampleRgba(pixels, palette) {
+    const lookup = paletteLookup(palette);
+    const rgba = new Uint32Array(pixels.length);
+    for (let i = 0; i < pixels.length; i++) rgba[i] = lookup[pixels[i] & 15];
+    return rgba;
+  }
   window.lumo = {
     frame() {
       if (!frame.image) return null;
@@ -417,6 +435,22 @@
     async recording() {
       if (!window.lumoRecording) return null;
       return toBase64(new Uint8Array(await window.lumoRecording.arrayBuffer()));
+    },
+    // The screens sampled for a test: the event each follows, its time and a SHA-256 of the
+    // RGBA picture, so a whole show's worth is compared without moving every picture.
+    async samples() {
+      const out = [];
+      for (const { event, atUs, pixels, width, height, palette } of samples) {
+        const rgba = sampleRgba(pixels, palette);
+        const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', rgba));
+        out.push({ event, atUs, width, height,
+          digest: Array.from(digest, (byte) => byte.toString(16).padStart(2, '0')).join('') });
+      }
+      return out;
+    },
+    sample(index) {
+      const { width, height, pixels, palette } = samples[index];
+      return { width, height, rgba: toBase64(new Uint8Array(sampleRgba(pixels, palette).buffer)) };
     },
     layout() {
       const box = screen.getBoundingClientRect();
