@@ -4,9 +4,12 @@
 // options, so names, checks and messages are the same; a bad value is reported on the page and
 // nothing starts. The run's events go to the page as the lines of lumo-capture's log, and when a
 // stop time ends the run its last frame stays on the page to be compared with lumo-capture's
-// picture. With `from` the show before that item plays unseen and at once, as `lumo --from` does.
+// picture. The page's pictures are written by lumo-capture's PNG writer, compiled in. With `from`
+// the show before that item plays unseen and at once, as `lumo --from` does.
 #include <emscripten.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -16,6 +19,7 @@
 #include "app/capture/options.h"
 #include "app/capture/span.h"
 #include "framework/run_session.h"
+#include "host/png_image.h"
 #include "host/web/web_display.h"
 #include "pc/clock.h"
 #include "pc/machine.h"
@@ -87,6 +91,7 @@ class PageEvents : public lumo::EventSink {
 };
 
 lumo::WebDisplay* activeDisplay = nullptr;
+std::vector<uint8_t> pagePicture;
 
 }  // namespace
 
@@ -136,6 +141,25 @@ EMSCRIPTEN_KEEPALIVE const char* LumoWebCheck(const char* lines) {
     problem = "unknown machine";
   }
   return problem.c_str();
+}
+
+// The page's Save picture: the frame it shows (palette indices and the sixteen EGA colour
+// numbers) encoded by lumo-capture's own PNG writer, so the file is the one lumo-capture writes.
+// Returns the bytes, which stay until the next picture; LumoWebPngSize gives their count, 0 when
+// the frame could not be encoded.
+EMSCRIPTEN_KEEPALIVE const uint8_t* LumoWebPng(const uint8_t* pixels, int width, int height,
+                                               const uint8_t* colours) {
+  lumo::FrameView frame;
+  frame.pixels = pixels;
+  frame.width = width;
+  frame.height = height;
+  std::copy(colours, colours + frame.palette.colors.size(), frame.palette.colors.begin());
+  pagePicture = lumo::EncodePng(frame);
+  return pagePicture.data();
+}
+
+EMSCRIPTEN_KEEPALIVE int LumoWebPngSize() {
+  return static_cast<int>(pagePicture.size());
 }
 
 // The machines the start panel offers, as a JSON array of {name, description, coprocessor}.

@@ -1,6 +1,6 @@
-// The page of the browser build: start panel, canvas, buttons, touch controls, recording, the PNG
-// writer and the hooks the module calls (LumoPage.draw, .event, .status, .windowKey,
-// .forwarding, .ended, .refused).
+// The page of the browser build: start panel, canvas, buttons, touch controls, recording and the
+// hooks the module calls (LumoPage.draw, .event, .status, .windowKey, .forwarding, .ended,
+// .refused, .sample). Saved pictures are written by the module, with lumo-capture's PNG writer.
 //
 // The module hands over palette indices and the sixteen EGA colour numbers of each new frame; the
 // page expands them (each colour channel 00, 55, AA or FF) into a 640-wide source canvas and
@@ -118,81 +118,21 @@
     terminal.hidden = graphics;
   }
 
-  // ---- PNG: a 4-bit indexed picture with its 16-entry palette, as the player writes it ----
+  // ---- PNG: the frame shown, written by lumo-capture's own PNG writer in the module ----
 
-  const crcTable = (() => {
-    const table = new Uint32Array(256);
-    for (let n = 0; n < 256; n++) {
-      let c = n;
-      for (let k = 0; k < 8; k++) c = (c & 1) ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-      table[n] = c >>> 0;
-    }
-    return table;
-  })();
-
-  function chunk(type, data) {
-    const out = new Uint8Array(12 + data.length);
-    const view = new DataView(out.buffer);
-    view.setUint32(0, data.length);
-    for (let i = 0; i < 4; i++) out[4 + i] = type.charCodeAt(i);
-    out.set(data, 8);
-    let crc = 0xffffffff;
-    for (let i = 4; i < 8 + data.length; i++) crc = crcTable[(crc ^ out[i]) & 0xff] ^ (crc >>> 8);
-    view.setUint32(8 + data.length, (crc ^ 0xffffffff) >>> 0);
-    return out;
-  }
-
-  async function deflate(bytes) {
-    const stream = new Blob([bytes]).stream().pipeThrough(new CompressionStream('deflate'));
-    return new Uint8Array(await new Response(stream).arrayBuffer());
-  }
-
-  // The screen filled a 4:3 monitor, so a pixel is 3 x width wide to 4 x height tall (48:35 at
-  // 640x350), in lowest terms, as lumo-capture's pictures say.
-  function pixelShape(width, height) {
-    const gcd = (a, b) => (b === 0 ? a : gcd(b, a % b));
-    const across = 3 * width, down = 4 * height, common = gcd(across, down);
-    const data = new Uint8Array(9);
-    const view = new DataView(data.buffer);
-    view.setUint32(0, across / common);
-    view.setUint32(4, down / common);
-    return data;  // unit 0: an aspect ratio only
-  }
-
-  async function encodePng() {
+  function encodePng() {
     const { width, height, pixels, palette } = frame;
-    const header = new Uint8Array(13);
-    const view = new DataView(header.buffer);
-    view.setUint32(0, width);
-    view.setUint32(4, height);
-    header.set([4, 3, 0, 0, 0], 8);  // 4 bits, palette colour, deflate, no filter, no interlace
-    const colours = new Uint8Array(48);
-    for (let i = 0; i < 16; i++) colours.set(egaRgb(palette[i]), i * 3);
-    const rowBytes = Math.ceil(width / 2);
-    const raw = new Uint8Array(height * (rowBytes + 1));
-    for (let y = 0; y < height; y++) {
-      const row = y * (rowBytes + 1) + 1;
-      for (let x = 0; x < width; x++) {
-        raw[row + (x >> 1)] |= (pixels[y * width + x] & 15) << ((x & 1) ? 0 : 4);
-      }
+    const pixelsAt = Module._malloc(pixels.length);
+    const paletteAt = Module._malloc(16);
+    try {
+      Module.HEAPU8.set(pixels, pixelsAt);
+      Module.HEAPU8.set(palette, paletteAt);
+      const bytesAt = Module._LumoWebPng(pixelsAt, width, height, paletteAt);
+      return Module.HEAPU8.slice(bytesAt, bytesAt + Module._LumoWebPngSize());
+    } finally {
+      Module._free(pixelsAt);
+      Module._free(paletteAt);
     }
-    const parts = [new Uint8Array([137, 80, 78, 71, 13, 10, 26, 10]), chunk('IHDR', header),
-      chunk('PLTE', colours), chunk('pHYs', pixelShape(width, height)),
-      chunk('IDAT', await deflate(raw)), chunk('IEND', new Uint8Array(0))];
-    return new Uint8Array(await new Blob(parts).arrayBuffer());
-  }
-
-  async function savePicture() {
-    if (frame.width === 0) return;
-    const bytes = await encodePng();
-    pictureCount += 1;
-    const link = document.createElement('a');
-    link.href = URL.createObjectURL(new Blob([bytes], { type: 'image/png' }));
-    link.download = 'lumo' + String(pictureCount).padStart(4, '0') + '.png';
-    document.body.appendChild(link);
-    link.click();
-    link.remove();
-    setTimeout(() => URL.revokeObjectURL(link.href), 1000);
   }
 
   function download(blob, name) {
@@ -205,9 +145,13 @@
     setTimeout(() => URL.revokeObjectURL(link.href), 1000);
   }
 
-  async function savePicture() {
+  function savePicture() {
     if (frame.width === 0) return;
-    const bytes = await encodePng();
+    const bytes = encodePng();
+    if (bytes.length === 0) {
+      say('The picture could not be written');
+      return;
+    }
     pictureCount += 1;
     const name = 'lumo' + String(pictureCount).padStart(4, '0') + '.png';
     download(new Blob([bytes], { type: 'image/png' }), name);
@@ -429,8 +373,8 @@
       if (!frame.image) return null;
       return { width: frame.width, height: frame.height, rgba: toBase64(frame.image.data) };
     },
-    async png() {
-      return toBase64(await encodePng());
+    png() {
+      return toBase64(encodePng());
     },
     async recording() {
       if (!window.lumoRecording) return null;

@@ -111,7 +111,8 @@ function captureRun({ seed, keys, hold, stopAfter }) {
     assert.ok(stopped, 'lumo-capture wrote no stopped picture');
     const log = readFileSync(join(out, 'log.jsonl'), 'utf8').trim().split('\n')
       .map((line) => JSON.parse(line));
-    return { frame: decodePng(readFileSync(join(out, stopped))), log };
+    const png = readFileSync(join(out, stopped));
+    return { frame: decodePng(png), png, log };
   } finally {
     rmSync(out, { recursive: true, force: true });
   }
@@ -349,14 +350,44 @@ for (const run of kFrozenCases) {
       assert.ok(frame.rgba.equals(expected.frame.rgba), firstDifference(frame, expected.frame));
       assert.ok(countPixels(frame, [0, 0, 0]) < frame.width * frame.height, 'an all-black frame');
       assert.deepEqual(await events(page), expected.log);
-      // The picture button writes the same picture as an indexed PNG.
-      const png = decodePng(Buffer.from(await page.evaluate(() => window.lumo.png()), 'base64'));
-      assert.ok(png.rgba.equals(expected.frame.rgba), 'the page PNG differs');
+      // The picture button writes lumo-capture's very file: the same writer, zlib and libpng.
+      const png = Buffer.from(await page.evaluate(() => window.lumo.png()), 'base64');
+      assert.ok(png.equals(expected.png), `the page's PNG (${png.length} bytes) is not ` +
+        `lumo-capture's (${expected.png.length} bytes)`);
     } finally {
       await page.close();
     }
   });
 }
+
+test('Save picture downloads the very file lumo-capture writes', async () => {
+  // The other video mode, whose pixels have another shape.
+  const run = { seed: 1234, hold: 0.5, stopAfter: 64.6 };
+  const expected = captureRun(run);
+  const out = mkdtempSync(join(tmpdir(), 'lumo-web-download-'));
+  const query = new URLSearchParams({ seed: String(run.seed), hold: String(run.hold),
+    'stop-after': String(run.stopAfter), fast: '1', autoplay: '1', warned: '1' });
+  const page = await openPage('?' + query.toString());
+  try {
+    const session = await page.target().createCDPSession();
+    await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: out });
+    await waitFor(page, () => window.lumoExit !== undefined);
+    await page.click('#picture');
+    await waitFor(page, () => document.getElementById('status').textContent ===
+      'Picture saved as lumo0001.png');
+    const file = join(out, 'lumo0001.png');
+    for (let wait = 0; wait < 100 && !readdirSync(out).includes('lumo0001.png'); wait++) {
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+    const saved = readFileSync(file);
+    assert.equal(`${expected.frame.width}x${expected.frame.height}`, '640x200');
+    assert.ok(saved.equals(expected.png), `${saved.length} bytes, lumo-capture's ` +
+      `${expected.png.length}`);
+  } finally {
+    await page.close();
+    rmSync(out, { recursive: true, force: true });
+  }
+});
 
 // The whole show, once a machine: when each item starts (the one before has ended) and when the
 // show ends, the page keeps the frame presented last and the time of the retrace that presented
