@@ -60,9 +60,9 @@ fi
 # entries for the archives this system installs from, with lists and cache under $out/apt.
 apt_dir=$PWD/$out/apt
 sources_dir=$PWD/$out/sources
-apt_options=(-o "Dir::Etc::SourceList=$apt_dir/sources.list" -o "Dir::Etc::SourceParts=$apt_dir/parts"
-  -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache"
-  -o "APT::Sandbox::User=$(id -un)" -q)
+apt_options=(-o "Dir::Etc::SourceList=$apt_dir/sources.list"
+  -o "Dir::Etc::SourceParts=$apt_dir/parts" -o "Dir::State::Lists=$apt_dir/lists"
+  -o "Dir::Cache=$apt_dir/cache" -o "APT::Sandbox::User=$(id -un)" -q)
 
 # The system's Debian archives, as deb-src lines: one-line entries and deb822 stanzas whose suite
 # is this release's own, its updates or its security updates.
@@ -95,7 +95,8 @@ debian_source_lines() {
       { name = tolower($1); sub(/:$/, "", name); $1 = ""; sub(/^[ \t]+/, ""); value = $0
         if (name == "types") types = value; else if (name == "uris") uris = value
         else if (name == "suites") suite = value; else if (name == "components") parts = value
-        else if (name == "signed-by") key = value; else if (name == "enabled") enabled = tolower(value) }
+        else if (name == "signed-by") key = value
+        else if (name == "enabled") enabled = tolower(value) }
       END { flush() }' "$file"
   done
 }
@@ -132,7 +133,8 @@ fetch_debian_source() {
   for candidate in "${candidates[@]}"; do
     rm -rf "$work"
     mkdir -p "$work"
-    if (cd "$work" && apt-get "${apt_options[@]}" source "$name=$candidate") > "$work.log" 2>&1; then
+    if (cd "$work" && apt-get "${apt_options[@]}" source "$name=$candidate") > "$work.log" 2>&1
+    then
       [ "$candidate" = "$version" ] ||
         echo "scripts/web.sh: $name $version is no longer in the archive; using $candidate" >&2
       rm -rf "${sources_dir:?}/$name"
