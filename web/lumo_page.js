@@ -508,7 +508,7 @@
     element('touch').hidden = !touchControls;
     document.body.classList.remove('bare');
     showGraphics(false);
-    stage.focus();
+    focusStage();
     window.lumoStarted = true;
     running = true;
     rememberRun();
@@ -599,7 +599,17 @@
 
   function key(name) {
     if (running) Module.ccall('LumoWebKey', null, ['string'], [name]);
-    stage.focus();
+    focusStage();
+  }
+
+  // The picture takes the focus back after a control, so keys go on reaching the show. Its ring
+  // is for keyboard users: after a tap or a click the focus moves without one, as a click on the
+  // picture itself would give it.
+  let keyboardUsed = false;
+  window.addEventListener('keydown', () => { keyboardUsed = true; }, true);
+  window.addEventListener('pointerdown', () => { keyboardUsed = false; }, true);
+  function focusStage() {
+    stage.focus({ focusVisible: keyboardUsed });
   }
 
   element('play').addEventListener('click', start);
@@ -622,10 +632,10 @@
     element('problem').hidden = false;
     element('problem').textContent = 'Your machine and monitor choices are forgotten.';
   });
-  element('pause').addEventListener('click', () => { Module._LumoWebTogglePause(); stage.focus(); });
-  element('picture').addEventListener('click', () => { savePicture(); stage.focus(); });
-  element('record').addEventListener('click', () => { toggleRecording(); stage.focus(); });
-  element('fullscreen').addEventListener('click', () => { toggleFullscreen(); stage.focus(); });
+  element('pause').addEventListener('click', () => { Module._LumoWebTogglePause(); focusStage(); });
+  element('picture').addEventListener('click', () => { savePicture(); focusStage(); });
+  element('record').addEventListener('click', () => { toggleRecording(); focusStage(); });
+  element('fullscreen').addEventListener('click', () => { toggleFullscreen(); focusStage(); });
   element('copy-link').addEventListener('click', () => copyText(linkTo(rememberRun()), 'Link'));
   element('copy-item').addEventListener('click', () => {
     const address = rememberRun();
@@ -647,7 +657,7 @@
   element('touch-no').addEventListener('click', () => key('n'));
   element('touch-pause').addEventListener('click', () => {
     if (running) Module._LumoWebTogglePause();
-    stage.focus();
+    focusStage();
   });
   // A tap (or a click) on the picture, or on the black beside it, is Space.
   stage.addEventListener('click', (event) => {

@@ -625,6 +625,33 @@ test('on a phone the show is played by touch alone: tap, Y/N, Quit', async () =>
   }
 });
 
+test('the picture\'s focus ring shows after keys, not after a tap or a click', async () => {
+  const cases = [
+    { how: 'a tap on Play', viewport: kPhone, play: (page) => page.tap('#play'), ring: false },
+    { how: 'a click on Play', play: (page) => page.click('#play'), ring: false },
+    { how: 'Enter on Play', play: (page) => page.keyboard.press('Enter'), ring: true },
+  ];
+  for (const { how, viewport, play, ring } of cases) {
+    const page = await openPage('?seed=0', viewport);
+    try {
+      await waitFor(page, () => !document.getElementById('panel').hidden);
+      await play(page);
+      await waitFor(page, () => window.lumoStarted === true);
+      const shown = await page.evaluate(() => ({ focused: document.activeElement.id,
+        ring: document.getElementById('stage').matches(':focus-visible') }));
+      assert.deepEqual(shown, { focused: 'stage', ring }, how);
+      if (viewport === kPhone) {
+        // A tap on a large control gives the focus back to the picture, without its ring.
+        await page.tap('#touch-next');
+        assert.equal(await page.evaluate(() =>
+          document.getElementById('stage').matches(':focus-visible')), false, how);
+      }
+    } finally {
+      await page.close();
+    }
+  }
+});
+
 test('from= plays the show up to the item unseen and starts there', async () => {
   const page = await openPage('?autoplay=1&warned=1&seed=0&from=laser-line-card');
   try {
