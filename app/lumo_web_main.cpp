@@ -4,9 +4,12 @@
 // options, so names, checks and messages are the same; a bad value is reported on the page and
 // nothing starts. The run's events go to the page as the lines of lumo-capture's log, and when a
 // stop time ends the run its last frame stays on the page to be compared with lumo-capture's
-// picture. With `from` the show before that item plays unseen and at once, as `lumo --from` does.
+// picture. The page's pictures are written by lumo-capture's PNG writer, compiled in. With `from`
+// the show before that item plays unseen and at once, as `lumo --from` does.
 #include <emscripten.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -16,6 +19,7 @@
 #include "app/capture/options.h"
 #include "app/capture/span.h"
 #include "framework/run_session.h"
+#include "host/png_image.h"
 #include "host/web/web_display.h"
 #include "pc/clock.h"
 #include "pc/machine.h"
@@ -34,6 +38,15 @@ EM_JS(void, LumoPageRefused, (const char* message), {
 EM_JS(void, LumoPageEnded, (int code, int stopped), {
   LumoPage.ended(code, stopped !== 0);
 });
+// A test asks for the screen at every item's start and at the end (see PageEvents).
+EM_JS(int, LumoPageWantsSamples, (), {
+  return window.lumoSampleItems === true ? 1 : 0;
+});
+EM_JS(void, LumoPageSample, (double atUs, const uint8_t* pixels, int width, int height,
+                             const uint8_t* palette), {
+  LumoPage.sample(atUs, HEAPU8.slice(pixels, pixels + width * height), width, height,
+                  HEAPU8.slice(palette, palette + 16));
+});
 // clang-format on
 
 constexpr const char* kFastFlag = "--fast";
@@ -42,7 +55,9 @@ constexpr int kRefusedExitCode = 2;
 class PageEvents : public lumo::EventSink {
  public:
   PageEvents(lumo::WebDisplay& display, std::optional<lumo::capture::ItemRef> from)
-      : display_(display), span_(std::move(from), std::nullopt) {
+      : display_(display),
+        span_(std::move(from), std::nullopt),
+        sampling_(LumoPageWantsSamples() != 0) {
     display_.SetForwarding(!span_.Inside());
   }
 
@@ -55,15 +70,28 @@ class PageEvents : public lumo::EventSink {
     // lines and nothing else, as a JSON parse of an empty line would end the run.
     const std::string line = lumo::capture::EventLine(event, lumo::EmulatedMicros());
     if (!line.empty()) LumoPageEvent(line.c_str());
+    // The frame the viewer had in front of them as the previous item ended, and as the show
+    // ended, with the time of the retrace that presented it: the tests compare each with
+    // lumo-capture's picture stopped at that time, the whole show in one page run.
+    if (sampling_ && (event.kind == lumo::EventKind::Item || event.kind == lumo::EventKind::Exit)) {
+      lumo::FrameView frame;
+      uint64_t atUs = 0;
+      if (display_.LastPresented(frame, atUs)) {
+        LumoPageSample(static_cast<double>(atUs), frame.pixels, frame.width, frame.height,
+                       frame.palette.colors.data());
+      }
+    }
   }
   void OnStopped() { LumoPageEvent(lumo::capture::StoppedLine(lumo::EmulatedMicros()).c_str()); }
 
  private:
   lumo::WebDisplay& display_;
   lumo::capture::SpanTracker span_;
+  bool sampling_;
 };
 
 lumo::WebDisplay* activeDisplay = nullptr;
+std::vector<uint8_t> pagePicture;
 
 }  // namespace
 
@@ -113,6 +141,25 @@ EMSCRIPTEN_KEEPALIVE const char* LumoWebCheck(const char* lines) {
     problem = "unknown machine";
   }
   return problem.c_str();
+}
+
+// The page's Save picture: the frame it shows (palette indices and the sixteen EGA colour
+// numbers) encoded by lumo-capture's own PNG writer, so the file is the one lumo-capture writes.
+// Returns the bytes, which stay until the next picture; LumoWebPngSize gives their count, 0 when
+// the frame could not be encoded.
+EMSCRIPTEN_KEEPALIVE const uint8_t* LumoWebPng(const uint8_t* pixels, int width, int height,
+                                               const uint8_t* colours) {
+  lumo::FrameView frame;
+  frame.pixels = pixels;
+  frame.width = width;
+  frame.height = height;
+  std::copy(colours, colours + frame.palette.colors.size(), frame.palette.colors.begin());
+  pagePicture = lumo::EncodePng(frame);
+  return pagePicture.data();
+}
+
+EMSCRIPTEN_KEEPALIVE int LumoWebPngSize() {
+  return static_cast<int>(pagePicture.size());
 }
 
 // The machines the start panel offers, as a JSON array of {name, description, coprocessor}.

@@ -1,6 +1,7 @@
-// The page of the browser build: start panel, canvas, buttons, touch controls, recording, the PNG
-// writer and the hooks the module calls (LumoPage.draw, .drawScaled, .screenSize, .event,
-// .status, .windowKey, .forwarding, .ended, .refused).
+// The page of the browser build: start panel, canvas, buttons, touch controls, recording and the
+// hooks the module calls (LumoPage.draw, .drawScaled, .screenSize, .event, .status, .windowKey,
+// .forwarding, .ended, .refused, .sample). Saved pictures are written by the module, with
+// lumo-capture's PNG writer.
 //
 // The module hands over palette indices and the sixteen EGA colour numbers of each new frame; the
 // page expands them (each colour channel 00, 55, AA or FF) into a 640-wide source canvas. On the
@@ -47,14 +48,20 @@
   let recordTrack = null;
   let recordingCount = 0;
 
+  // The sixteen palette entries as RGBA pixels, for writing four bytes at a time.
+  function paletteLookup(palette) {
+    const lookup = new Uint32Array(16);
+    for (let i = 0; i < 16; i++) {
+      const [r, g, b] = egaRgb(palette[i]);
+      lookup[i] = (0xff << 24 | b << 16 | g << 8 | r) >>> 0;  // little-endian RGBA bytes
+    }
+    return lookup;
+  }
+
   // Rows [top, bottom) of the source canvas from the frame's indices.
   function expand(top, bottom) {
     const rgba = new Uint32Array(frame.image.data.buffer);
-    const lookup = new Uint32Array(16);
-    for (let i = 0; i < 16; i++) {
-      const [r, g, b] = egaRgb(frame.palette[i]);
-      lookup[i] = (0xff << 24 | b << 16 | g << 8 | r) >>> 0;  // little-endian RGBA bytes
-    }
+    const lookup = paletteLookup(frame.palette);
     const end = bottom * frame.width;
     for (let i = top * frame.width; i < end; i++) rgba[i] = lookup[frame.pixels[i] & 15];
     sourceContext.putImageData(frame.image, 0, 0, 0, top, frame.width, bottom - top);
@@ -145,68 +152,21 @@
     terminal.hidden = graphics;
   }
 
-  // ---- PNG: a 4-bit indexed picture with its 16-entry palette, as the player writes it ----
+  // ---- PNG: the frame shown, written by lumo-capture's own PNG writer in the module ----
 
-  const crcTable = (() => {
-    const table = new Uint32Array(256);
-    for (let n = 0; n < 256; n++) {
-      let c = n;
-      for (let k = 0; k < 8; k++) c = (c & 1) ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-      table[n] = c >>> 0;
-    }
-    return table;
-  })();
-
-  function chunk(type, data) {
-    const out = new Uint8Array(12 + data.length);
-    const view = new DataView(out.buffer);
-    view.setUint32(0, data.length);
-    for (let i = 0; i < 4; i++) out[4 + i] = type.charCodeAt(i);
-    out.set(data, 8);
-    let crc = 0xffffffff;
-    for (let i = 4; i < 8 + data.length; i++) crc = crcTable[(crc ^ out[i]) & 0xff] ^ (crc >>> 8);
-    view.setUint32(8 + data.length, (crc ^ 0xffffffff) >>> 0);
-    return out;
-  }
-
-  async function deflate(bytes) {
-    const stream = new Blob([bytes]).stream().pipeThrough(new CompressionStream('deflate'));
-    return new Uint8Array(await new Response(stream).arrayBuffer());
-  }
-
-  // The screen filled a 4:3 monitor, so a pixel is 3 x width wide to 4 x height tall (48:35 at
-  // 640x350), in lowest terms, as lumo-capture's pictures say.
-  function pixelShape(width, height) {
-    const gcd = (a, b) => (b === 0 ? a : gcd(b, a % b));
-    const across = 3 * width, down = 4 * height, common = gcd(across, down);
-    const data = new Uint8Array(9);
-    const view = new DataView(data.buffer);
-    view.setUint32(0, across / common);
-    view.setUint32(4, down / common);
-    return data;  // unit 0: an aspect ratio only
-  }
-
-  async function encodePng() {
+  function encodePng() {
     const { width, height, pixels, palette } = frame;
-    const header = new Uint8Array(13);
-    const view = new DataView(header.buffer);
-    view.setUint32(0, width);
-    view.setUint32(4, height);
-    header.set([4, 3, 0, 0, 0], 8);  // 4 bits, palette colour, deflate, no filter, no interlace
-    const colours = new Uint8Array(48);
-    for (let i = 0; i < 16; i++) colours.set(egaRgb(palette[i]), i * 3);
-    const rowBytes = Math.ceil(width / 2);
-    const raw = new Uint8Array(height * (rowBytes + 1));
-    for (let y = 0; y < height; y++) {
-      const row = y * (rowBytes + 1) + 1;
-      for (let x = 0; x < width; x++) {
-        raw[row + (x >> 1)] |= (pixels[y * width + x] & 15) << ((x & 1) ? 0 : 4);
-      }
+    const pixelsAt = Module._malloc(pixels.length);
+    const paletteAt = Module._malloc(16);
+    try {
+      Module.HEAPU8.set(pixels, pixelsAt);
+      Module.HEAPU8.set(palette, paletteAt);
+      const bytesAt = Module._LumoWebPng(pixelsAt, width, height, paletteAt);
+      return Module.HEAPU8.slice(bytesAt, bytesAt + Module._LumoWebPngSize());
+    } finally {
+      Module._free(pixelsAt);
+      Module._free(paletteAt);
     }
-    const parts = [new Uint8Array([137, 80, 78, 71, 13, 10, 26, 10]), chunk('IHDR', header),
-      chunk('PLTE', colours), chunk('pHYs', pixelShape(width, height)),
-      chunk('IDAT', await deflate(raw)), chunk('IEND', new Uint8Array(0))];
-    return new Uint8Array(await new Blob(parts).arrayBuffer());
   }
 
   function download(blob, name) {
@@ -219,9 +179,13 @@
     setTimeout(() => URL.revokeObjectURL(link.href), 1000);
   }
 
-  async function savePicture() {
+  function savePicture() {
     if (frame.width === 0) return;
-    const bytes = await encodePng();
+    const bytes = encodePng();
+    if (bytes.length === 0) {
+      say('The picture could not be written');
+      return;
+    }
     pictureCount += 1;
     const name = 'lumo' + String(pictureCount).padStart(4, '0') + '.png';
     download(new Blob([bytes], { type: 'image/png' }), name);
@@ -291,6 +255,7 @@
     element('touch-no').hidden = !asking;
   }
 
+  const samples = [];
   window.lumoEvents = [];
   window.lumoEventTimes = [];  // when each event reached the page, for measuring the pace
   window.LumoPage = {
@@ -377,6 +342,11 @@
       if (stopped) return;  // the last frame stays, to be looked at
       message('The show has ended (exit code ' + code + ').', true);
     },
+    // Asked for by a test (window.lumoSampleItems): the frame presented last when an item
+    // started or the show ended, and the emulated microsecond of its retrace.
+    sample(atUs, pixels, width, height, palette) {
+      samples.push({ event: window.lumoEvents.length - 1, atUs, pixels, width, height, palette });
+    },
     refused(text) {
       running = false;
       window.lumoRefused = text;
@@ -436,17 +406,39 @@
     }
     return btoa(binary);
   };
+  function sampleRgba(pixels, palette) {
+    const lookup = paletteLookup(palette);
+    const rgba = new Uint32Array(pixels.length);
+    for (let i = 0; i < pixels.length; i++) rgba[i] = lookup[pixels[i] & 15];
+    return rgba;
+  }
   window.lumo = {
     frame() {
       if (!frame.image) return null;
       return { width: frame.width, height: frame.height, rgba: toBase64(frame.image.data) };
     },
-    async png() {
-      return toBase64(await encodePng());
+    png() {
+      return toBase64(encodePng());
     },
     async recording() {
       if (!window.lumoRecording) return null;
       return toBase64(new Uint8Array(await window.lumoRecording.arrayBuffer()));
+    },
+    // The screens sampled for a test: the event each follows, its time and a SHA-256 of the
+    // RGBA picture, so a whole show's worth is compared without moving every picture.
+    async samples() {
+      const out = [];
+      for (const { event, atUs, pixels, width, height, palette } of samples) {
+        const rgba = sampleRgba(pixels, palette);
+        const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', rgba));
+        out.push({ event, atUs, width, height,
+          digest: Array.from(digest, (byte) => byte.toString(16).padStart(2, '0')).join('') });
+      }
+      return out;
+    },
+    sample(index) {
+      const { width, height, pixels, palette } = samples[index];
+      return { width, height, rgba: toBase64(new Uint8Array(sampleRgba(pixels, palette).buffer)) };
     },
     layout() {
       const box = screen.getBoundingClientRect();
@@ -567,7 +559,7 @@
     element('touch').hidden = !touchControls;
     document.body.classList.remove('bare');
     showGraphics(false);
-    stage.focus();
+    focusStage();
     window.lumoStarted = true;
     running = true;
     rememberRun();
@@ -668,7 +660,17 @@
 
   function key(name) {
     if (running) Module.ccall('LumoWebKey', null, ['string'], [name]);
-    stage.focus();
+    focusStage();
+  }
+
+  // The picture takes the focus back after a control, so keys go on reaching the show. Its ring
+  // is for keyboard users: after a tap or a click the focus moves without one, as a click on the
+  // picture itself would give it.
+  let keyboardUsed = false;
+  window.addEventListener('keydown', () => { keyboardUsed = true; }, true);
+  window.addEventListener('pointerdown', () => { keyboardUsed = false; }, true);
+  function focusStage() {
+    stage.focus({ focusVisible: keyboardUsed });
   }
 
   element('play').addEventListener('click', start);
@@ -692,10 +694,10 @@
     element('problem').hidden = false;
     element('problem').textContent = 'Your machine and monitor choices are forgotten.';
   });
-  element('pause').addEventListener('click', () => { Module._LumoWebTogglePause(); stage.focus(); });
-  element('picture').addEventListener('click', () => { savePicture(); stage.focus(); });
-  element('record').addEventListener('click', () => { toggleRecording(); stage.focus(); });
-  element('fullscreen').addEventListener('click', () => { toggleFullscreen(); stage.focus(); });
+  element('pause').addEventListener('click', () => { Module._LumoWebTogglePause(); focusStage(); });
+  element('picture').addEventListener('click', () => { savePicture(); focusStage(); });
+  element('record').addEventListener('click', () => { toggleRecording(); focusStage(); });
+  element('fullscreen').addEventListener('click', () => { toggleFullscreen(); focusStage(); });
   element('copy-link').addEventListener('click', () => copyText(linkTo(rememberRun()), 'Link'));
   element('copy-item').addEventListener('click', () => {
     const address = rememberRun();
@@ -717,7 +719,7 @@
   element('touch-no').addEventListener('click', () => key('n'));
   element('touch-pause').addEventListener('click', () => {
     if (running) Module._LumoWebTogglePause();
-    stage.focus();
+    focusStage();
   });
   // A tap (or a click) on the picture, or on the black beside it, is Space.
   stage.addEventListener('click', (event) => {

@@ -261,8 +261,24 @@ void WebDisplay::ShowFrame(const FrameView& frame) {
   DrawIfChanged();
 }
 
-void WebDisplay::Present(const FrameView& frame, uint64_t /*emulatedUs*/) {
-  if (!forwarding_) KeepFrame(frame);
+void WebDisplay::Present(const FrameView& frame, uint64_t emulatedUs) {
+  if (forwarding_) {
+    presented_ = false;
+    return;
+  }
+  KeepFrame(frame);
+  presented_ = graphics_ && frame.pixels != nullptr;
+  presentedUs_ = emulatedUs;
+}
+
+bool WebDisplay::LastPresented(FrameView& frame, uint64_t& emulatedUs) const {
+  if (!presented_) return false;
+  frame.pixels = pixels_.data();
+  frame.width = width_;
+  frame.height = height_;
+  frame.palette = palette_;
+  emulatedUs = presentedUs_;
+  return true;
 }
 
 void WebDisplay::HandToBrowser(double sleepMs) {

@@ -65,6 +65,10 @@ class WebDisplay : public DisplayBackend {
   // Gives the page the frame on screen now, whatever was drawn before (the frozen last frame).
   void ShowFrame(const FrameView& frame);
 
+  // The graphics frame the last retrace presented and that retrace's emulated time; false before
+  // the first, in text mode and while forwarding.
+  bool LastPresented(FrameView& frame, uint64_t& emulatedUs) const;
+
   // Called from the page's key handler; true when the page should keep the browser's default.
   bool OnKeyDown(const DomKeyPress& press);
   void TogglePause();
@@ -92,6 +96,8 @@ class WebDisplay : public DisplayBackend {
   PaletteType palette_{};
   bool graphics_ = false;
   bool changed_ = false;
+  bool presented_ = false;  // pixels_ holds the frame of the retrace at presentedUs_
+  uint64_t presentedUs_ = 0;
   int dirtyTop_ = 0;  // the rows [dirtyTop_, dirtyBottom_) changed since the page's last frame
   int dirtyBottom_ = 0;
   bool paceStarted_ = false;

@@ -3,16 +3,19 @@
 //
 // The page exposes the run's events (the lines of lumo-capture's log) as window.lumoEvents and its
 // frame as window.lumo.frame(), so the checks read captions, key reads and exact pixels rather
-// than guessing from a scaled canvas. The central check freezes the page at an emulated time and
-// compares its frame and its events with lumo-capture's for the same options. Every wait is
-// bounded; fast runs (fast=1) do not wait for the host clock.
+// than guessing from a scaled canvas. The central checks freeze the page at an emulated time, or
+// sample it at every item's end over the whole show, and compare its frames and its events with
+// lumo-capture's for the same options. Every wait is bounded; fast runs (fast=1) do not wait for
+// the host clock.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
+import { execFile, execFileSync } from 'node:child_process';
+import { createHash } from 'node:crypto';
 import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { promisify } from 'node:util';
 import { PNG } from 'pngjs';
 import { launchChromium } from './browser.mjs';
 import { startSiteServer } from './site_server.mjs';
@@ -115,7 +118,8 @@ function captureRun({ seed, keys, hold, stopAfter, extra = [] }) {
     assert.ok(stopped, 'lumo-capture wrote no stopped picture');
     const log = readFileSync(join(out, 'log.jsonl'), 'utf8').trim().split('\n')
       .map((line) => JSON.parse(line));
-    return { frame: decodePng(readFileSync(join(out, stopped))), log };
+    const png = readFileSync(join(out, stopped));
+    return { frame: decodePng(png), png, log };
   } finally {
     rmSync(out, { recursive: true, force: true });
   }
@@ -358,9 +362,186 @@ for (const run of kFrozenCases) {
       assert.ok(frame.rgba.equals(expected.frame.rgba), firstDifference(frame, expected.frame));
       assert.ok(countPixels(frame, [0, 0, 0]) < frame.width * frame.height, 'an all-black frame');
       assert.deepEqual(await events(page), expected.log);
-      // The picture button writes the same picture as an indexed PNG.
-      const png = decodePng(Buffer.from(await page.evaluate(() => window.lumo.png()), 'base64'));
-      assert.ok(png.rgba.equals(expected.frame.rgba), 'the page PNG differs');
+      // The picture button writes lumo-capture's very file: the same writer, zlib and libpng.
+      const png = Buffer.from(await page.evaluate(() => window.lumo.png()), 'base64');
+      assert.ok(png.equals(expected.png), `the page's PNG (${png.length} bytes) is not ` +
+        `lumo-capture's (${expected.png.length} bytes)`);
+    } finally {
+      await page.close();
+    }
+  });
+}
+
+test('Save picture downloads the very file lumo-capture writes', async () => {
+  // The other video mode, whose pixels have another shape.
+  const run = { seed: 1234, hold: 0.5, stopAfter: 64.6 };
+  const expected = captureRun(run);
+  const out = mkdtempSync(join(tmpdir(), 'lumo-web-download-'));
+  const query = new URLSearchParams({ seed: String(run.seed), hold: String(run.hold),
+    'stop-after': String(run.stopAfter), fast: '1', autoplay: '1', warned: '1' });
+  const page = await openPage('?' + query.toString());
+  try {
+    // Each page has a browser context of its own, so downloads are allowed for that context.
+    const session = await chromium.browser.target().createCDPSession();
+    await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: out,
+      browserContextId: page.browserContext().id });
+    await waitFor(page, () => window.lumoExit !== undefined);
+    await page.click('#picture');
+    await waitFor(page, () => document.getElementById('status').textContent ===
+      'Picture saved as lumo0001.png');
+    const file = join(out, 'lumo0001.png');
+    for (let wait = 0; wait < 100 && !readdirSync(out).includes('lumo0001.png'); wait++) {
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+    const saved = readFileSync(file);
+    assert.equal(`${expected.frame.width}x${expected.frame.height}`, '640x200');
+    assert.ok(saved.equals(expected.png), `${saved.length} bytes, lumo-capture's ` +
+      `${expected.png.length}`);
+  } finally {
+    await page.close();
+    rmSync(out, { recursive: true, force: true });
+  }
+});
+
+// The whole show, once a machine: when each item starts (the one before has ended) and when the
+// show ends, the page keeps the frame presented last and the time of the retrace that presented
+// it, and each equals lumo-capture's picture stopped at that time; the page's events equal
+// lumo-capture's log of the whole run. Stopped pictures show the screen at the stop time on every
+// version of lumo-capture, whatever frame its key pictures are taken from. lumo-capture runs
+// once a sample, two at a time.
+const kWholeShows = [
+  { machine: 'vga', seed: 1234, hold: 0.5 },
+  { machine: 'pc8088', seed: 77, hold: 0.5 },
+  { machine: 'ega128', seed: 9, hold: 0.5 },
+];
+const kCaptureRunsAtOnce = 2;
+const kWholeShowWaitMs = 300000;
+const execFileAsync = promisify(execFile);
+
+const microsAsSeconds = (us) => `${Math.floor(us / 1e6)}.${String(us % 1e6).padStart(6, '0')}`;
+
+function captureLog(args) {
+  const out = mkdtempSync(join(tmpdir(), 'lumo-web-log-'));
+  try {
+    execFileSync(captureTool, [...args, '--quiet', '--log', join(out, 'log.jsonl')],
+      { stdio: ['ignore', 'ignore', 'inherit'] });
+    return readFileSync(join(out, 'log.jsonl'), 'utf8').trim().split('\n')
+      .map((line) => JSON.parse(line));
+  } finally {
+    rmSync(out, { recursive: true, force: true });
+  }
+}
+
+// lumo-capture's picture stopped at a time, decoded (null when it stopped none). Recording from
+// the item under way (a step of the log that started before that time) leaves out the pictures
+// of every key before it, which would only cost time.
+async function stoppedFrame(args, log, us) {
+  const step = log.findLast((e) => e.event === 'item' && Math.round(e.t * 1e6) < us)?.step ?? 1;
+  const out = mkdtempSync(join(tmpdir(), 'lumo-web-stop-'));
+  try {
+    await execFileAsync(captureTool, [...args, '--quiet', '--stop-after', microsAsSeconds(us),
+      '--from', String(step), '--out', out]);
+    const stopped = readdirSync(out).find((name) => name.endsWith('-stopped.png'));
+    return stopped ? decodePng(readFileSync(join(out, stopped))) : null;
+  } finally {
+    rmSync(out, { recursive: true, force: true });
+  }
+}
+
+// Runs each job, a few at a time; the results in the order of the jobs.
+async function inPool(jobs, atOnce) {
+  const results = new Array(jobs.length);
+  let next = 0;
+  const worker = async () => {
+    while (next < jobs.length) {
+      const index = next++;
+      results[index] = await jobs[index]();
+    }
+  };
+  await Promise.all(Array.from({ length: atOnce }, worker));
+  return results;
+}
+
+// The page's own frame stopped at that time.
+async function pageStoppedFrame(show, us) {
+  const query = new URLSearchParams({ machine: show.machine, seed: String(show.seed),
+    hold: String(show.hold), 'stop-after': microsAsSeconds(us), fast: '1', autoplay: '1',
+    warned: '1' });
+  const page = await openPage('?' + query.toString());
+  try {
+    await page.waitForFunction(() => window.lumoExit !== undefined,
+      { timeout: kWholeShowWaitMs, polling: 100 });
+    return await pageFrame(page);
+  } finally {
+    await page.close();
+  }
+}
+
+for (const show of kWholeShows) {
+  test(`every item's end equals lumo-capture's, the whole show on ${show.machine}`, async (t) => {
+    const args = ['--machine', show.machine, '--seed', String(show.seed), '--hold',
+      String(show.hold)];
+    const log = captureLog(args);
+    assert.equal(log.at(-1).event, 'exit');
+
+    const page = await chromium.browser.newPage();
+    let samples;
+    try {
+      await page.evaluateOnNewDocument(() => { window.lumoSampleItems = true; });
+      const query = new URLSearchParams({ machine: show.machine, seed: String(show.seed),
+        hold: String(show.hold), fast: '1', autoplay: '1', warned: '1' });
+      const problems = [];
+      page.on('pageerror', (error) => problems.push(error.message));
+      await page.goto(server.url + '?' + query.toString());
+      await page.waitForFunction(() => window.lumoExit !== undefined,
+        { timeout: kWholeShowWaitMs, polling: 100 });
+      assert.deepEqual(await page.evaluate(() => window.lumoExit), { code: 0, stopped: false });
+      assert.deepEqual(await events(page), log);
+      assert.deepEqual(problems, []);
+      samples = await page.evaluate(() => window.lumo.samples());
+      // Every item after the first retrace has its sample.
+      const items = log.filter((e) => e.event === 'item' && e.t > 0).length;
+      const sampled = samples.filter((s) => log[s.event].event === 'item').length;
+      assert.ok(sampled >= items, `${sampled} of ${items} items sampled`);
+
+      // Items that start within one retrace share its frame: each time is compared once.
+      const unique = samples.filter((s, i) => i === 0 || s.atUs !== samples[i - 1].atUs);
+      const expected = await inPool(unique.map((s) => () => stoppedFrame(args, log, s.atUs)),
+        kCaptureRunsAtOnce);
+      const differing = [];
+      const stoppedInstead = [];
+      for (const [i, sample] of unique.entries()) {
+        const where = `${log[sample.event].name ?? 'the end'} at ${microsAsSeconds(sample.atUs)}`;
+        const native = expected[i];
+        if (native === null) {
+          differing.push(`${where}: lumo-capture stopped no picture`);
+          continue;
+        }
+        const digest = createHash('sha256').update(native.rgba).digest('hex');
+        if (digest === sample.digest) continue;
+        // A stop at a retrace's microsecond comes a fraction of one before the retrace itself.
+        // Where the show was drawing across it, the page stops there too and the two stopped
+        // frames are compared instead.
+        const after = await stoppedFrame(args, log, sample.atUs + 1);
+        if (after !== null && !after.rgba.equals(native.rgba)) {
+          const stopped = await pageStoppedFrame(show, sample.atUs);
+          if (stopped.rgba.equals(native.rgba)) {
+            stoppedInstead.push(where);
+            continue;
+          }
+          differing.push(`${where}, stopped: ${firstDifference(stopped, native)}`);
+          continue;
+        }
+        const index = samples.indexOf(sample);
+        const frame = await page.evaluate((k) => window.lumo.sample(k), index);
+        const shown = { width: frame.width, height: frame.height,
+          rgba: Buffer.from(frame.rgba, 'base64') };
+        differing.push(`${where}: ${shown.width}x${shown.height} against ` +
+          `${native.width}x${native.height}, ${firstDifference(shown, native)}`);
+      }
+      assert.deepEqual(differing, []);
+      t.diagnostic(`${unique.length} frames compared; stopped instead: ` +
+        `${stoppedInstead.join(', ') || 'none'}`);
     } finally {
       await page.close();
     }
@@ -571,6 +752,33 @@ test('on a phone the show is played by touch alone: tap, Y/N, Quit', async () =>
     assert.deepEqual(page.problems, []);
   } finally {
     await page.close();
+  }
+});
+
+test('the picture\'s focus ring shows after keys, not after a tap or a click', async () => {
+  const cases = [
+    { how: 'a tap on Play', viewport: kPhone, play: (page) => page.tap('#play'), ring: false },
+    { how: 'a click on Play', play: (page) => page.click('#play'), ring: false },
+    { how: 'Enter on Play', play: (page) => page.keyboard.press('Enter'), ring: true },
+  ];
+  for (const { how, viewport, play, ring } of cases) {
+    const page = await openPage('?seed=0', viewport);
+    try {
+      await waitFor(page, () => !document.getElementById('panel').hidden);
+      await play(page);
+      await waitFor(page, () => window.lumoStarted === true);
+      const shown = await page.evaluate(() => ({ focused: document.activeElement.id,
+        ring: document.getElementById('stage').matches(':focus-visible') }));
+      assert.deepEqual(shown, { focused: 'stage', ring }, how);
+      if (viewport === kPhone) {
+        // A tap on a large control gives the focus back to the picture, without its ring.
+        await page.tap('#touch-next');
+        assert.equal(await page.evaluate(() =>
+          document.getElementById('stage').matches(':focus-visible')), false, how);
+      }
+    } finally {
+      await page.close();
+    }
   }
 });
 
