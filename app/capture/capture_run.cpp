@@ -331,6 +331,10 @@ class CaptureObserver : public EventSink {
       const bool wasInside = span_.Inside();
       if (!span_.OnItem(event)) throw SpanOver{};
       if (!wasInside && span_.Inside()) spanStartUs_ = EmulatedMicros();
+      // Each item is a chapter of the video, named as --list names it.
+      if (span_.Inside() && video_ != nullptr) {
+        video_->StartChapter(event.text, SpanMicros(EmulatedMicros()));
+      }
     }
     if (span_.Inside()) log_.Write(EventLine(event, EmulatedMicros()));
     switch (event.kind) {
@@ -362,6 +366,7 @@ class CaptureObserver : public EventSink {
   }
 
   bool Recording() const { return span_.Inside(); }
+  void SetVideo(VideoRecorder* video) { video_ = video; }
   // Videos and GIFs of a span start at its own time 0.
   uint64_t SpanMicros(uint64_t emulatedUs) const {
     return emulatedUs > spanStartUs_ ? emulatedUs - spanStartUs_ : 0;
@@ -464,6 +469,7 @@ class CaptureObserver : public EventSink {
   const CaptureOptions& options_;
   EventLog& log_;
   ContactSheet* sheet_;
+  VideoRecorder* video_ = nullptr;
   SpanTracker span_;
   std::string caption_;
   uint64_t spanStartUs_ = 0;
@@ -552,8 +558,11 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
   std::unique_ptr<VideoRecorder> video;
   if (!options.videoPath.empty()) {
     video = std::make_unique<VideoRecorder>();
-    const VideoSettings videoSettings{options.videoPath, options.videoWidth, options.videoHeight,
-                                      machine->refreshHz};
+    VideoSettings videoSettings{options.videoPath, options.videoWidth, options.videoHeight,
+                                machine->refreshHz};
+    videoSettings.fps = options.videoFps;
+    videoSettings.everyRetrace = options.videoEveryRetrace;
+    videoSettings.chroma = options.videoChroma;
     if (!video->Open(videoSettings, problem)) {
       errors << "lumo-capture: cannot record " << options.videoPath << ": " << problem << "\n";
       return kUsageExitCode;
@@ -566,6 +575,7 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
   display.SetHoldMicros(options.holdUs);
   GifRecorder* gifRecorder = gif.get();
   VideoRecorder* videoRecorder = video.get();
+  observer.SetVideo(videoRecorder);
   display.SetFrameSink([&](const FrameView& frame, uint64_t emulatedUs) {
     progress.Update(observer.Step(), emulatedUs);
     if (!observer.Recording()) return;

@@ -98,6 +98,8 @@ constexpr OptionName kOptionNames[] = {
     {"--video", true, true, false},   {"--size", true, true, false},
     {"--sheet", true, true, false},   {"--list", false, true, false},
     {"--to", true, true, false},      {"--quiet", false, true, false},
+    {"--chroma", true, true, false},  {"--video-fps", true, true, false},
+    {"--cfr", false, true, false},
 };
 
 const OptionName* FindOption(const std::string& name) {
@@ -170,6 +172,8 @@ class OptionParser {
     } else if (name == "--video" || name == "--size" || name == "--list" || name == "--from" ||
                name == "--to" || name == "--quiet" || name == "--sheet") {
       return ApplyRecordingOption(name, value);
+    } else if (name == "--chroma" || name == "--video-fps" || name == "--cfr") {
+      return ApplyVideoRateOption(name, value);
     } else {
       return "unknown option " + name + " (see --help)";
     }
@@ -250,6 +254,29 @@ class OptionParser {
     if (name == "--list") options_.list = true;
     if (name == "--quiet") options_.quiet = true;
     if (name == "--sheet") return NonEmpty(name, value, options_.sheetPath);
+    return {};
+  }
+
+  // How the video stores colour and time.
+  std::string ApplyVideoRateOption(const std::string& name, const std::string& value) {
+    if (name == "--cfr") {
+      options_.videoEveryRetrace = true;
+    } else if (name == "--chroma") {
+      if (value == "444") {
+        options_.videoChroma = VideoChroma::k444;
+      } else if (value == "420") {
+        options_.videoChroma = VideoChroma::k420;
+      } else {
+        return "--chroma \"" + value + "\": give 420 (the default) or 444";
+      }
+    } else if (value == "60" || value == "50" || value == "30") {
+      options_.videoFps = std::stoi(value);
+    } else {
+      return "--video-fps \"" + value + "\": give 60, 50 or 30";
+    }
+    if (options_.videoFps > 0 && options_.videoEveryRetrace) {
+      return "--cfr and --video-fps cannot go together: --cfr keeps the monitor's own rate";
+    }
     return {};
   }
 
@@ -386,7 +413,13 @@ std::string HelpText() {
       "                     show advances every 2 seconds.\n"
       "  --video FILE       a video of every retrace: .mp4 (H.264), .webm (VP9) or .mkv\n"
       "                     (lossless FFV1)\n"
-      "  --size WxH         the video's 4:3 picture (default 960x720)\n"
+      "  --size WxH         the video's 4:3 picture (default 1280x960)\n"
+      "  --chroma 444       full colour for every pixel (H.264 High 4:4:4, VP9 profile 1)\n"
+      "                     for archives and editors; the default 420 plays everywhere\n"
+      "  --video-fps N      a constant 60, 50 or 30 frames a second: each frame shows the\n"
+      "                     retrace nearest its time (the earlier of two equally near)\n"
+      "  --cfr              a constant-rate file of every retrace at the monitor's rate;\n"
+      "                     without it or --video-fps, only changed retraces are frames\n"
       "  --sheet FILE.png   one contact sheet of every picture of the run, with its item\n"
       "                     and caption\n"
       "  --list             print the show's steps (number, name, caption) and stop\n"

@@ -15,8 +15,8 @@ namespace lumo {
 namespace {
 
 constexpr int kLastNumber = 9999;
-constexpr int kWidth = 960;
-constexpr int kHeight = 720;
+constexpr int kWidth = kDefaultVideoWidth;
+constexpr int kHeight = kDefaultVideoHeight;
 
 // Creates the file only if nothing has that name yet; true when it was this call that made it.
 bool Claim(const std::string& path) {

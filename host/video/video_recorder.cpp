@@ -1,26 +1,34 @@
-// The encoder behind VideoRecorder: FFmpeg's send-frame / receive-packet loop, each C handle held
-// by a small owner. Settings were chosen by looking at frames of the laser lines, the fractal web
-// and the random-pixel items: H.264 at CRF 18 keeps one-pixel lines clean where the 4:2:0 colour
-// planes halve their resolution, VP9 in realtime mode does as well at CRF 32, and FFV1 keeps
-// every pixel. Time stamps count retraces, so every frame lies on the monitor's refresh grid.
+// The engine behind VideoRecorder: the show's thread turns retraces into frames by the rate rules
+// and hands each frame's changed screen rows to the segment it belongs to; a pool of workers each
+// takes the next segment, scales and converts its frames and runs them through an encoder of its
+// own with one thread; a writer moves the segments' packets into the container in order.
 //
-// One frame buffer is kept up to date: a picture redoes only the output rows its changed screen
-// rows reach (scaling and the conversion to 4:2:0 both), and a second thread hands the frames to
-// the encoder, so that the next picture is prepared while the encoder takes this one in.
+// Settings were chosen by looking at frames of the laser lines, the fractal web and the
+// random-pixel items: H.264 at CRF 18 keeps one-pixel lines clean, VP9 in realtime mode does as
+// well at CRF 32, and FFV1 keeps every pixel. A segment ends at every chapter and after ten
+// seconds (one for FFV1, so that the lossless file seeks quickly), which is where its keyframes
+// are: every encoder starts with one. The pool is fed only rows that changed and is bounded in
+// bytes and in open segments, so memory does not grow with the show.
 #include "host/video/video_recorder.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
-#include <libavutil/imgutils.h>
+#include <libavutil/dict.h>
 #include <libavutil/opt.h>
 }
 
+#include <sched.h>
+
 #include <algorithm>
-#include <array>
 #include <atomic>
-#include <cctype>
+#include <condition_variable>
+#include <cstdio>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "host/scaler.h"
 
@@ -28,9 +36,10 @@ namespace lumo {
 
 namespace {
 
-constexpr size_t kQueueLimit = 8;      // frames of 224 KB waiting for the encoder at most
-constexpr int kBands = 4;              // threads that scale and convert one picture
-constexpr int kMinBlocksPerBand = 32;  // two-row blocks; fewer are not worth a thread
+constexpr size_t kQueuedBytesLimit = size_t{48} << 20;  // changed rows waiting for the encoders
+constexpr int kLossySegmentSeconds = 10;
+constexpr int kLosslessSegmentSeconds = 1;
+constexpr int kSpareSegments = 2;  // open segments beyond one per encoder
 
 std::string AvError(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -56,6 +65,7 @@ struct FrameFree {
 struct PacketFree {
   void operator()(AVPacket* packet) const { av_packet_free(&packet); }
 };
+using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;
 
 struct Choice {
   const char* muxer;
@@ -63,177 +73,490 @@ struct Choice {
   AVPixelFormat pixelFormat;
 };
 
-Choice ChoiceFor(VideoFormat format) {
+Choice ChoiceFor(VideoFormat format, VideoChroma chroma) {
+  const AVPixelFormat lossy = chroma == VideoChroma::k444 ? AV_PIX_FMT_YUV444P : AV_PIX_FMT_YUV420P;
   switch (format) {
     case VideoFormat::Mp4:
-      return {"mp4", "libx264", AV_PIX_FMT_YUV420P};
+      return {"mp4", "libx264", lossy};
     case VideoFormat::WebM:
-      return {"webm", "libvpx-vp9", AV_PIX_FMT_YUV420P};
+      return {"webm", "libvpx-vp9", lossy};
     case VideoFormat::Mkv:
       return {"matroska", "ffv1", AV_PIX_FMT_BGR0};
   }
-  return {"mp4", "libx264", AV_PIX_FMT_YUV420P};
+  return {"mp4", "libx264", lossy};
 }
 
-void SetEncoderOptions(VideoFormat format, AVCodecContext* codec) {
-  switch (format) {
-    case VideoFormat::Mp4:
-      av_opt_set(codec->priv_data, "preset", "veryfast", 0);
-      av_opt_set(codec->priv_data, "crf", "18", 0);
-      // The lookahead's B-frame and macroblock-tree passes run on one thread and held the whole
-      // encoder to it; without them the show encodes 1.4x faster and 1% smaller, and frames of
-      // the random-pixel items, the laser lines and the fractal web look the same.
-      av_opt_set(codec->priv_data, "x264-params", "bframes=0:mbtree=0", 0);
-      break;
-    case VideoFormat::WebM:
-      // In the encoder's realtime mode, 32 looks the same as 24 on the random-pixel items and the
-      // laser lines, at three quarters of the bytes; its slower modes took eight times as long.
-      av_opt_set(codec->priv_data, "crf", "32", 0);
-      av_opt_set(codec->priv_data, "deadline", "realtime", 0);
-      av_opt_set(codec->priv_data, "cpu-used", "8", 0);
-      av_opt_set(codec->priv_data, "row-mt", "1", 0);
-      codec->bit_rate = 0;
-      break;
-    case VideoFormat::Mkv:
-      av_opt_set(codec->priv_data, "slices", "12", 0);
-      av_opt_set(codec->priv_data, "slicecrc", "1", 0);
-      codec->level = 3;
-      break;
-  }
+int EncodersAllowed() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return std::max(1u, std::thread::hardware_concurrency());
 }
+
+// One frame as the show's thread hands it over: the screen rows that differ from the segment's
+// frame before it (all rows for a segment's first frame).
+struct Change {
+  int64_t tick = 0;
+  int width = 0, height = 0;
+  PaletteType palette;
+  int firstRow = 0;
+  int rowCount = 0;
+  std::vector<uint8_t> rows;
+};
+
+struct Segment {
+  std::deque<Change> input;
+  bool inputClosed = false;
+  bool taken = false;
+  std::deque<PacketPtr> output;
+  bool outputDone = false;
+};
+
+struct Chapter {
+  std::string title;
+  int64_t start = 0;  // in ticks
+};
 
 }  // namespace
 
-// Everything the encoding thread owns. Only that thread touches it after Open.
-struct VideoRecorder::Encoder {
-  VideoFormat format = VideoFormat::Mp4;
-  std::unique_ptr<AVFormatContext, FormatContextFree> container;
-  std::unique_ptr<AVCodecContext, CodecContextFree> codec;
-  AVStream* stream = nullptr;
-  std::unique_ptr<AVFrame, FrameFree> frame;
-  std::unique_ptr<AVPacket, PacketFree> packet;
-  SharpBilinearScaler scaler;  // for OutputRowsOf; each band scales with its own
-  std::array<SharpBilinearScaler, kBands> bandScalers;
-  int sourceWidth = 0, sourceHeight = 0;
-  std::vector<uint32_t> argb;
-  Picture shown;  // the picture in `frame`, so the next one redoes only the rows that changed
-  bool haveShown = false;
-  std::string error;  // the first failure of the converting side; later frames are dropped
-  int64_t lastPts = -1;
+class VideoRecorder::Engine {
+ public:
+  ~Engine() { Stop(); }
 
-  // The second stage: frames ready for the encoder, which their own thread sends, so that scaling
-  // the next picture overlaps with the encoder taking this one in.
-  std::mutex readyMutex;
-  std::condition_variable readyChanged;
-  std::deque<std::unique_ptr<AVFrame, FrameFree>> ready;
-  bool readyClosing = false;
-  std::thread sender;
-  std::string sendError;  // the sender's first failure, read once it has stopped
-  std::atomic<bool> sendFailed{false};
+  bool Open(const VideoSettings& settings, std::string& error) {
+    settings_ = settings;
+    format_ = *VideoFormatFor(settings.path);
+    choice_ = ChoiceFor(format_, settings.chroma);
+    tickHz_ = settings.fps > 0 ? settings.fps : settings.refreshHz;
+    segmentTicks_ = static_cast<int64_t>(tickHz_) *
+                    (format_ == VideoFormat::Mkv ? kLosslessSegmentSeconds : kLossySegmentSeconds);
+    AVFormatContext* rawContainer = nullptr;
+    int code = avformat_alloc_output_context2(&rawContainer, nullptr, choice_.muxer,
+                                              settings.path.c_str());
+    container_.reset(rawContainer);
+    if (code < 0) return Fail(error, "cannot make the container", code);
+    // No random identifiers or library versions in the file: the same run gives the same bytes.
+    container_->flags |= AVFMT_FLAG_BITEXACT;
+    std::unique_ptr<AVCodecContext, CodecContextFree> headerCodec;
+    if (!OpenCodec(headerCodec, error)) return false;
+    stream_ = avformat_new_stream(container_.get(), nullptr);
+    if (stream_ == nullptr) return Fail(error, "cannot add the stream", AVERROR(ENOMEM));
+    stream_->time_base = headerCodec->time_base;
+    stream_->avg_frame_rate = headerCodec->framerate;
+    if ((code = avcodec_parameters_from_context(stream_->codecpar, headerCodec.get())) < 0) {
+      return Fail(error, "cannot describe the stream", code);
+    }
+    if ((code = avio_open(&container_->pb, settings.path.c_str(), AVIO_FLAG_WRITE)) < 0) {
+      return Fail(error, "cannot write " + settings.path, code);
+    }
+    const int workers = settings.encoders > 0 ? settings.encoders : EncodersAllowed();
+    for (int i = 0; i < workers; ++i) workers_.emplace_back([this] { WorkLoop(); });
+    writer_ = std::thread([this] { WriteLoop(); });
+    return true;
+  }
 
+  void StartChapter(const std::string& title) {
+    pendingChapter_ = title;
+    chapterPending_ = true;
+  }
+
+  void OnRetrace(const FrameView& frame, uint64_t emulatedUs) {
+    if (frame.pixels == nullptr || frame.width <= 0 || frame.height <= 0) return;
+    const int64_t retrace = RetraceIndex(emulatedUs);
+    if (retrace <= lastRetrace_) return;
+    if (settings_.fps > 0) {
+      // Every output frame whose nearest retrace has now come; the ones before this retrace show
+      // the picture that was up then.
+      while (NearestRetrace(nextTick_) <= retrace) {
+        if (NearestRetrace(nextTick_) == retrace) {
+          Emit(frame, nextTick_);
+        } else if (haveLast_) {
+          Emit(LastView(), nextTick_);
+        }
+        ++nextTick_;
+      }
+    } else if (settings_.everyRetrace) {
+      for (int64_t missed = lastRetrace_ + 1; haveLast_ && missed < retrace; ++missed) {
+        Emit(LastView(), missed);
+      }
+      Emit(frame, retrace);
+    } else if (chapterPending_ || !SameAsLast(frame)) {
+      Emit(frame, retrace);
+    }
+    lastRetrace_ = retrace;
+  }
+
+  bool Finish(uint64_t emulatedUs, std::string& error) {
+    const int64_t endRetrace = RetraceIndex(emulatedUs);
+    int64_t endTick = 0;
+    if (haveLast_) {
+      if (settings_.fps > 0) {
+        // Frames up to the run's end, each showing the last picture.
+        while (nextTick_ * settings_.refreshHz < endRetrace * tickHz_)
+          Emit(LastView(), nextTick_++);
+        endTick = nextTick_;
+      } else if (settings_.everyRetrace) {
+        for (int64_t missed = lastRetrace_ + 1; missed < endRetrace; ++missed) {
+          Emit(LastView(), missed);
+        }
+        endTick = std::max(endRetrace, lastTick_ + 1);
+      } else {
+        // The last picture stays until the end, so the video lasts as long as the run.
+        if (endRetrace > lastTick_) Emit(LastView(), endRetrace);
+        endTick = std::max(endRetrace, lastTick_ + 1);
+      }
+    }
+    CloseSegment();
+    Stop();
+    bool good = error_.empty();
+    if (good && !haveLast_) {
+      error_ = "no picture was shown, so there is nothing to record";
+      good = false;
+    }
+    if (good && !headerWritten_) good = WriteHeader();
+    if (good) {
+      AddChapters(endTick);
+      const int code = av_write_trailer(container_.get());
+      if (code < 0) good = Fail("writing the index failed", code);
+    }
+    if (container_ && container_->pb != nullptr) {
+      const int code = avio_closep(&container_->pb);
+      if (code < 0 && good) good = Fail("closing the video failed", code);
+    }
+    if (!good) {
+      error = error_;
+      std::remove(settings_.path.c_str());
+    }
+    return good;
+  }
+
+  uint64_t FramesQueued() const { return framesQueued_; }
+
+ private:
+  bool Fail(std::string& error, const std::string& what, int code) {
+    error = what + ": " + AvError(code);
+    return false;
+  }
+  // The first failure of any thread; later frames are dropped. Called with mutex_ held or from
+  // the writer.
   bool Fail(const std::string& what, int code) {
-    if (error.empty()) error = what + ": " + AvError(code);
+    if (error_.empty()) error_ = what + ": " + AvError(code);
+    failed_ = true;
     return false;
   }
 
-  bool Open(const VideoSettings& settings) {
-    const VideoFormat chosen = *VideoFormatFor(settings.path);
-    format = chosen;
-    const Choice choice = ChoiceFor(chosen);
-    AVFormatContext* rawContainer = nullptr;
-    int code =
-        avformat_alloc_output_context2(&rawContainer, nullptr, choice.muxer, settings.path.c_str());
-    container.reset(rawContainer);
-    if (code < 0) return Fail("cannot make the container", code);
-    const AVCodec* found = avcodec_find_encoder_by_name(choice.codec);
-    if (found == nullptr) return Fail(std::string("no encoder ") + choice.codec, AVERROR(ENOSYS));
+  bool OpenCodec(std::unique_ptr<AVCodecContext, CodecContextFree>& codec, std::string& error) {
+    const AVCodec* found = avcodec_find_encoder_by_name(choice_.codec);
+    if (found == nullptr) {
+      return Fail(error, std::string("no encoder ") + choice_.codec, AVERROR(ENOSYS));
+    }
     codec.reset(avcodec_alloc_context3(found));
-    if (!codec) return Fail("cannot make the encoder", AVERROR(ENOMEM));
-    codec->width = settings.width;
-    codec->height = settings.height;
-    codec->pix_fmt = choice.pixelFormat;
-    codec->time_base = AVRational{1, settings.refreshHz};
-    codec->framerate = AVRational{settings.refreshHz, 1};
-    codec->gop_size = settings.refreshHz * 10;
-    codec->thread_count = 0;
-    if (choice.pixelFormat == AV_PIX_FMT_YUV420P) {
+    if (!codec) return Fail(error, "cannot make the encoder", AVERROR(ENOMEM));
+    codec->width = settings_.width;
+    codec->height = settings_.height;
+    codec->pix_fmt = choice_.pixelFormat;
+    codec->time_base = AVRational{1, tickHz_};
+    codec->framerate = AVRational{tickHz_, 1};
+    // The segments place the keyframes; within one the encoders add only their scene cuts.
+    codec->gop_size = static_cast<int>(segmentTicks_) + 1;
+    codec->thread_count = 1;
+    codec->flags |= AV_CODEC_FLAG_BITEXACT;
+    if (choice_.pixelFormat != AV_PIX_FMT_BGR0) {
       codec->colorspace = AVCOL_SPC_SMPTE170M;
       codec->color_primaries = AVCOL_PRI_SMPTE170M;
       codec->color_trc = AVCOL_TRC_SMPTE170M;
       codec->color_range = AVCOL_RANGE_MPEG;
+      // Each colour sample is the mean of its two-by-two block: centred between the pixels.
+      codec->chroma_sample_location = choice_.pixelFormat == AV_PIX_FMT_YUV420P
+                                          ? AVCHROMA_LOC_CENTER
+                                          : AVCHROMA_LOC_UNSPECIFIED;
     }
-    if (container->oformat->flags & AVFMT_GLOBALHEADER) {
+    if (container_->oformat->flags & AVFMT_GLOBALHEADER) {
       codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     }
-    SetEncoderOptions(chosen, codec.get());
-    if ((code = avcodec_open2(codec.get(), found, nullptr)) < 0) {
-      return Fail("cannot start the encoder", code);
+    switch (format_) {
+      case VideoFormat::Mp4:
+        av_opt_set(codec->priv_data, "preset", "veryfast", 0);
+        av_opt_set(codec->priv_data, "crf", "18", 0);
+        // Without B-frames and the macroblock tree the show encodes 1.4x faster and 1% smaller,
+        // and frames of the random-pixel items, the laser lines and the fractal web look the same.
+        av_opt_set(codec->priv_data, "x264-params", "bframes=0:mbtree=0", 0);
+        codec->level = H264Level(settings_.width, settings_.height, tickHz_);
+        break;
+      case VideoFormat::WebM:
+        // In the realtime mode, 32 looks the same as 24 on the random-pixel items and the laser
+        // lines, at three quarters of the bytes; the slower modes took eight times as long.
+        av_opt_set(codec->priv_data, "crf", "32", 0);
+        av_opt_set(codec->priv_data, "deadline", "realtime", 0);
+        av_opt_set(codec->priv_data, "cpu-used", "8", 0);
+        codec->bit_rate = 0;
+        break;
+      case VideoFormat::Mkv:
+        av_opt_set(codec->priv_data, "slices", "12", 0);
+        av_opt_set(codec->priv_data, "slicecrc", "1", 0);
+        codec->level = 3;
+        break;
     }
-    stream = avformat_new_stream(container.get(), nullptr);
-    if (stream == nullptr) return Fail("cannot add the stream", AVERROR(ENOMEM));
-    stream->time_base = codec->time_base;
-    stream->avg_frame_rate = codec->framerate;
-    if ((code = avcodec_parameters_from_context(stream->codecpar, codec.get())) < 0) {
-      return Fail("cannot describe the stream", code);
-    }
-    if ((code = avio_open(&container->pb, settings.path.c_str(), AVIO_FLAG_WRITE)) < 0) {
-      return Fail("cannot write " + settings.path, code);
-    }
-    if ((code = avformat_write_header(container.get(), nullptr)) < 0) {
-      return Fail("cannot write the header", code);
-    }
-    frame.reset(av_frame_alloc());
-    packet.reset(av_packet_alloc());
-    if (!frame || !packet) return Fail("out of memory", AVERROR(ENOMEM));
-    frame->format = codec->pix_fmt;
-    frame->width = codec->width;
-    frame->height = codec->height;
-    if ((code = av_frame_get_buffer(frame.get(), 0)) < 0) return Fail("no frame buffer", code);
-    argb.assign(static_cast<size_t>(settings.width) * static_cast<size_t>(settings.height), 0);
+    const int code = avcodec_open2(codec.get(), found, nullptr);
+    if (code < 0) return Fail(error, "cannot start the encoder", code);
     return true;
   }
 
-  // The screen rows that differ from the picture already in the frame; false when none do.
-  bool ChangedSourceRows(const Picture& picture, int& top, int& bottom) const {
-    top = 0;
-    bottom = picture.height - 1;
-    if (!haveShown || shown.width != picture.width || shown.height != picture.height ||
-        !(shown.palette == picture.palette)) {
-      return true;
+  int64_t RetraceIndex(uint64_t emulatedUs) const {
+    // The clock's retrace times are whole microseconds cut from index / refresh seconds.
+    return static_cast<int64_t>((emulatedUs * static_cast<uint64_t>(settings_.refreshHz) + 500000) /
+                                1000000);
+  }
+
+  // The retrace nearest to output frame `tick` of a constant-rate file, the earlier on a tie.
+  int64_t NearestRetrace(int64_t tick) const {
+    const int64_t fps = settings_.fps;
+    return (2 * tick * settings_.refreshHz + fps - 1) / (2 * fps);
+  }
+
+  FrameView LastView() const {
+    return FrameView{last_.data(), lastWidth_, lastHeight_, lastPalette_};
+  }
+
+  bool SameAsLast(const FrameView& frame) const {
+    if (!haveLast_ || frame.width != lastWidth_ || frame.height != lastHeight_ ||
+        !(frame.palette == lastPalette_)) {
+      return false;
     }
-    const auto width = static_cast<size_t>(picture.width);
-    auto same = [&](int y) {
-      const size_t at = static_cast<size_t>(y) * width;
-      return std::memcmp(picture.pixels.data() + at, shown.pixels.data() + at, width) == 0;
-    };
-    while (top <= bottom && same(top)) ++top;
-    while (bottom >= top && same(bottom)) --bottom;
-    return top <= bottom;
+    return std::memcmp(frame.pixels, last_.data(), last_.size()) == 0;
+  }
+
+  // Queues one frame at `tick`, starting a segment where the rules cut one.
+  void Emit(const FrameView& frame, int64_t tick) {
+    const bool cut = !open_ || chapterPending_ || tick >= segmentStart_ + segmentTicks_;
+    if (cut) {
+      CloseSegment();
+      OpenSegment(tick);
+    }
+    Change change;
+    change.tick = tick;
+    change.width = frame.width;
+    change.height = frame.height;
+    change.palette = frame.palette;
+    const auto width = static_cast<size_t>(frame.width);
+    const size_t size = width * static_cast<size_t>(frame.height);
+    int top = 0, bottom = frame.height - 1;
+    if (!cut && haveLast_ && frame.width == lastWidth_ && frame.height == lastHeight_) {
+      auto same = [&](int y) {
+        const size_t at = static_cast<size_t>(y) * width;
+        return std::memcmp(frame.pixels + at, last_.data() + at, width) == 0;
+      };
+      while (top <= bottom && same(top)) ++top;
+      while (bottom >= top && same(bottom)) --bottom;
+    }
+    change.firstRow = top;
+    change.rowCount = bottom - top + 1;
+    if (change.rowCount > 0) {
+      const uint8_t* from = frame.pixels + static_cast<size_t>(top) * width;
+      change.rows.assign(from, from + static_cast<size_t>(change.rowCount) * width);
+    }
+    if (frame.pixels != last_.data()) last_.assign(frame.pixels, frame.pixels + size);
+    lastWidth_ = frame.width;
+    lastHeight_ = frame.height;
+    lastPalette_ = frame.palette;
+    haveLast_ = true;
+    lastTick_ = tick;
+    ++framesQueued_;
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] {
+      return failed_ || queuedBytes_ == 0 || queuedBytes_ + change.rows.size() <= kQueuedBytesLimit;
+    });
+    if (failed_) return;
+    queuedBytes_ += change.rows.size();
+    segments_.back()->input.push_back(std::move(change));
+    changed_.notify_all();
+  }
+
+  void OpenSegment(int64_t tick) {
+    segmentStart_ = tick;
+    std::unique_lock lock(mutex_);
+    if (chapterPending_) chapters_.push_back({pendingChapter_, tick});
+    chapterPending_ = false;
+    changed_.wait(lock,
+                  [&] { return failed_ || segments_.size() < workers_.size() + kSpareSegments; });
+    segments_.push_back(std::make_shared<Segment>());
+    open_ = true;
+    changed_.notify_all();
+  }
+
+  void CloseSegment() {
+    if (!open_) return;
+    std::lock_guard lock(mutex_);
+    segments_.back()->inputClosed = true;
+    open_ = false;
+    changed_.notify_all();
+  }
+
+  // Each worker encodes whole segments, the oldest one not yet taken first.
+  void WorkLoop() {
+    while (true) {
+      std::shared_ptr<Segment> segment;
+      {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return stopping_ || NextUntaken() != nullptr; });
+        segment = NextUntaken();
+        if (segment == nullptr) return;
+        segment->taken = true;
+      }
+      EncodeSegment(*segment);
+    }
+  }
+
+  std::shared_ptr<Segment> NextUntaken() const {
+    for (const auto& segment : segments_) {
+      if (!segment->taken) return segment;
+    }
+    return nullptr;
+  }
+
+  // What one worker holds for the segment it encodes.
+  struct Work {
+    std::unique_ptr<AVCodecContext, CodecContextFree> codec;
+    std::unique_ptr<AVFrame, FrameFree> frame;
+    PacketPtr packet;
+    SharpBilinearScaler scaler;
+    std::vector<uint8_t> screen;
+    int width = 0, height = 0;
+    PaletteType palette;
+    std::vector<uint32_t> argb;
+  };
+
+  void EncodeSegment(Segment& segment) {
+    Work work;
+    std::string error;
+    bool good = OpenCodec(work.codec, error);
+    if (good) {
+      work.frame.reset(av_frame_alloc());
+      work.packet.reset(av_packet_alloc());
+      good = work.frame && work.packet;
+      if (!good) error = "out of memory";
+    }
+    if (good) {
+      work.frame->format = work.codec->pix_fmt;
+      work.frame->width = work.codec->width;
+      work.frame->height = work.codec->height;
+      const int code = av_frame_get_buffer(work.frame.get(), 0);
+      if (code < 0) good = Fail(error, "no frame buffer", code);
+      work.argb.assign(static_cast<size_t>(settings_.width) * static_cast<size_t>(settings_.height),
+                       0);
+    }
+    if (!good) {
+      std::lock_guard lock(mutex_);
+      if (error_.empty()) error_ = error;
+      failed_ = true;
+    }
+    while (true) {
+      Change change;
+      {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return !segment.input.empty() || segment.inputClosed; });
+        if (segment.input.empty()) break;
+        change = std::move(segment.input.front());
+        segment.input.pop_front();
+        queuedBytes_ -= change.rows.size();
+        changed_.notify_all();
+        if (failed_) continue;
+      }
+      if (!EncodeChange(work, segment, change)) break;
+    }
+    if (good && !failed_) {
+      const int code = avcodec_send_frame(work.codec.get(), nullptr);
+      if (code < 0) {
+        std::lock_guard lock(mutex_);
+        Fail("flushing the encoder failed", code);
+      } else {
+        Drain(work, segment);
+      }
+    }
+    std::lock_guard lock(mutex_);
+    // Whatever was still queued for a failed segment goes too, so the show's thread never waits.
+    for (const Change& left : segment.input) queuedBytes_ -= left.rows.size();
+    segment.input.clear();
+    segment.outputDone = true;
+    changed_.notify_all();
+  }
+
+  bool EncodeChange(Work& work, Segment& segment, const Change& change) {
+    const bool resized = change.width != work.width || change.height != work.height;
+    if (resized) {
+      work.scaler.Resize(change.width, change.height, settings_.width, settings_.height);
+      work.width = change.width;
+      work.height = change.height;
+      work.screen.assign(static_cast<size_t>(change.width) * static_cast<size_t>(change.height), 0);
+    }
+    const bool recolour = resized || !(change.palette == work.palette);
+    work.palette = change.palette;
+    if (change.rowCount > 0) {
+      std::memcpy(work.screen.data() +
+                      static_cast<size_t>(change.firstRow) * static_cast<size_t>(change.width),
+                  change.rows.data(), change.rows.size());
+    }
+    int code = av_frame_make_writable(work.frame.get());
+    if (code < 0) {
+      std::lock_guard lock(mutex_);
+      return Fail("no frame buffer", code);
+    }
+    RowSpan reached{0, settings_.height};
+    if (!recolour) {
+      reached = change.rowCount > 0 ? work.scaler.OutputRowsOf(
+                                          change.firstRow, change.firstRow + change.rowCount - 1)
+                                    : RowSpan{};
+    }
+    if (reached.count > 0) {
+      const int top = reached.first & ~1;  // whole two-row blocks of colour
+      const int bottom = std::min((reached.first + reached.count - 1) | 1, settings_.height - 1);
+      const FrameView view{work.screen.data(), work.width, work.height, work.palette};
+      const auto pitch = static_cast<size_t>(settings_.width);
+      work.scaler.ScaleRows(view, RowSpan{top, bottom - top + 1},
+                            work.argb.data() + static_cast<size_t>(top) * pitch, pitch);
+      ConvertRows(work, top, bottom);
+    }
+    work.frame->pts = change.tick;
+    code = avcodec_send_frame(work.codec.get(), work.frame.get());
+    if (code < 0) {
+      std::lock_guard lock(mutex_);
+      return Fail("encoding failed", code);
+    }
+    return Drain(work, segment);
   }
 
   // Puts output rows top..bottom of `argb` into the frame: copied for RGB, or as Y for each pixel
-  // and Cb, Cr for each two-by-two block (limited range, the SMPTE 170M matrix).
-  void ConvertRows(int top, int bottom) {
-    const auto width = static_cast<size_t>(codec->width);
-    if (codec->pix_fmt == AV_PIX_FMT_BGR0) {
+  // and Cb, Cr for each pixel or each two-by-two block (limited range, the SMPTE 170M matrix).
+  void ConvertRows(Work& work, int top, int bottom) const {
+    AVFrame* frame = work.frame.get();
+    const auto width = static_cast<size_t>(settings_.width);
+    if (choice_.pixelFormat == AV_PIX_FMT_BGR0) {
       for (int row = top; row <= bottom; ++row) {
         std::memcpy(frame->data[0] + static_cast<ptrdiff_t>(row) * frame->linesize[0],
-                    argb.data() + static_cast<size_t>(row) * width, width * 4);
+                    work.argb.data() + static_cast<size_t>(row) * width, width * 4);
       }
       return;
     }
+    const bool full = choice_.pixelFormat == AV_PIX_FMT_YUV444P;
     for (int row = top; row <= bottom; ++row) {
-      const uint32_t* in = argb.data() + static_cast<size_t>(row) * width;
+      const uint32_t* in = work.argb.data() + static_cast<size_t>(row) * width;
       uint8_t* luma = frame->data[0] + static_cast<ptrdiff_t>(row) * frame->linesize[0];
+      uint8_t* cb = frame->data[1] + static_cast<ptrdiff_t>(row) * frame->linesize[1];
+      uint8_t* cr = frame->data[2] + static_cast<ptrdiff_t>(row) * frame->linesize[2];
       for (size_t x = 0; x < width; ++x) {
         const int r = static_cast<int>((in[x] >> 16) & 0xFF);
         const int g = static_cast<int>((in[x] >> 8) & 0xFF);
         const int b = static_cast<int>(in[x] & 0xFF);
         luma[x] = static_cast<uint8_t>(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16);
+        if (full) {
+          cb[x] = static_cast<uint8_t>(((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128);
+          cr[x] = static_cast<uint8_t>(((112 * r - 94 * g - 18 * b + 128) >> 8) + 128);
+        }
       }
     }
+    if (full) return;
     for (int row = top / 2; row <= bottom / 2; ++row) {
-      const uint32_t* upper = argb.data() + static_cast<size_t>(2 * row) * width;
+      const uint32_t* upper = work.argb.data() + static_cast<size_t>(2 * row) * width;
       const uint32_t* lower = upper + width;
       uint8_t* cb = frame->data[1] + static_cast<ptrdiff_t>(row) * frame->linesize[1];
       uint8_t* cr = frame->data[2] + static_cast<ptrdiff_t>(row) * frame->linesize[2];
@@ -252,142 +575,149 @@ struct VideoRecorder::Encoder {
     }
   }
 
-  bool SendFail(const std::string& what, int code) {
-    if (sendError.empty()) sendError = what + ": " + AvError(code);
-    sendFailed = true;
-    return false;
-  }
-
-  // Moves every packet the encoder has ready into the file.
-  bool Drain() {
+  // Moves every packet the encoder has ready to the segment's output.
+  bool Drain(Work& work, Segment& segment) {
     while (true) {
-      const int code = avcodec_receive_packet(codec.get(), packet.get());
+      const int code = avcodec_receive_packet(work.codec.get(), work.packet.get());
       if (code == AVERROR(EAGAIN) || code == AVERROR_EOF) return true;
-      if (code < 0) return SendFail("encoding failed", code);
-      av_packet_rescale_ts(packet.get(), codec->time_base, stream->time_base);
-      packet->stream_index = stream->index;
-      const int written = av_interleaved_write_frame(container.get(), packet.get());
-      if (written < 0) return SendFail("writing the video failed", written);
+      std::lock_guard lock(mutex_);
+      if (code < 0) return Fail("encoding failed", code);
+      // A copy of just the bytes: some encoders hand out packets in buffers sized for the worst
+      // frame (FFV1's are megabytes), which would make the waiting segments hundreds of times
+      // larger than their data.
+      PacketPtr packet(av_packet_alloc());
+      if (!packet || av_new_packet(packet.get(), work.packet->size) < 0) {
+        av_packet_unref(work.packet.get());
+        return Fail("out of memory", AVERROR(ENOMEM));
+      }
+      std::memcpy(packet->data, work.packet->data, static_cast<size_t>(work.packet->size));
+      av_packet_copy_props(packet.get(), work.packet.get());
+      av_packet_unref(work.packet.get());
+      segment.output.push_back(std::move(packet));
+      changed_.notify_all();
     }
   }
 
-  // Gives the sender a new reference to the frame; the next picture's av_frame_make_writable
-  // copies the buffer if the encoder has not let go of it by then.
-  bool HandOver() {
-    std::unique_ptr<AVFrame, FrameFree> copy(av_frame_clone(frame.get()));
-    if (!copy) return Fail("out of memory", AVERROR(ENOMEM));
-    std::unique_lock lock(readyMutex);
-    readyChanged.wait(lock, [this] { return ready.size() < kQueueLimit; });
-    ready.push_back(std::move(copy));
-    readyChanged.notify_all();
+  // The chapters go in with the index at the end, when their ends are known: the MP4 muxer
+  // would otherwise make its chapter track of the few known at the start.
+  bool WriteHeader() {
+    headerWritten_ = true;
+    AVDictionary* options = nullptr;
+    if (format_ == VideoFormat::Mp4) av_dict_set(&options, "movflags", "+faststart", 0);
+    const int code = avformat_write_header(container_.get(), &options);
+    av_dict_free(&options);
+    if (code < 0) {
+      std::lock_guard lock(mutex_);
+      return Fail("cannot write the header", code);
+    }
     return true;
   }
 
-  void SendLoop() {
+  // Gives the container the chapters; each ends where the next begins and the last at `endTick`.
+  void AddChapters(int64_t endTick) {
+    for (size_t i = 0; i < chapters_.size(); ++i) {
+      AVChapter* chapter = nullptr;
+      if (i < container_->nb_chapters) {
+        chapter = container_->chapters[i];
+      } else {
+        chapter = static_cast<AVChapter*>(av_mallocz(sizeof(AVChapter)));
+        if (chapter == nullptr) return;
+        chapter->id = static_cast<int64_t>(i) + 1;
+        chapter->time_base = AVRational{1, tickHz_};
+        av_dict_set(&chapter->metadata, "title", chapters_[i].title.c_str(), 0);
+        int count = static_cast<int>(container_->nb_chapters);
+        av_dynarray_add(&container_->chapters, &count, chapter);
+        container_->nb_chapters = static_cast<unsigned>(count);
+        if (container_->nb_chapters <= i) return;
+      }
+      chapter->start = chapters_[i].start;
+      chapter->end =
+          i + 1 < chapters_.size() ? chapters_[i + 1].start : std::max(endTick, chapters_[i].start);
+    }
+  }
+
+  // Writes the segments' packets in order, each as soon as every segment before it is written.
+  void WriteLoop() {
     while (true) {
-      std::unique_ptr<AVFrame, FrameFree> next;
+      PacketPtr packet;
       {
-        std::unique_lock lock(readyMutex);
-        readyChanged.wait(lock, [this] { return !ready.empty() || readyClosing; });
-        if (ready.empty()) return;
-        next = std::move(ready.front());
-        ready.pop_front();
-        readyChanged.notify_all();
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] {
+          return (!segments_.empty() &&
+                  (!segments_.front()->output.empty() || segments_.front()->outputDone)) ||
+                 (stopping_ && segments_.empty());
+        });
+        if (segments_.empty()) return;
+        Segment& front = *segments_.front();
+        if (front.output.empty()) {
+          segments_.pop_front();
+          changed_.notify_all();
+          continue;
+        }
+        packet = std::move(front.output.front());
+        front.output.pop_front();
+        if (failed_) continue;
       }
-      if (sendFailed) continue;
-      const int code = avcodec_send_frame(codec.get(), next.get());
-      if (code < 0) {
-        SendFail("encoding failed", code);
-        continue;
+      if (!headerWritten_ && !WriteHeader()) continue;
+      av_packet_rescale_ts(packet.get(), AVRational{1, tickHz_}, stream_->time_base);
+      packet->stream_index = stream_->index;
+      const int written = av_write_frame(container_.get(), packet.get());
+      if (written < 0) {
+        std::lock_guard lock(mutex_);
+        Fail("writing the video failed", written);
       }
-      Drain();
     }
   }
 
-  void StartSender() {
-    sender = std::thread([this] { SendLoop(); });
-  }
-
-  void StopSender() {
-    if (!sender.joinable()) return;
+  void Stop() {
     {
-      std::lock_guard lock(readyMutex);
-      readyClosing = true;
+      std::lock_guard lock(mutex_);
+      if (stopping_) return;
+      stopping_ = true;
+      for (const auto& segment : segments_) segment->inputClosed = true;
     }
-    readyChanged.notify_all();
-    sender.join();
+    changed_.notify_all();
+    for (std::thread& worker : workers_) {
+      if (worker.joinable()) worker.join();
+    }
+    if (writer_.joinable()) writer_.join();
   }
 
-  // Scales and converts output rows top..bottom (whole two-row blocks), split into bands of their
-  // own threads when there are many: the random-pixel items change every row of every frame.
-  void PrepareRows(const Picture& picture, int top, int bottom) {
-    const FrameView view{picture.pixels.data(), picture.width, picture.height, picture.palette};
-    const auto pitch = static_cast<size_t>(codec->width);
-    const int blocks = (bottom - top + 1) / 2;
-    const int bands = std::clamp(blocks / kMinBlocksPerBand, 1, kBands);
-    auto band = [&](int index) {
-      const int first = top + 2 * (blocks * index / bands);
-      const int last = top + 2 * (blocks * (index + 1) / bands) - 1;
-      bandScalers[static_cast<size_t>(index)].ScaleRows(view, RowSpan{first, last - first + 1},
-                                                        argb.data() + first * pitch, pitch);
-      ConvertRows(first, last);
-    };
-    std::array<std::thread, kBands> helpers;
-    for (int index = 1; index < bands; ++index) {
-      helpers[static_cast<size_t>(index)] = std::thread(band, index);
-    }
-    band(0);
-    for (int index = 1; index < bands; ++index) helpers[static_cast<size_t>(index)].join();
-  }
+  VideoSettings settings_;
+  VideoFormat format_ = VideoFormat::Mp4;
+  Choice choice_{};
+  int tickHz_ = 70;
+  int64_t segmentTicks_ = 700;
+  std::unique_ptr<AVFormatContext, FormatContextFree> container_;
+  AVStream* stream_ = nullptr;
+  bool headerWritten_ = false;  // the writer's, then Finish's once the writer has stopped
 
-  bool Encode(const Picture& picture) {
-    if (!error.empty() || sendFailed || picture.retrace <= lastPts) return false;
-    if (picture.width != sourceWidth || picture.height != sourceHeight) {
-      scaler.Resize(picture.width, picture.height, codec->width, codec->height);
-      for (SharpBilinearScaler& band : bandScalers) {
-        band.Resize(picture.width, picture.height, codec->width, codec->height);
-      }
-      sourceWidth = picture.width;
-      sourceHeight = picture.height;
-    }
-    // A frame the encoder still holds is copied, contents and all, before it is changed.
-    int code = av_frame_make_writable(frame.get());
-    if (code < 0) return Fail("no frame buffer", code);
-    int sourceTop = 0, sourceBottom = 0;
-    if (ChangedSourceRows(picture, sourceTop, sourceBottom)) {
-      const RowSpan reached = scaler.OutputRowsOf(sourceTop, sourceBottom);
-      if (reached.count > 0) {
-        const int top = reached.first & ~1;  // whole two-row blocks of colour
-        const int bottom = std::min((reached.first + reached.count - 1) | 1, codec->height - 1);
-        PrepareRows(picture, top, bottom);
-      }
-    }
-    shown = picture;
-    haveShown = true;
-    frame->pts = picture.retrace;
-    lastPts = picture.retrace;
-    return HandOver();
-  }
+  // The show's thread's own.
+  std::vector<uint8_t> last_;  // the last frame queued
+  int lastWidth_ = 0, lastHeight_ = 0;
+  PaletteType lastPalette_;
+  bool haveLast_ = false;
+  int64_t lastRetrace_ = -1;
+  int64_t lastTick_ = -1;
+  int64_t nextTick_ = 0;  // the next frame of a constant-rate file
+  int64_t segmentStart_ = 0;
+  bool open_ = false;
+  bool chapterPending_ = false;
+  std::string pendingChapter_;
+  uint64_t framesQueued_ = 0;
 
-  bool Close() {
-    StopSender();
-    if (error.empty()) error = sendError;
-    if (codec && avcodec_is_open(codec.get()) && error.empty()) {
-      const int code = avcodec_send_frame(codec.get(), nullptr);
-      if (code < 0) SendFail("flushing the encoder failed", code);
-      Drain();
-      error = sendError;
-    }
-    if (container && container->pb != nullptr && stream != nullptr && error.empty()) {
-      const int code = av_write_trailer(container.get());
-      if (code < 0) Fail("writing the index failed", code);
-    }
-    if (container && container->pb != nullptr) {
-      const int code = avio_closep(&container->pb);
-      if (code < 0) Fail("closing the video failed", code);
-    }
-    return error.empty();
-  }
+  // Shared, under mutex_.
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::shared_ptr<Segment>> segments_;  // not yet written, oldest first
+  std::vector<Chapter> chapters_;
+  size_t queuedBytes_ = 0;
+  bool stopping_ = false;
+  std::atomic<bool> failed_{false};  // read without the lock to skip work after a failure
+  std::string error_;
+
+  std::vector<std::thread> workers_;
+  std::thread writer_;
 };
 
 VideoRecorder::VideoRecorder() = default;
@@ -403,104 +733,40 @@ bool VideoRecorder::Open(const VideoSettings& settings, std::string& error) {
     return false;
   }
   av_log_set_level(AV_LOG_ERROR);
-  settings_ = settings;
-  auto encoder = std::make_unique<Encoder>();
-  if (!encoder->Open(settings)) {
-    error = encoder->error;
-    encoder->Close();
+  auto engine = std::make_unique<Engine>();
+  if (!engine->Open(settings, error)) {
+    engine.reset();
+    std::remove(settings.path.c_str());
     return false;
   }
-  encoder_ = std::move(encoder);
-  closing_ = false;
-  encoder_->StartSender();
-  worker_ = std::thread([this] { EncodeLoop(); });
+  engine_ = std::move(engine);
   return true;
 }
 
 bool VideoRecorder::IsOpen() const {
-  return worker_.joinable();
+  return engine_ != nullptr;
 }
 
-int64_t VideoRecorder::RetraceIndex(uint64_t emulatedUs) const {
-  // The clock's retrace times are whole microseconds cut from index / refresh seconds.
-  return static_cast<int64_t>((emulatedUs * static_cast<uint64_t>(settings_.refreshHz) + 500000) /
-                              1000000);
-}
-
-bool VideoRecorder::SameAsLast(const FrameView& frame) const {
-  if (!haveLast_ || frame.width != last_.width || frame.height != last_.height ||
-      !(frame.palette == last_.palette)) {
-    return false;
-  }
-  return std::memcmp(frame.pixels, last_.pixels.data(), last_.pixels.size()) == 0;
+void VideoRecorder::StartChapter(const std::string& title, uint64_t /*emulatedUs*/) {
+  if (engine_) engine_->StartChapter(title);
 }
 
 void VideoRecorder::OnRetrace(const FrameView& frame, uint64_t emulatedUs) {
-  if (!IsOpen() || frame.pixels == nullptr || frame.width <= 0 || frame.height <= 0) return;
-  const int64_t retrace = RetraceIndex(emulatedUs);
-  if (retrace <= lastRetrace_) return;
-  if (SameAsLast(frame)) return;
-  Picture picture;
-  const size_t size = static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height);
-  picture.pixels.assign(frame.pixels, frame.pixels + size);
-  picture.palette = frame.palette;
-  picture.width = frame.width;
-  picture.height = frame.height;
-  picture.retrace = retrace;
-  last_ = picture;
-  haveLast_ = true;
-  lastRetrace_ = retrace;
-  Push(std::move(picture));
-}
-
-void VideoRecorder::Push(Picture picture) {
-  std::unique_lock lock(mutex_);
-  changed_.wait(lock, [this] { return queue_.size() < kQueueLimit; });
-  queue_.push_back(std::move(picture));
-  ++framesQueued_;
-  changed_.notify_all();
-}
-
-void VideoRecorder::EncodeLoop() {
-  while (true) {
-    Picture picture;
-    {
-      std::unique_lock lock(mutex_);
-      changed_.wait(lock, [this] { return !queue_.empty() || closing_; });
-      if (queue_.empty()) return;
-      picture = std::move(queue_.front());
-      queue_.pop_front();
-      changed_.notify_all();
-    }
-    encoder_->Encode(picture);
-  }
+  if (engine_) engine_->OnRetrace(frame, emulatedUs);
 }
 
 bool VideoRecorder::Finish(uint64_t emulatedUs, std::string& error) {
-  if (!IsOpen()) {
+  if (!engine_) {
     error = "the video was not open";
     return false;
   }
-  // The last picture stays until the end, so the video lasts as long as the run.
-  const int64_t endRetrace = RetraceIndex(emulatedUs);
-  if (haveLast_ && endRetrace > lastRetrace_) {
-    Picture closing = last_;
-    closing.retrace = endRetrace;
-    lastRetrace_ = endRetrace;
-    Push(std::move(closing));
-  }
-  {
-    std::lock_guard lock(mutex_);
-    closing_ = true;
-  }
-  changed_.notify_all();
-  worker_.join();
-  const bool good = encoder_->Close();
-  if (!good) error = encoder_->error;
-  encoder_.reset();
-  haveLast_ = false;
-  lastRetrace_ = -1;
+  const bool good = engine_->Finish(emulatedUs, error);
+  engine_.reset();
   return good;
+}
+
+uint64_t VideoRecorder::FramesQueued() const {
+  return engine_ ? engine_->FramesQueued() : 0;
 }
 
 }  // namespace lumo
