@@ -54,10 +54,8 @@ class VideoRecorder {
   // Frames handed to the encoders so far.
   uint64_t FramesQueued() const;
 
-  class Engine;  // the FFmpeg side
-
  private:
-  std::unique_ptr<Engine> engine_;
+  std::unique_ptr<class VideoEngine> engine_;  // made by the video module
 };
 
 }  // namespace lumo
