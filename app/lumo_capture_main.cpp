@@ -1,14 +1,17 @@
 // lumo-capture: the show without a window. Parses the options and hands them to the run driver;
-// the process's exit code is the show's own.
+// the process's exit code is the show's own. The stop handlers come first, so SIGINT or SIGTERM at
+// any moment, even while the program is still starting, ends the run whole instead of killing it.
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "app/capture/capture_run.h"
 #include "app/capture/options.h"
+#include "host/stop_signals.h"
 
 int main(int argc, char** argv) {
   using namespace lumo::capture;
+  const lumo::StopSignals stopSignals;
   const std::vector<std::string> args(argv + 1, argv + argc);
   const OptionsResult parsed = ParseOptions(args);
   if (!parsed.ok()) {

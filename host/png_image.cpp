@@ -1,7 +1,7 @@
 // Indexed PNG images of a frame through libpng. The frame's 16 palette entries become the PNG's
 // palette and each pixel is stored as its 4-bit index, so a file is a faithful and small copy of
-// what the emulated monitor showed. Everything is encoded to memory first; the file writer only
-// copies the bytes out, so tests compare encodings without touching the disk. Pictures at the
+// what the emulated monitor showed. Everything is encoded to memory first; the output module
+// writes the bytes out whole, so tests compare encodings without touching the disk. Pictures at the
 // screen's own size carry the pixel's shape (pHYs), so viewers that honour it show 4:3; 4:3
 // pictures go through the player's sharp scaler and are stored as RGB.
 #include "host/png_image.h"
@@ -15,6 +15,7 @@
 #include <memory>
 #include <numeric>
 
+#include "host/output_file.h"
 #include "host/scaler.h"
 
 namespace lumo {
@@ -181,10 +182,8 @@ bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) 
     errno = EINVAL;
     return false;
   }
-  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
-  if (!file) return false;
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) return false;
-  return std::fclose(file.release()) == 0;
+  std::string error;
+  return WriteWholeFile(path, bytes, &error);
 }
 
 }  // namespace lumo

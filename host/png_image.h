@@ -20,13 +20,14 @@ Rgb EgaColourToRgb(uint8_t egaColour);
 // pHYs chunk. With `aspect` the picture is scaled to 4:3 (640x480) by the player's sharp scaler
 // and stored as RGB, since the rows that straddle two screen rows are blends.
 std::vector<uint8_t> EncodePng(const FrameView& frame, bool aspect = false);
-// Writes the PNG to a file; false (and errno set) when the file cannot be written.
+// Writes the PNG to a file as WriteFileBytes does; false (and errno set) when it cannot be written.
 bool WritePng(const std::string& path, const FrameView& frame, bool aspect = false);
 
 // An RGB PNG of width x height pixels given as 0xAARRGGBB (alpha ignored), such as a picture
 // composed of several frames; empty when the size is not positive or does not match.
 std::vector<uint8_t> EncodeArgbPng(const std::vector<uint32_t>& argb, int width, int height);
-// Stores encoded bytes in a file; false (and errno set) when they are empty or cannot be written.
+// Stores encoded bytes in a file through the output module (whole or not at all); false (and
+// errno set) when they are empty or cannot be written.
 bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 
 }  // namespace lumo

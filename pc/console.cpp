@@ -206,6 +206,11 @@ bool PushKey(PcKey key) {
   return true;
 }
 
+bool KeyWaiting() {
+  const Keyboard& k = Keys();
+  return k.count > 0 || k.heldScan.has_value();
+}
+
 void ClearKeyBuffer() {
   Keyboard& k = Keys();
   k.head = 0;

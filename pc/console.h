@@ -37,6 +37,9 @@ uint8_t ReadKey();
 // Puts a key into the type-ahead buffer; false when the buffer's 15 entries are full and the key
 // is dropped. The display back ends call this when they collect keys.
 bool PushKey(PcKey key);
+// Whether a key waits (in the buffer, or the scan code ReadKey holds back). Unlike KeyPressed it
+// costs no emulated time and tells no observer, so a back end may ask it at every retrace.
+bool KeyWaiting();
 // Empties the type-ahead buffer, but not the scan code ReadKey holds back.
 void ClearKeyBuffer();
 // Empties the buffer and the held-back scan code, for the start of a run.

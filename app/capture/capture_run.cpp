@@ -5,8 +5,6 @@
 // span plays unrecorded, so the span's pictures are those of a whole run.
 #include "app/capture/capture_run.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -20,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -30,9 +29,12 @@
 #include "app/capture/work_queue.h"
 #include "framework/run_session.h"
 #include "host/headless_display.h"
+#include "host/output_file.h"
 #include "host/png_image.h"
+#include "host/stop_signals.h"
 #include "host/video/video_recorder.h"
 #include "pc/clock.h"
+#include "pc/console.h"
 #include "pc/events.h"
 #include "pc/machine.h"
 #include "pc/overlay.h"
@@ -48,220 +50,14 @@ constexpr size_t kMaxNameWords = 60;  // characters of a caption kept in a file 
 constexpr unsigned kPictureWriters = 4;
 constexpr size_t kWaitingPictures = 16;
 
-using FileHandle = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
-
-int CloseUnlessStandard(std::FILE* file) {
-  if (file == stdout) return std::fflush(file);
-  return std::fclose(file);
-}
-
-FileHandle OpenForWriting(const std::string& path) {
-  if (path == "-") return FileHandle(stdout, CloseUnlessStandard);
-  return FileHandle(std::fopen(path.c_str(), "wb"), CloseUnlessStandard);
-}
-
-// A file written under a temporary name in the directory of its final one and renamed into place
-// only when complete, so a file under the final name is always whole; a run cut short or a full
-// disk leaves at most the temporary file (removed whenever the process lives to do it).
-class PendingFile {
- public:
-  PendingFile() = default;
-  ~PendingFile() { Discard(); }
-  PendingFile(const PendingFile&) = delete;
-  PendingFile& operator=(const PendingFile&) = delete;
-
-  // Standard output ("-") is written directly.
-  bool Open(const std::string& path) {
-    finalPath_ = path;
-    if (path == "-") {
-      file_ = stdout;
-      return true;
-    }
-    static std::atomic<unsigned> serial{0};
-    for (int attempt = 0; attempt < 100 && file_ == nullptr; ++attempt) {
-      tempPath_ = path + ".partial-" + std::to_string(getpid()) + "-" + std::to_string(serial++);
-      const int fd = open(tempPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      if (fd < 0 && errno == EEXIST) continue;
-      if (fd < 0) break;
-      file_ = fdopen(fd, "wb");
-      if (file_ == nullptr) close(fd);
-    }
-    if (file_ == nullptr) tempPath_.clear();
-    return file_ != nullptr;
-  }
-  std::FILE* get() const { return file_; }
-
-  // Flushes, closes and renames the file into place; false (and nothing under the final name)
-  // when any of it fails.
-  bool Commit() {
-    if (file_ == nullptr) return false;
-    if (file_ == stdout) {
-      file_ = nullptr;
-      return std::fflush(stdout) == 0;
-    }
-    bool good = std::fflush(file_) == 0 && fsync(fileno(file_)) == 0;
-    good = std::fclose(file_) == 0 && good;
-    file_ = nullptr;
-    good = good && std::rename(tempPath_.c_str(), finalPath_.c_str()) == 0;
-    if (!good) std::remove(tempPath_.c_str());
-    tempPath_.clear();
-    return good;
-  }
-
-  void Discard() {
-    if (file_ != nullptr && file_ != stdout) std::fclose(file_);
-    file_ = nullptr;
-    if (!tempPath_.empty()) std::remove(tempPath_.c_str());
-    tempPath_.clear();
-  }
-
- private:
-  std::string finalPath_;
-  std::string tempPath_;
-  std::FILE* file_ = nullptr;
-};
-
-// Writes a whole file through a PendingFile.
-bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  PendingFile file;
-  if (!file.Open(path)) return false;
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) return false;
-  return file.Commit();
-}
-
-// SIGINT and SIGTERM during a run: the handler only notes the signal; the run stops at the next
-// retrace the way --stop-after stops it, so the GIF gets its trailer and the log its last lines.
-volatile std::sig_atomic_t gStopSignal = 0;
-
-extern "C" void NoteStopSignal(int signal) {
-  gStopSignal = signal;
-}
-
-class StopOnSignals {
- public:
-  StopOnSignals() {
-    gStopSignal = 0;
-    struct sigaction action {};
-    action.sa_handler = NoteStopSignal;
-    action.sa_flags = SA_RESTART;  // a write in progress finishes rather than fails
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, &oldInt_);
-    sigaction(SIGTERM, &action, &oldTerm_);
-  }
-  ~StopOnSignals() {
-    sigaction(SIGINT, &oldInt_, nullptr);
-    sigaction(SIGTERM, &oldTerm_, nullptr);
-  }
-  StopOnSignals(const StopOnSignals&) = delete;
-  StopOnSignals& operator=(const StopOnSignals&) = delete;
-  int Signal() const { return gStopSignal; }
-
- private:
-  struct sigaction oldInt_ {};
-  struct sigaction oldTerm_ {};
-};
-
-// The headless display with one addition: at a retrace after a stop signal it ends the run.
-class SignalStoppedDisplay : public DisplayBackend {
- public:
-  SignalStoppedDisplay(DisplayBackend& inner, const StopOnSignals& signals)
-      : inner_(inner), signals_(signals) {}
-  bool Open() override { return inner_.Open(); }
-  void Present(const FrameView& frame, uint64_t emulatedUs) override {
-    inner_.Present(frame, emulatedUs);
-  }
-  void CollectKeys(uint64_t emulatedUs) override { inner_.CollectKeys(emulatedUs); }
-  void WaitFor(uint64_t emulatedUs) override {
-    if (signals_.Signal() != 0) throw StopRequest{};
-    inner_.WaitFor(emulatedUs);
-  }
-  bool KeysCanArrive() const override { return inner_.KeysCanArrive(); }
-  void Close() override { inner_.Close(); }
-
- private:
-  DisplayBackend& inner_;
-  const StopOnSignals& signals_;
-};
-
-// The file an output path names, for comparing outputs: symbolic links and dots resolved.
-std::filesystem::path Resolved(const std::string& path) {
-  std::error_code error;
-  std::filesystem::path resolved =
-      std::filesystem::weakly_canonical(std::filesystem::absolute(path, error), error);
-  return error ? std::filesystem::path(path) : resolved;
-}
-
-bool SameFile(const std::string& a, const std::string& b) {
-  if (a == "-" || b == "-") return a == b;
-  std::error_code error;
-  if (std::filesystem::equivalent(a, b, error) && !error) return true;
-  return Resolved(a) == Resolved(b);
-}
-
-// A sentence naming two outputs that would write the same file, or an empty string.
-std::string OutputCollision(const CaptureOptions& options) {
-  const std::pair<const char*, const std::string*> files[] = {{"--gif", &options.gifPath},
-                                                              {"--log", &options.logPath},
-                                                              {"--video", &options.videoPath},
-                                                              {"--sheet", &options.sheetPath}};
-  for (size_t i = 0; i < std::size(files); ++i) {
-    for (size_t j = i + 1; j < std::size(files); ++j) {
-      if (files[i].second->empty() || files[j].second->empty()) continue;
-      if (!SameFile(*files[i].second, *files[j].second)) continue;
-      const bool standardOutput = *files[i].second == "-";
-      return std::string(files[i].first) + " and " + files[j].first + " both name " +
-             (standardOutput ? "standard output" : *files[i].second) +
-             "; give each output its own file";
-    }
-  }
-  if (options.outDir.empty()) return {};
-  const std::filesystem::path pictures = Resolved(options.outDir);
-  for (const auto& [option, path] : files) {
-    if (path->empty() || *path == "-") continue;
-    const std::filesystem::path file = Resolved(*path);
-    if (file.parent_path() == pictures && file.extension() == ".png") {
-      return std::string(option) + " " + *path + " lies among the pictures of --out " +
-             options.outDir + " and could be overwritten by one; write it elsewhere";
-    }
-  }
-  return {};
-}
-
-// Makes the directory if needed and proves it takes files, by writing and removing one.
-bool PrepareDirectory(const std::string& dir, std::string& problem) {
-  std::error_code error;
-  std::filesystem::create_directories(dir, error);
-  if (error) {
-    problem = error.message();
-    return false;
-  }
-  const std::string probe = (std::filesystem::path(dir) / ".lumo-capture-probe").string();
-  std::FILE* file = std::fopen(probe.c_str(), "wb");
-  if (file == nullptr) {
-    problem = std::strerror(errno);
-    return false;
-  }
-  std::fclose(file);
-  std::remove(probe.c_str());
-  return true;
-}
-
-// Proves before the run that the file can be made; the run writes it at the end.
-bool CanCreate(const std::string& path, std::string& problem) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) {
-    problem = std::strerror(errno);
-    return false;
-  }
-  std::fclose(file);
-  return true;
-}
-
-// The number and item of a picture as the contact sheet labels it.
-std::string SheetTitle(int number, const std::string& label) {
-  char prefix[16];
-  std::snprintf(prefix, sizeof prefix, "%04d", number);
-  return std::string(prefix) + " " + label;
+// A picture's number as its file name and the sheet give it: four digits, and for the picture of
+// a key that was never read a letter after the number of the picture before it.
+std::string PictureNumber(int number, int unread) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%04d", number);
+  std::string result = text;
+  if (unread > 0) result += static_cast<char>('a' + (unread - 1) % 26);
+  return result;
 }
 
 // Lower-case letters and digits, each run of anything else one dash; long texts are cut.
@@ -319,7 +115,11 @@ struct SpanOver : StopRequest {};
 class CaptureObserver : public EventSink {
  public:
   CaptureObserver(const CaptureOptions& options, EventLog& log, ContactSheet* sheet)
-      : options_(options), log_(log), sheet_(sheet), span_(options.from, options.to) {
+      : options_(options),
+        log_(log),
+        sheet_(sheet),
+        span_(options.from, options.to),
+        wantsPictures_(!options.outDir.empty() || sheet != nullptr) {
     if (!options.outDir.empty()) {
       pictureWriters_ =
           std::make_unique<WorkQueue>(WorkQueue::WorkersFor(kPictureWriters), kWaitingPictures);
@@ -361,8 +161,32 @@ class CaptureObserver : public EventSink {
   void OnStopped() {
     if (span_.Over()) return;
     log_.Write(StoppedLine(EmulatedMicros()));
+    KeepUnreadKey();
     ++pictures_;
+    unread_ = 0;
     WritePicture(VisibleFrame(), ItemLabel() + "-stopped", caption_);
+  }
+
+  // The end of the run: a key that ended an item and still waits gets its picture.
+  void OnRunEnded() { KeepUnreadKey(); }
+
+  // Called at every retrace before its keys come in. A noticed key that no longer waits was
+  // emptied from the buffer unread; if it ended its item (the next one emptied the buffer before
+  // reading), that item still gets its picture. Keys arrive only here, so a key that waits now is
+  // still the one noticed.
+  void BeforeKeys() {
+    if (haveNoticed_ && !KeyWaiting()) KeepUnreadKey();
+  }
+
+  // Called at every retrace after the keys came in. While a key waits the frame is kept, since
+  // the show may notice the key only after drawing more than the screen showed; keys arrive only
+  // at retraces, so a key that is noticed always waited at the retrace before.
+  void OnRetrace(const FrameView& frame, uint64_t emulatedUs) {
+    lastRetraceUs_ = emulatedUs;
+    if (!wantsPictures_ || !KeyWaiting() || frame.pixels == nullptr || frame.height <= 0) return;
+    CopyInto(presented_, frame);
+    presentedUs_ = emulatedUs;
+    havePresented_ = true;
   }
 
   bool Recording() const { return span_.Inside(); }
@@ -376,11 +200,8 @@ class CaptureObserver : public EventSink {
   void FinishPictures() {
     if (pictureWriters_) pictureWriters_->Finish();
   }
-  bool PicturesGood() {
-    std::lock_guard lock(failureMutex_);
-    return failedPicture_.empty();
-  }
-  std::string FailedPicture() {
+  // The sentence of the first picture that could not be written, or an empty string.
+  std::string FailedPicture() const {
     std::lock_guard lock(failureMutex_);
     return failedPicture_;
   }
@@ -394,6 +215,7 @@ class CaptureObserver : public EventSink {
   };
 
   void StartItem(const ShowEvent& event) {
+    ++items_;
     step_ = event.code;
     item_ = event.text;
     const ShowStep& step = ShowSteps()[static_cast<size_t>(event.code - 1)];
@@ -408,24 +230,48 @@ class CaptureObserver : public EventSink {
     return item_;
   }
 
-  void Notice() {
-    const FrameView frame = VisibleFrame();
-    if (frame.pixels == nullptr || frame.height <= 0) return;
+  // The frame the viewer has in front of them now: the one the last retrace presented, which the
+  // window and the video show until the next, and not drawing done since.
+  FrameView ShownFrame() const {
+    if (havePresented_ && presentedUs_ == lastRetraceUs_) return presented_.frame;
+    return VisibleFrame();  // before the first retrace of graphics
+  }
+
+  static void CopyInto(Snapshot& snapshot, const FrameView& frame) {
     const size_t size = static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height);
-    noticed_.pixels.assign(frame.pixels, frame.pixels + size);
-    noticed_.frame = frame;
-    noticed_.frame.pixels = noticed_.pixels.data();
+    snapshot.pixels.assign(frame.pixels, frame.pixels + size);
+    snapshot.frame = frame;
+    snapshot.frame.pixels = snapshot.pixels.data();
+  }
+
+  void Notice() {
+    const FrameView frame = ShownFrame();
+    if (frame.pixels == nullptr || frame.height <= 0) return;
+    CopyInto(noticed_, frame);
     noticed_.label = ItemLabel();
     noticed_.caption = caption_;
+    noticedInItem_ = items_;
     haveNoticed_ = true;
+  }
+
+  // Writes the picture of a noticed key that was not read, if an item ended on it, and forgets
+  // the key. Its number is the last picture's with a letter, so the plain numbers still pair one
+  // to one with the log's key-read events.
+  void KeepUnreadKey() {
+    if (!haveNoticed_) return;
+    haveNoticed_ = false;
+    if (noticedInItem_ == items_) return;  // emptied by the item that noticed it: it ended nothing
+    ++unread_;
+    WritePicture(noticed_.frame, noticed_.label, noticed_.caption);
   }
 
   void TakeKeyPicture() {
     ++pictures_;
+    unread_ = 0;
     if (haveNoticed_) {
       WritePicture(noticed_.frame, noticed_.label, noticed_.caption);
     } else {
-      WritePicture(VisibleFrame(), ItemLabel(), caption_);
+      WritePicture(ShownFrame(), ItemLabel(), caption_);
     }
     haveNoticed_ = false;
     ++keysRead_;
@@ -433,36 +279,42 @@ class CaptureObserver : public EventSink {
 
   void WritePicture(const FrameView& frame, const std::string& label, const std::string& caption) {
     if (!span_.Inside() || frame.pixels == nullptr || frame.height <= 0) return;
-    if (sheet_ != nullptr) sheet_->Add(frame, SheetTitle(pictures_, label), caption);
+    if (sheet_ != nullptr) {
+      sheet_->Add(frame, PictureNumber(pictures_, unread_) + " " + label, caption);
+    }
     if (options_.outDir.empty()) return;
     std::string path =
-        (std::filesystem::path(options_.outDir) / PictureName(pictures_, label)).string();
+        (std::filesystem::path(options_.outDir) / PictureName(pictures_, label, "", unread_))
+            .string();
     // The frame may be the live page or a snapshot the next key replaces: the writer gets a copy.
     const size_t size = static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height);
     auto pixels = std::make_shared<std::vector<uint8_t>>(frame.pixels, frame.pixels + size);
     FrameView copy = frame;
     copy.pixels = pixels->data();
-    pictureWriters_->Submit([this, number = pictures_, path = std::move(path), pixels, copy] {
-      WriteOnePicture(number, path, copy);
+    // Pictures are ordered by number, and a lettered one after the number it follows.
+    const int order = pictures_ * 32 + unread_;
+    pictureWriters_->Submit([this, order, path = std::move(path), pixels, copy] {
+      WriteOnePicture(order, path, copy);
     });
   }
 
   // Runs on a writer thread. The first picture of the run that failed is the one reported.
-  void WriteOnePicture(int number, const std::string& path, const FrameView& frame) {
-    bool written = false;
-    int error = 0;
+  void WriteOnePicture(int order, const std::string& path, const FrameView& frame) {
+    std::string error;
     try {
       const std::vector<uint8_t> png = EncodePng(frame, options_.aspect);
-      written = !png.empty() && WriteWholeFile(path, png);
-      error = png.empty() ? EINVAL : errno;
+      if (png.empty()) {
+        error = "cannot encode " + path;
+      } else if (WriteWholeFile(path, png, &error)) {
+        return;
+      }
     } catch (const std::bad_alloc&) {
-      error = ENOMEM;
+      error = "cannot write " + path + ": " + ErrorReason(ENOMEM);
     }
-    if (written) return;
     std::lock_guard lock(failureMutex_);
-    if (failedPicture_.empty() || number < failedNumber_) {
-      failedPicture_ = path + ": " + std::strerror(error);
-      failedNumber_ = number;
+    if (failedPicture_.empty() || order < failedOrder_) {
+      failedPicture_ = error;
+      failedOrder_ = order;
     }
   }
 
@@ -477,120 +329,163 @@ class CaptureObserver : public EventSink {
   std::string item_ = "start";
   bool numbered_ = false;
   int keysRead_ = 0;
+  bool wantsPictures_ = false;  // --out or --sheet
+  Snapshot presented_;          // the last retrace's frame, kept while a key waited
+  uint64_t presentedUs_ = 0;
+  bool havePresented_ = false;
+  uint64_t lastRetraceUs_ = 0;
   Snapshot noticed_;
   bool haveNoticed_ = false;
+  int items_ = 0;          // item events so far
+  int noticedInItem_ = 0;  // items_ when the noticed key was noticed
+  int unread_ = 0;         // pictures of unread keys since the last numbered one
   int pictures_ = 0;
-  std::mutex failureMutex_;
+  mutable std::mutex failureMutex_;
   std::string failedPicture_;
-  int failedNumber_ = 0;
+  int failedOrder_ = 0;
   // Last, so that its threads are done before anything they write to goes.
   std::unique_ptr<WorkQueue> pictureWriters_;
 };
 
+// The headless display with two additions: after each retrace's keys it hands the frame to the
+// observer, and at a retrace after a stop request (a signal, a reader that went away) it ends the
+// run the way a stop time does.
+class CaptureDisplay : public DisplayBackend {
+ public:
+  CaptureDisplay(DisplayBackend& inner, CaptureObserver& observer)
+      : inner_(inner), observer_(observer) {}
+  bool Open() override { return inner_.Open(); }
+  void Present(const FrameView& frame, uint64_t emulatedUs) override {
+    presented_ = frame;
+    inner_.Present(frame, emulatedUs);
+  }
+  // Nothing draws between a retrace's Present and its keys, so the frame is still the one shown.
+  void CollectKeys(uint64_t emulatedUs) override {
+    observer_.BeforeKeys();
+    inner_.CollectKeys(emulatedUs);
+    observer_.OnRetrace(presented_, emulatedUs);
+  }
+  void WaitFor(uint64_t emulatedUs) override {
+    if (StopRequested()) throw StopRequest{};
+    inner_.WaitFor(emulatedUs);
+  }
+  bool KeysCanArrive() const override { return inner_.KeysCanArrive(); }
+  void Close() override { inner_.Close(); }
+
+ private:
+  DisplayBackend& inner_;
+  CaptureObserver& observer_;
+  FrameView presented_;
+};
+
 }  // namespace
 
-std::string PictureName(int number, const std::string& caption, const std::string& suffix) {
-  char prefix[16];
-  std::snprintf(prefix, sizeof prefix, "%04d", number);
-  std::string name = prefix;
+std::string PictureName(int number, const std::string& caption, const std::string& suffix,
+                        int unread) {
+  std::string name = PictureNumber(number, unread);
   for (const std::string& part : {NameWords(caption), NameWords(suffix)}) {
     if (!part.empty()) name += "-" + part;
   }
   return name + ".png";
 }
 
-int RunCapture(const CaptureOptions& options, std::ostream& errors) {
-  const MachineProfile* machine = FindMachine(options.machine);
-  if (machine == nullptr) {
-    errors << "lumo-capture: unknown machine \"" << options.machine << "\"\n";
-    return kUsageExitCode;
-  }
-  if (const std::string collision = OutputCollision(options); !collision.empty()) {
-    errors << "lumo-capture: " << collision << "\n";
-    return kUsageExitCode;
-  }
-  std::string problem;
-  if (!options.outDir.empty() && !PrepareDirectory(options.outDir, problem)) {
-    errors << "lumo-capture: cannot write pictures to " << options.outDir << ": " << problem
-           << "\n";
-    return kUsageExitCode;
-  }
-  if (options.list) {
-    std::fputs(StepList().c_str(), stdout);
-    return 0;
-  }
-  PendingFile gifFile;
-  if (!options.gifPath.empty()) {
-    if (!gifFile.Open(options.gifPath)) {
-      errors << "lumo-capture: cannot write " << options.gifPath << ": " << std::strerror(errno)
-             << "\n";
-      return kUsageExitCode;
-    }
-  }
-  FileHandle logFile(nullptr, CloseUnlessStandard);
-  if (!options.logPath.empty()) {
-    logFile = OpenForWriting(options.logPath);
-    if (!logFile) {
-      errors << "lumo-capture: cannot write " << options.logPath << ": " << std::strerror(errno)
-             << "\n";
-      return kUsageExitCode;
-    }
-  }
+namespace {
 
-  if (!options.sheetPath.empty() && !CanCreate(options.sheetPath, problem)) {
-    errors << "lumo-capture: cannot write " << options.sheetPath << ": " << problem << "\n";
-    return kUsageExitCode;
-  }
-
-  EventLog log(logFile.get());
-  ContactSheet sheet;
-  CaptureObserver observer(options, log, options.sheetPath.empty() ? nullptr : &sheet);
-  std::unique_ptr<GifRecorder> gif;
-  if (gifFile.get() != nullptr) {
-    std::FILE* file = gifFile.get();
-    gif = std::make_unique<GifRecorder>(
-        [file](const uint8_t* bytes, size_t size) {
-          return std::fwrite(bytes, 1, size, file) == size;
-        },
-        options.fps, options.aspect);
-  }
-
+// Every file of a run, opened before the show starts so that a path that cannot be written is
+// reported at once, not after minutes of rendering. Regular files are written under temporary
+// names and appear under their own only when Finish commits them.
+struct Outputs {
+  std::optional<OutputFile> gif;
+  std::optional<OutputFile> log;
+  std::optional<OutputFile> sheet;
   std::unique_ptr<VideoRecorder> video;
-  if (!options.videoPath.empty()) {
-    video = std::make_unique<VideoRecorder>();
-    VideoSettings videoSettings{options.videoPath, options.videoWidth, options.videoHeight,
-                                machine->refreshHz};
-    videoSettings.fps = options.videoFps;
-    videoSettings.everyRetrace = options.videoEveryRetrace;
-    videoSettings.chroma = options.videoChroma;
-    if (!video->Open(videoSettings, problem)) {
-      errors << "lumo-capture: cannot record " << options.videoPath << ": " << problem << "\n";
-      return kUsageExitCode;
+  int gifError = 0;  // the errno of the GIF's first failed write
+};
+
+// The directories a run writes in, where the temporaries of killed runs may lie.
+void RemoveStaleTemporariesOf(const CaptureOptions& options) {
+  for (const std::string* path :
+       {&options.gifPath, &options.logPath, &options.sheetPath, &options.videoPath}) {
+    if (path->empty() || *path == "-") continue;
+    const std::filesystem::path parent = std::filesystem::path(*path).parent_path();
+    RemoveStaleTemporaries(parent.empty() ? "." : parent.string());
+  }
+  if (!options.outDir.empty()) RemoveStaleTemporaries(options.outDir);
+}
+
+// Makes the directory if needed and proves it takes files, by opening one and abandoning it.
+bool PreparePictureDirectory(const std::string& dir, std::string& problem) {
+  std::error_code error;
+  std::filesystem::create_directories(dir, error);
+  if (error) {
+    problem = "cannot write pictures to " + dir + ": " + ErrorReason(error.value());
+    return false;
+  }
+  const std::string probe = (std::filesystem::path(dir) / "lumo-capture-probe").string();
+  std::optional<OutputFile> file = OutputFile::Open(probe, &problem);
+  if (!file) {
+    problem = "cannot write pictures to " + dir + problem.substr(problem.rfind(':'));
+    return false;
+  }
+  file->Abandon();
+  return true;
+}
+
+// Opens the GIF, the log and the sheet and starts the video; false with one line in `errors`.
+bool OpenOutputs(const CaptureOptions& options, const MachineProfile& machine, Outputs& outputs,
+                 std::ostream& errors) {
+  std::string problem;
+  const std::pair<const std::string*, std::optional<OutputFile>*> files[] = {
+      {&options.gifPath, &outputs.gif},
+      {&options.logPath, &outputs.log},
+      {&options.sheetPath, &outputs.sheet}};
+  for (const auto& [path, file] : files) {
+    if (path->empty()) continue;
+    *file = OutputFile::Open(*path, &problem);
+    if (!*file || (*file)->stream() == nullptr) {
+      if (*file) problem = "cannot write " + *path + ": " + ErrorReason(errno);
+      errors << "lumo-capture: " << problem << "\n";
+      return false;
     }
   }
+  if (!options.videoPath.empty()) {
+    outputs.video = std::make_unique<VideoRecorder>();
+    VideoSettings settings{options.videoPath, options.videoWidth, options.videoHeight,
+                           machine.refreshHz};
+    settings.fps = options.videoFps;
+    settings.everyRetrace = options.videoEveryRetrace;
+    settings.chroma = options.videoChroma;
+    if (!outputs.video->Open(settings, problem)) {
+      errors << "lumo-capture: cannot record " << options.videoPath << ": " << problem << "\n";
+      return false;
+    }
+  }
+  return true;
+}
 
+// Plays the show to its end, the stop time, a stop request or the end of the span, feeding every
+// retrace to the recorders and every event to the observer; returns the show's exit code.
+int PlayShow(const CaptureOptions& options, const MachineProfile& machine,
+             CaptureObserver& observer, GifRecorder* gif, VideoRecorder* video) {
+  observer.SetVideo(video);
   Progress progress(!options.quiet && isatty(STDERR_FILENO) != 0);
   HeadlessDisplay display;
   display.SetKeyScript(options.keys);
   display.SetHoldMicros(options.holdUs);
-  GifRecorder* gifRecorder = gif.get();
-  VideoRecorder* videoRecorder = video.get();
-  observer.SetVideo(videoRecorder);
   display.SetFrameSink([&](const FrameView& frame, uint64_t emulatedUs) {
     progress.Update(observer.Step(), emulatedUs);
     if (!observer.Recording()) return;
     const uint64_t spanUs = observer.SpanMicros(emulatedUs);
-    if (gifRecorder != nullptr) gifRecorder->OnRetrace(frame, spanUs);
-    if (videoRecorder != nullptr) videoRecorder->OnRetrace(frame, spanUs);
+    if (gif != nullptr) gif->OnRetrace(frame, spanUs);
+    if (video != nullptr) video->OnRetrace(frame, spanUs);
   });
+  CaptureDisplay captureDisplay(display, observer);
 
   RunSettings settings;
-  settings.machine = *machine;
+  settings.machine = machine;
   settings.speed = options.speed;
   settings.startTimeOfDayCs = options.seed;
-  const StopOnSignals signals;
-  SignalStoppedDisplay stoppable(display, signals);
-  settings.display = &stoppable;
+  settings.display = &captureDisplay;
   settings.events = &observer;
   settings.stopAfterUs = options.stopAfterUs;
   int exitCode = 0;
@@ -598,42 +493,128 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
     RunSession session(settings);
     const RunOutcome outcome = session.Run(ShowSequence);
     if (outcome.stopped) observer.OnStopped();
+    observer.OnRunEnded();
     exitCode = outcome.exitCode;
   }
   OvrClose();
   observer.FinishPictures();
+  return exitCode;
+}
 
-  bool outputsGood = true;
-  if (video && !video->Finish(observer.SpanMicros(EmulatedMicros()), problem)) {
-    errors << "lumo-capture: writing " << options.videoPath << " failed: " << problem << "\n";
-    outputsGood = false;
+// Ends every output: the video's index, the GIF's trailer, the sheet, the pictures, the log, each
+// committed under its name when whole. False when any failed; each failure is a line in `errors`.
+bool FinishOutputs(const CaptureOptions& options, const MachineProfile& machine,
+                   const CaptureObserver& observer, Outputs& outputs, GifRecorder* gif,
+                   EventLog& log, const ContactSheet& sheet, std::ostream& errors) {
+  const uint64_t endUs = observer.SpanMicros(EmulatedMicros());
+  const std::string closed = ClosedOutput();
+  bool good = true;
+  std::string problem;
+  auto fail = [&](const std::string& sentence) {
+    errors << "lumo-capture: " << sentence << "\n";
+    good = false;
+  };
+  if (outputs.video && !outputs.video->Finish(endUs, problem)) {
+    fail("writing " + options.videoPath + " failed: " + problem);
   }
-  if (gif) {
-    gif->Finish(observer.SpanMicros(EmulatedMicros()));
-    if (!gif->Good() || !gifFile.Commit()) {
-      errors << "lumo-capture: writing " << options.gifPath << " failed\n";
-      outputsGood = false;
+  if (gif != nullptr) {
+    gif->Finish(endUs);
+    if (!gif->Good()) {
+      outputs.gif->Abandon();
+      if (closed != options.gifPath) {
+        fail("writing " + options.gifPath + " failed" +
+             (outputs.gifError != 0 ? ": " + ErrorReason(outputs.gifError) : std::string()));
+      }
+    } else if (!outputs.gif->Commit(&problem)) {
+      fail(problem);
     }
   }
-  if (!options.sheetPath.empty() && !sheet.Write(options.sheetPath, *machine)) {
-    errors << "lumo-capture: writing " << options.sheetPath << " failed: " << std::strerror(errno)
-           << "\n";
-    outputsGood = false;
+  if (outputs.sheet) {
+    if (!sheet.Write(*outputs.sheet, machine, options.aspect, &problem)) fail(problem);
   }
-  if (!observer.PicturesGood()) {
-    errors << "lumo-capture: cannot write " << observer.FailedPicture() << "\n";
-    outputsGood = false;
+  if (const std::string picture = observer.FailedPicture(); !picture.empty()) fail(picture);
+  if (outputs.log) {
+    if (log.Closed()) {
+      outputs.log->Abandon();
+    } else if (!log.Good()) {
+      outputs.log->Abandon();
+      fail("writing " + options.logPath + " failed: " + ErrorReason(log.Error()));
+    } else if (!outputs.log->Commit(&problem)) {
+      fail(problem);
+    }
   }
-  if (logFile && (!log.Good() || std::fflush(logFile.get()) != 0)) {
-    errors << "lumo-capture: writing " << options.logPath << " failed\n";
-    outputsGood = false;
+  return good;
+}
+
+// The exit code and the closing line of a run that was asked to stop from outside.
+int StoppedFromOutside(std::ostream& errors) {
+  const std::string at = FormatSeconds(EmulatedMicros());
+  if (const int signal = StopSignal(); signal != 0) {
+    errors << "lumo-capture: stopped by " << (signal == SIGINT ? "SIGINT" : "SIGTERM") << " at "
+           << at << " emulated seconds; the files written are complete\n";
+    return 128 + signal;
   }
-  if (signals.Signal() != 0) {
-    errors << "lumo-capture: stopped by " << (signals.Signal() == SIGINT ? "SIGINT" : "SIGTERM")
-           << " at " << FormatSeconds(EmulatedMicros())
-           << " emulated seconds; the files written are complete\n";
-    return 128 + signals.Signal();
+  const std::string closed = ClosedOutput();
+  errors << "lumo-capture: "
+         << (closed == "-" || closed == "/dev/stdout" ? std::string("standard output was closed")
+                                                      : "the reader of " + closed + " went away")
+         << " at " << at
+         << " emulated seconds; the run stopped there and the other files written are complete\n";
+  return kClosedOutputExitCode;
+}
+
+}  // namespace
+
+int RunCapture(const CaptureOptions& options, std::ostream& errors) {
+  // Before anything is opened, so a signal at any moment ends the run whole.
+  const StopSignals signals;
+  const MachineProfile* machine = FindMachine(options.machine);
+  if (machine == nullptr) {
+    errors << "lumo-capture: unknown machine \"" << options.machine << "\"\n";
+    return kUsageExitCode;
   }
+  const NamedOutput named[] = {{"--gif", options.gifPath},
+                               {"--log", options.logPath},
+                               {"--video", options.videoPath},
+                               {"--sheet", options.sheetPath}};
+  if (const std::string collision = OutputCollision(named, options.outDir); !collision.empty()) {
+    errors << "lumo-capture: " << collision << "\n";
+    return kUsageExitCode;
+  }
+  RemoveStaleTemporariesOf(options);
+  std::string problem;
+  if (!options.outDir.empty() && !PreparePictureDirectory(options.outDir, problem)) {
+    errors << "lumo-capture: " << problem << "\n";
+    return kUsageExitCode;
+  }
+  if (options.list) {
+    std::fputs(StepList().c_str(), stdout);
+    return 0;
+  }
+  Outputs outputs;
+  if (!OpenOutputs(options, *machine, outputs, errors)) return kUsageExitCode;
+
+  const std::string logPath = options.logPath;
+  EventLog log(outputs.log ? outputs.log->stream() : nullptr, logPath);
+  ContactSheet sheet;
+  CaptureObserver observer(options, log, outputs.sheet ? &sheet : nullptr);
+  std::unique_ptr<GifRecorder> gif;
+  if (outputs.gif) {
+    std::FILE* file = outputs.gif->stream();
+    gif = std::make_unique<GifRecorder>(
+        [file, path = options.gifPath, &outputs](const uint8_t* bytes, size_t size) {
+          if (std::fwrite(bytes, 1, size, file) == size) return true;
+          if (outputs.gifError == 0) outputs.gifError = errno;
+          if (errno == EPIPE) NoteClosedOutput(path);
+          return false;
+        },
+        options.fps, options.aspect);
+  }
+
+  const int exitCode = PlayShow(options, *machine, observer, gif.get(), outputs.video.get());
+  const bool outputsGood =
+      FinishOutputs(options, *machine, observer, outputs, gif.get(), log, sheet, errors);
+  if (StopRequested()) return StoppedFromOutside(errors);
   return outputsGood ? exitCode : kUsageExitCode;
 }
 

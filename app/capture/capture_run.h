@@ -15,8 +15,10 @@ namespace lumo::capture {
 inline constexpr int kUsageExitCode = 2;
 
 // The file name of the n-th picture (counting from 1) taken under that caption: a zero-padded
-// number and the caption reduced to lower-case words joined by dashes.
-std::string PictureName(int number, const std::string& caption, const std::string& suffix = "");
+// number and the caption reduced to lower-case words joined by dashes. The picture of a key that
+// ended an item unread follows the number before it with a letter (`unread` 1 gives "0043a").
+std::string PictureName(int number, const std::string& caption, const std::string& suffix = "",
+                        int unread = 0);
 
 // Runs the show; returns the show's exit code, 0 when --stop-after ended it, or kUsageExitCode
 // when an output could not be written. Problems go to `errors`.

@@ -1,5 +1,6 @@
-// The contact sheet: each picture through the sharp scaler to 640x480, averaged two by two to a
-// thumbnail, and two label lines drawn by the kernel on its own page and copied beneath it.
+// The contact sheet: each picture through the sharp scaler to 640x350 (or 640x480 at 4:3), which
+// also stretches the 640x200 mode as a monitor did, averaged two by two to a thumbnail, and two
+// label lines drawn by the kernel on its own page and copied beneath it.
 #include "app/capture/contact_sheet.h"
 
 #include <cerrno>
@@ -20,8 +21,8 @@ constexpr uint32_t kCaptionColour = 0xFFA8A8A8u;
 constexpr uint16_t kTitleIndex = 15;
 constexpr uint16_t kCaptionIndex = 7;
 
-int CellHeight() {
-  return kSheetThumbHeight + kLabelHeight + kMargin;
+int CellHeight(int thumbHeight) {
+  return thumbHeight + kLabelHeight + kMargin;
 }
 
 uint32_t Average(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
@@ -79,13 +80,14 @@ void ContactSheet::Add(const FrameView& frame, const std::string& title,
   pictures_.push_back(std::move(picture));
 }
 
-std::vector<uint32_t> ContactSheet::Compose(const MachineProfile& machine, int& width,
+std::vector<uint32_t> ContactSheet::Compose(const MachineProfile& machine, bool aspect, int& width,
                                             int& height) const {
+  const int thumbHeight = aspect ? kSheetAspectThumbHeight : kSheetThumbHeight;
   const int count = static_cast<int>(pictures_.size());
   const int columns = std::max(1, std::min(kSheetColumns, count));
   const int rows = std::max(1, (count + columns - 1) / columns);
   width = kMargin + columns * (kSheetThumbWidth + kMargin);
-  height = kMargin + rows * CellHeight();
+  height = kMargin + rows * CellHeight(thumbHeight);
   const auto pitch = static_cast<size_t>(width);
   std::vector<uint32_t> sheet(pitch * static_cast<size_t>(height), kBackground);
 
@@ -95,19 +97,19 @@ std::vector<uint32_t> ContactSheet::Compose(const MachineProfile& machine, int& 
   InitGraph(driver, mode, "");
   const bool labels = GraphResult() == kGraphOk;
 
-  constexpr int kFullWidth = kSheetThumbWidth * 2, kFullHeight = kSheetThumbHeight * 2;
-  std::vector<uint32_t> full(static_cast<size_t>(kFullWidth) * kFullHeight);
+  const int fullWidth = kSheetThumbWidth * 2, fullHeight = thumbHeight * 2;
+  std::vector<uint32_t> full(static_cast<size_t>(fullWidth) * static_cast<size_t>(fullHeight));
   SharpBilinearScaler scaler;
   for (int i = 0; i < count; ++i) {
     const Picture& picture = pictures_[static_cast<size_t>(i)];
     const size_t left = static_cast<size_t>(kMargin + (i % columns) * (kSheetThumbWidth + kMargin));
-    const size_t top = static_cast<size_t>(kMargin + (i / columns) * CellHeight());
-    scaler.Resize(picture.width, picture.height, kFullWidth, kFullHeight);
+    const size_t top = static_cast<size_t>(kMargin + (i / columns) * CellHeight(thumbHeight));
+    scaler.Resize(picture.width, picture.height, fullWidth, fullHeight);
     scaler.Scale(FrameView{picture.pixels.data(), picture.width, picture.height, picture.palette},
-                 full.data(), kFullWidth);
-    for (size_t y = 0; y < kSheetThumbHeight; ++y) {
-      const uint32_t* upper = full.data() + 2 * y * kFullWidth;
-      const uint32_t* lower = upper + kFullWidth;
+                 full.data(), fullWidth);
+    for (size_t y = 0; y < static_cast<size_t>(thumbHeight); ++y) {
+      const uint32_t* upper = full.data() + 2 * y * static_cast<size_t>(fullWidth);
+      const uint32_t* lower = upper + fullWidth;
       uint32_t* out = sheet.data() + (top + y) * pitch + left;
       for (size_t x = 0; x < kSheetThumbWidth; ++x) {
         out[x] = Average(upper[2 * x], upper[2 * x + 1], lower[2 * x], lower[2 * x + 1]);
@@ -115,17 +117,28 @@ std::vector<uint32_t> ContactSheet::Compose(const MachineProfile& machine, int& 
     }
     if (labels) {
       DrawLabel(picture.title, picture.caption,
-                sheet.data() + (top + kSheetThumbHeight + 4) * pitch + left, pitch);
+                sheet.data() + (top + static_cast<size_t>(thumbHeight) + 4) * pitch + left, pitch);
     }
   }
   CloseGraph();
   return sheet;
 }
 
-bool ContactSheet::Write(const std::string& path, const MachineProfile& machine) const {
+bool ContactSheet::Write(OutputFile& file, const MachineProfile& machine, bool aspect,
+                         std::string* error) const {
   int width = 0, height = 0;
-  const std::vector<uint32_t> sheet = Compose(machine, width, height);
-  return WriteFileBytes(path, EncodeArgbPng(sheet, width, height));
+  const std::vector<uint32_t> sheet = Compose(machine, aspect, width, height);
+  const std::vector<uint8_t> png = EncodeArgbPng(sheet, width, height);
+  if (png.empty()) {
+    *error = "cannot encode the sheet " + file.path();
+    file.Abandon();
+    return false;
+  }
+  if (!file.WriteAll(png, error)) {
+    file.Abandon();
+    return false;
+  }
+  return file.Commit(error);
 }
 
 }  // namespace lumo::capture

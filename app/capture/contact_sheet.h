@@ -1,5 +1,6 @@
-// One picture of a whole run: every key picture at 4:3, small, in rows, each with its file's
-// number and item name and the caption that was on screen, for a glance at the whole show.
+// One picture of a whole run: every key picture, small, in rows, each with its file's number and
+// item name and the caption that was on screen, for a glance at the whole show. The cells have the
+// pictures' shape: the screen's 640x350 halved, or 4:3 when the pictures are (--aspect).
 //
 // The pictures are kept as the screen's own palette indices while the run goes; the sheet is
 // composed only when asked for, after the run, because its labels are drawn with the graphics
@@ -10,14 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "host/output_file.h"
 #include "kernel/graphics.h"
 #include "pc/machine.h"
 
 namespace lumo::capture {
 
 inline constexpr int kSheetColumns = 8;
-inline constexpr int kSheetThumbWidth = 320;  // half the 640x480 picture each way
-inline constexpr int kSheetThumbHeight = 240;
+inline constexpr int kSheetThumbWidth = 320;         // half the picture each way
+inline constexpr int kSheetThumbHeight = 175;        // of a 640x350 picture
+inline constexpr int kSheetAspectThumbHeight = 240;  // of a 640x480 (4:3) one
 
 class ContactSheet {
  public:
@@ -25,11 +28,13 @@ class ContactSheet {
   void Add(const FrameView& frame, const std::string& title, const std::string& caption);
   size_t Count() const { return pictures_.size(); }
 
-  // The sheet as 0xAARRGGBB pixels, and its size. Starts and closes graphics on `machine` for
-  // the labels, so it must not be called while a run is going.
-  std::vector<uint32_t> Compose(const MachineProfile& machine, int& width, int& height) const;
-  // Composes the sheet and writes it as a PNG; false (and errno set) when it cannot be written.
-  bool Write(const std::string& path, const MachineProfile& machine) const;
+  // The sheet as 0xAARRGGBB pixels, and its size; with `aspect` its cells are 4:3. Starts and
+  // closes graphics on `machine` for the labels, so it must not be called while a run is going.
+  std::vector<uint32_t> Compose(const MachineProfile& machine, bool aspect, int& width,
+                                int& height) const;
+  // Composes the sheet, writes it as a PNG to `file` and commits it; false with *error set.
+  bool Write(OutputFile& file, const MachineProfile& machine, bool aspect,
+             std::string* error) const;
 
  private:
   struct Picture {

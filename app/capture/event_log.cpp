@@ -3,6 +3,10 @@
 // which is what the show itself sees from ReadKey.
 #include "app/capture/event_log.h"
 
+#include <cerrno>
+
+#include "host/stop_signals.h"
+
 namespace lumo::capture {
 
 namespace {
@@ -93,12 +97,17 @@ std::string StoppedLine(uint64_t atUs) {
 }
 
 void EventLog::Write(const std::string& line) {
-  if (file_ == nullptr || line.empty()) return;
+  if (file_ == nullptr || line.empty() || closed_) return;
   // One write of the whole line, flushed at once: a run cut short leaves only whole lines.
   const std::string whole = line + "\n";
   if (std::fwrite(whole.data(), 1, whole.size(), file_) != whole.size() ||
       std::fflush(file_) != 0) {
+    if (good_) error_ = errno;
     good_ = false;
+    if (errno == EPIPE) {
+      closed_ = true;
+      NoteClosedOutput(path_);
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "pc/events.h"
 
@@ -23,14 +24,22 @@ std::string StoppedLine(uint64_t atUs);
 class EventLog {
  public:
   EventLog() = default;
-  explicit EventLog(std::FILE* file) : file_(file) {}
+  // PATH names the file in messages and in the stop request of a reader that went away.
+  EventLog(std::FILE* file, std::string path) : file_(file), path_(std::move(path)) {}
   void Write(const std::string& line);
   // False when any write failed.
   bool Good() const { return good_; }
+  // True when a write failed because the reader went away (a closed pipe): that ends the run.
+  bool Closed() const { return closed_; }
+  // The errno of the first write that failed, or 0.
+  int Error() const { return error_; }
 
  private:
   std::FILE* file_ = nullptr;
+  std::string path_;
   bool good_ = true;
+  bool closed_ = false;
+  int error_ = 0;
 };
 
 }  // namespace lumo::capture

@@ -71,6 +71,8 @@ bool PlayerRecorder::Finish(uint64_t emulatedUs, std::string& problem) {
   const uint64_t lengthUs = emulatedUs > startUs_ ? emulatedUs - startUs_ : 0;
   const bool good = video_->Finish(lengthUs, problem);
   video_.reset();
+  // A recording that failed leaves no file: not even the empty one that claimed its number.
+  if (!good) std::remove(path_.c_str());
   return good;
 }
 

@@ -30,9 +30,11 @@ extern "C" {
 #include <deque>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <thread>
 #include <vector>
 
+#include "host/output_file.h"
 #include "host/scaler.h"
 #include "host/video/frame_delta.h"
 
@@ -137,9 +139,18 @@ class FfmpegEngine final : public VideoEngine {
     tickHz_ = settings.fps > 0 ? settings.fps : settings.refreshHz;
     segmentTicks_ = static_cast<int64_t>(tickHz_) *
                     (format_ == VideoFormat::Mkv ? kLosslessSegmentSeconds : kLossySegmentSeconds);
+    std::string problem;
+    output_ = OutputFile::Open(settings.path, &problem);
+    if (!output_) {
+      error = problem;
+      return false;
+    }
+    // A device, FIFO or standard output is written through its descriptor and cannot be read
+    // back or seeked: the MP4 goes as fragments then, with its index at the front of each.
+    straightThrough_ = output_->straightThrough();
+    url_ = straightThrough_ ? "pipe:" + std::to_string(output_->fd()) : output_->writePath();
     AVFormatContext* rawContainer = nullptr;
-    int code = avformat_alloc_output_context2(&rawContainer, nullptr, choice_.muxer,
-                                              settings.path.c_str());
+    int code = avformat_alloc_output_context2(&rawContainer, nullptr, choice_.muxer, url_.c_str());
     container_.reset(rawContainer);
     if (code < 0) return Fail(error, "cannot make the container", code);
     // No random identifiers or library versions in the file: the same run gives the same bytes.
@@ -153,7 +164,7 @@ class FfmpegEngine final : public VideoEngine {
     if ((code = avcodec_parameters_from_context(stream_->codecpar, headerCodec.get())) < 0) {
       return Fail(error, "cannot describe the stream", code);
     }
-    if ((code = avio_open(&container_->pb, settings.path.c_str(), AVIO_FLAG_WRITE)) < 0) {
+    if ((code = avio_open(&container_->pb, url_.c_str(), AVIO_FLAG_WRITE)) < 0) {
       return Fail(error, "cannot write " + settings.path, code);
     }
     const int workers = settings.encoders > 0 ? settings.encoders : EncodersAllowed();
@@ -230,9 +241,15 @@ class FfmpegEngine final : public VideoEngine {
       const int code = avio_closep(&container_->pb);
       if (code < 0 && good) good = Fail("closing the video failed", code);
     }
+    // The file takes its name only now, with its index and chapters written and on the disk.
+    std::string problem;
+    if (good && !output_->Commit(&problem)) {
+      error_ = problem;
+      good = false;
+    }
     if (!good) {
       error = error_;
-      std::remove(settings_.path.c_str());
+      output_->Abandon();
     }
     return good;
   }
@@ -627,7 +644,13 @@ class FfmpegEngine final : public VideoEngine {
   bool WriteHeader() {
     headerWritten_ = true;
     AVDictionary* options = nullptr;
-    if (format_ == VideoFormat::Mp4) av_dict_set(&options, "movflags", "+faststart", 0);
+    if (format_ == VideoFormat::Mp4) {
+      // The index in front, so that the file plays while it downloads: the muxer moves it there
+      // in a second pass over the finished file, which needs the file by name.
+      av_dict_set(&options, "movflags",
+                  straightThrough_ ? "frag_keyframe+empty_moov+default_base_moof" : "+faststart",
+                  0);
+    }
     const int code = avformat_write_header(container_.get(), &options);
     av_dict_free(&options);
     if (code < 0) {
@@ -714,6 +737,10 @@ class FfmpegEngine final : public VideoEngine {
   Choice choice_{};
   int tickHz_ = 70;
   int64_t segmentTicks_ = 700;
+  std::optional<OutputFile> output_;
+  bool straightThrough_ = false;
+  std::string url_;  // what the container writes to
+  // Declared after output_, so the container is closed before the file is abandoned.
   std::unique_ptr<AVFormatContext, FormatContextFree> container_;
   AVStream* stream_ = nullptr;
   bool headerWritten_ = false;  // the writer's, then Finish's once the writer has stopped

@@ -2,8 +2,6 @@
 // hands every call to the engine it makes.
 #include "host/video/video_recorder.h"
 
-#include <cstdio>
-
 #include "host/video/video_engine.h"
 
 namespace lumo {
@@ -27,11 +25,7 @@ bool VideoRecorder::Open(const VideoSettings& settings, std::string& error) {
     error = "out of memory";
     return false;
   }
-  if (!engine->Open(settings, error)) {
-    engine.reset();
-    std::remove(settings.path.c_str());
-    return false;
-  }
+  if (!engine->Open(settings, error)) return false;
   engine_ = std::move(engine);
   return true;
 }

@@ -353,7 +353,20 @@ TEST_F(WholeShow, RunsToExitZeroWithEveryCardAndCaptionInOrder) {
 // Each picture is named after the show item that noticed its key: the item's name, with a stage
 // number where the item waits for several keys, and never a caption or "untitled".
 TEST_F(WholeShow, OnePictureForEveryKeyReadNamedAfterItsItem) {
-  const std::vector<fs::path> pictures = SortedFiles(shared_->dir / "pictures", ".png");
+  // A key that ends an item unread (the next item empties the buffer first) gets a picture under
+  // the number before it and a letter; the plain numbers pair with the key reads.
+  std::vector<fs::path> pictures;
+  std::vector<std::string> lettered;
+  for (const fs::path& picture : SortedFiles(shared_->dir / "pictures", ".png")) {
+    const std::string name = picture.filename().string();
+    if (name[4] == '-') {
+      pictures.push_back(picture);
+    } else {
+      lettered.push_back(name.substr(name.find('-') + 1));
+    }
+  }
+  EXPECT_EQ(lettered,
+            (std::vector<std::string>{"rotating-rectangles-5.png", "laser-line-fantasy.png"}));
   // The item in force at each key read, or the one before it: the hummingbirds notice the key
   // that the step after them reads.
   std::vector<std::pair<std::string, std::string>> items;
@@ -421,14 +434,16 @@ TEST_F(WholeShow, ContactSheetHoldsEveryPictureWithItsLabel) {
   int width = 0, height = 0;
   const std::vector<Rgb> sheet = DecodePngRgb(ReadFile(shared_->dir / "sheet.png"), width, height);
   ASSERT_FALSE(sheet.empty());
-  constexpr int kColumns = 8, kMargin = 16, kThumbWidth = 320, kCellHeight = 240 + 30 + 16;
+  // The run has no --aspect, so the cells are halves of the 640x350 screen.
+  constexpr int kColumns = 8, kMargin = 16, kThumbWidth = 320, kThumbHeight = 175;
+  constexpr int kCellHeight = kThumbHeight + 30 + 16;
   const int rows = static_cast<int>((count + kColumns - 1) / kColumns);
   EXPECT_EQ(width, kMargin + kColumns * (kThumbWidth + kMargin));
   EXPECT_EQ(height, kMargin + rows * kCellHeight);
   // Every label band lights some white pixels of its title, and no band after the last picture.
   for (size_t i = 0; i < static_cast<size_t>(rows * kColumns); ++i) {
     const int left = kMargin + static_cast<int>(i % kColumns) * (kThumbWidth + kMargin);
-    const int top = kMargin + static_cast<int>(i / kColumns) * kCellHeight + 244;
+    const int top = kMargin + static_cast<int>(i / kColumns) * kCellHeight + kThumbHeight + 4;
     int white = 0;
     for (int y = top; y < top + 12 && y < height; ++y) {
       for (int x = left; x < left + kThumbWidth; ++x) {

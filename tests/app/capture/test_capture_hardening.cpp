@@ -77,10 +77,15 @@ class CaptureDir : public ::testing::Test {
     fs::create_directories(dir_);
   }
   void TearDown() override { fs::remove_all(dir_); }
-  // Waits (by polling, a bounded number of times) until the log holds `lines` lines.
+  // Waits (by polling, a bounded number of times) until the log holds `lines` lines. While the
+  // run goes the log is written under its temporary name beside the final one.
   bool WaitForLogLines(const fs::path& log, size_t lines) {
+    const std::string prefix = "." + log.filename().string() + ".lumo-tmp-";
     for (int i = 0; i < 3000; ++i) {
-      if (Lines(ReadText(log)).size() >= lines) return true;
+      for (const auto& entry : fs::directory_iterator(log.parent_path())) {
+        if (entry.path().filename().string().rfind(prefix, 0) != 0) continue;
+        if (Lines(ReadText(entry.path())).size() >= lines) return true;
+      }
       usleep(10000);
     }
     return false;
@@ -180,7 +185,7 @@ TEST_P(CutShort, StopsLikeStopAfterAndLeavesWholeFiles) {
   }
   EXPECT_NE(lines.back().find("\"event\":\"stopped\""), std::string::npos) << lines.back();
   for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
-    EXPECT_EQ(entry.path().string().find(".partial-"), std::string::npos) << entry.path();
+    EXPECT_EQ(entry.path().string().find(".lumo-tmp-"), std::string::npos) << entry.path();
     if (entry.path().extension() == ".png") {
       EXPECT_GT(fs::file_size(entry.path()), 0u);
     }
@@ -194,20 +199,23 @@ INSTANTIATE_TEST_SUITE_P(Signals, CutShort,
                            return std::string(row.param.name);
                          });
 
-TEST_F(CaptureDir, KilledOutrightLeavesNoGifUnderItsFinalName) {
+TEST_F(CaptureDir, KilledOutrightLeavesNoGifOrLogUnderItsFinalName) {
   const Child child = Start(dir_, {"--hold", "2", "--gif", "show.gif", "--log", "show.jsonl"});
   ASSERT_TRUE(WaitForLogLines(dir_ / "show.jsonl", 20));
   kill(child.pid, SIGKILL);
   Wait(child);
   EXPECT_FALSE(fs::exists(dir_ / "show.gif"));
-  bool partial = false;
+  EXPECT_FALSE(fs::exists(dir_ / "show.jsonl"));
+  bool gif = false;
   for (const auto& entry : fs::directory_iterator(dir_)) {
-    partial = partial || entry.path().filename().string().rfind("show.gif.partial-", 0) == 0;
+    const std::string name = entry.path().filename().string();
+    gif = gif || name.rfind(".show.gif.lumo-tmp-", 0) == 0;
+    if (name.rfind(".show.jsonl.lumo-tmp-", 0) != 0) continue;
+    for (const std::string& line : Lines(ReadText(entry.path()))) {
+      EXPECT_TRUE(line.front() == '{' && line.back() == '}') << line;
+    }
   }
-  EXPECT_TRUE(partial);
-  for (const std::string& line : Lines(ReadText(dir_ / "show.jsonl"))) {
-    EXPECT_TRUE(line.front() == '{' && line.back() == '}') << line;
-  }
+  EXPECT_TRUE(gif);
 }
 
 }  // namespace

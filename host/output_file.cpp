@@ -1,0 +1,395 @@
+// Every file Lumo writes goes through here, so the rules about what a target is and when a file
+// may appear under its final name live in one place. The temporary file carries the owner's pid
+// in its name, so a later run can tell the leftovers of a killed run from a live run's work; the
+// rename is the moment the file appears, and it happens only after the data is on disk.
+#include "host/output_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <utility>
+
+namespace lumo {
+
+namespace {
+
+constexpr const char* kTemporaryMark = ".lumo-tmp-";
+constexpr int kSymlinkHops = 40;  // as the kernel's own limit on links followed in one lookup
+
+std::string Sentence(const std::string& path, int error) {
+  return "cannot write " + path + ": " + ErrorReason(error);
+}
+
+std::string DirectoryOf(const std::string& path) {
+  const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+  return parent.empty() ? std::string(".") : parent.string();
+}
+
+// The descriptor a /dev/stdout-like name stands for, or -1. Opening such a name anew would start
+// at offset 0 of a redirected file, and replacing it would cut the shell's redirection off.
+int DescriptorAlias(const std::string& path) {
+  if (path == "-" || path == "/dev/stdout") return STDOUT_FILENO;
+  if (path == "/dev/stderr") return STDERR_FILENO;
+  for (const char* prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+    const size_t length = std::strlen(prefix);
+    if (path.compare(0, length, prefix) != 0 || path.size() == length) continue;
+    const std::string digits = path.substr(length);
+    bool allDigits = digits.size() < 9;
+    for (char c : digits) allDigits = allDigits && std::isdigit(static_cast<unsigned char>(c));
+    if (allDigits) return std::atoi(digits.c_str());
+  }
+  return -1;
+}
+
+// Where a dangling symlink points, followed to its end; the link itself when it is not one.
+std::string FollowLinks(std::string path) {
+  for (int hop = 0; hop < kSymlinkHops; ++hop) {
+    std::error_code error;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, error)) || error) break;
+    const std::filesystem::path to = std::filesystem::read_symlink(path, error);
+    if (error) break;
+    path = (to.is_absolute() ? to : std::filesystem::path(DirectoryOf(path)) / to).string();
+  }
+  return path;
+}
+
+// Six characters unique enough that two processes rarely collide; O_EXCL settles the rest.
+std::string UniqueSuffix() {
+  static std::atomic<uint64_t> serial{std::random_device{}()};
+  uint64_t value = serial.fetch_add(0x9E3779B97F4A7C15ull) * 0xBF58476D1CE4E5B9ull;
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::string suffix;
+  for (int i = 0; i < 6; ++i) {
+    suffix += kLetters[value % 36];
+    value /= 36;
+  }
+  return suffix;
+}
+
+}  // namespace
+
+std::string ErrorReason(int error) {
+  char buffer[128];
+  std::string reason = strerror_r(error, buffer, sizeof buffer);
+  if (!reason.empty())
+    reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
+  return reason;
+}
+
+std::string TemporaryNameFor(const std::string& target, long pid, const std::string& suffix) {
+  const std::filesystem::path path(target);
+  const std::string name =
+      "." + path.filename().string() + kTemporaryMark + std::to_string(pid) + "-" + suffix;
+  return (path.parent_path() / name).string();
+}
+
+std::optional<OutputFile> OutputFile::Open(const std::string& path, std::string* error) {
+  OutputFile file;
+  file.path_ = path;
+  if (path.empty()) {
+    *error = "cannot write a file with no name";
+    return std::nullopt;
+  }
+  if (const int alias = DescriptorAlias(path); alias >= 0) {
+    if (fcntl(alias, F_GETFL) < 0) {
+      *error = Sentence(path, errno);
+      return std::nullopt;
+    }
+    file.straightThrough_ = true;
+    file.writePath_ = path == "-" ? "/dev/stdout" : path;
+    if (alias == STDOUT_FILENO || alias == STDERR_FILENO) {
+      file.fd_ = alias;
+      file.standardStream_ = true;
+    } else {
+      file.fd_ = fcntl(alias, F_DUPFD_CLOEXEC, 3);
+      if (file.fd_ < 0) {
+        *error = Sentence(path, errno);
+        return std::nullopt;
+      }
+    }
+    return file;
+  }
+
+  struct stat status {};
+  mode_t mode = 0666;
+  if (stat(path.c_str(), &status) == 0) {
+    if (S_ISDIR(status.st_mode)) {
+      *error = Sentence(path, EISDIR);
+      return std::nullopt;
+    }
+    if (!S_ISREG(status.st_mode)) {
+      // A device, FIFO or socket: the node stays; only what it leads to sees the data.
+      file.fd_ = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+      if (file.fd_ < 0) {
+        *error = Sentence(path, errno);
+        return std::nullopt;
+      }
+      file.straightThrough_ = true;
+      file.writePath_ = path;
+      return file;
+    }
+    std::error_code canonicalError;
+    file.target_ = std::filesystem::canonical(path, canonicalError).string();
+    if (canonicalError) file.target_ = path;
+    mode = status.st_mode & 07777;
+  } else if (errno == ENOENT) {
+    file.target_ = FollowLinks(path);
+  } else {
+    *error = Sentence(path, errno);
+    return std::nullopt;
+  }
+
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    file.writePath_ = TemporaryNameFor(file.target_, getpid(), UniqueSuffix());
+    file.fd_ =
+        open(file.writePath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (file.fd_ >= 0 || errno != EEXIST) break;
+  }
+  if (file.fd_ < 0) {
+    *error = Sentence(path, errno);
+    return std::nullopt;
+  }
+  file.temporary_ = true;
+  // A file that is replaced keeps its permissions; a new one gets the umask's.
+  if (mode != 0666) fchmod(file.fd_, mode);
+  return file;
+}
+
+OutputFile::OutputFile(OutputFile&& other) noexcept {
+  *this = std::move(other);
+}
+
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
+  if (this == &other) return *this;
+  Abandon();
+  path_ = std::move(other.path_);
+  target_ = std::move(other.target_);
+  writePath_ = std::move(other.writePath_);
+  fd_ = std::exchange(other.fd_, -1);
+  stream_ = std::exchange(other.stream_, nullptr);
+  straightThrough_ = other.straightThrough_;
+  standardStream_ = other.standardStream_;
+  temporary_ = std::exchange(other.temporary_, false);
+  return *this;
+}
+
+OutputFile::~OutputFile() {
+  Abandon();
+}
+
+std::FILE* OutputFile::stream() {
+  if (stream_ != nullptr || fd_ < 0) return stream_;
+  if (standardStream_) {
+    stream_ = fd_ == STDOUT_FILENO ? stdout : stderr;
+  } else {
+    stream_ = fdopen(fd_, "wb");
+  }
+  return stream_;
+}
+
+void OutputFile::CloseDescriptor() {
+  if (standardStream_) {
+    if (stream_ != nullptr) std::fflush(stream_);
+  } else if (stream_ != nullptr) {
+    std::fclose(stream_);
+  } else if (fd_ >= 0) {
+    close(fd_);
+  }
+  stream_ = nullptr;
+  fd_ = -1;
+}
+
+bool OutputFile::Commit(std::string* error) {
+  if (fd_ < 0) {
+    *error = "writing " + path_ + " failed: the file was already closed";
+    return false;
+  }
+  int failure = 0;
+  if (stream_ != nullptr && std::fflush(stream_) != 0) failure = errno;
+  if (straightThrough_) {
+    if (!standardStream_) {
+      const int closed = stream_ != nullptr ? std::fclose(stream_) : close(fd_);
+      if (closed != 0 && failure == 0) failure = errno;
+      stream_ = nullptr;
+    }
+    stream_ = nullptr;
+    fd_ = -1;
+    if (failure != 0) {
+      *error = "writing " + path_ + " failed: " + ErrorReason(failure);
+      errno = failure;
+    }
+    return failure == 0;
+  }
+  if (failure == 0 && fsync(fd_) != 0) failure = errno;
+  const int closed = stream_ != nullptr ? std::fclose(stream_) : close(fd_);
+  if (closed != 0 && failure == 0) failure = errno;
+  stream_ = nullptr;
+  fd_ = -1;
+  if (failure == 0 && std::rename(writePath_.c_str(), target_.c_str()) != 0) failure = errno;
+  if (failure != 0) {
+    unlink(writePath_.c_str());
+    temporary_ = false;
+    *error = "writing " + path_ + " failed: " + ErrorReason(failure);
+    errno = failure;
+    return false;
+  }
+  temporary_ = false;
+  // The rename itself is on disk only once the directory is.
+  const int directory = open(DirectoryOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (directory >= 0) {
+    fsync(directory);
+    close(directory);
+  }
+  return true;
+}
+
+void OutputFile::Abandon() {
+  CloseDescriptor();
+  if (temporary_) unlink(writePath_.c_str());
+  temporary_ = false;
+}
+
+bool OutputFile::WriteAll(std::span<const uint8_t> bytes, std::string* error) {
+  size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = write(fd_, bytes.data() + written, bytes.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int failure = n < 0 ? errno : EIO;
+      *error = "writing " + path_ + " failed: " + ErrorReason(failure);
+      errno = failure;
+      return false;
+    }
+    written += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool WriteWholeFile(const std::string& path, std::span<const uint8_t> bytes, std::string* error) {
+  std::optional<OutputFile> file = OutputFile::Open(path, error);
+  if (!file) return false;
+  if (!file->WriteAll(bytes, error)) {
+    const int failure = errno;
+    file->Abandon();
+    errno = failure;
+    return false;
+  }
+  return file->Commit(error);
+}
+
+std::optional<std::string> ClaimNumberedName(const std::string& dir, const std::string& stem,
+                                             const std::string& extension, std::string* error) {
+  std::error_code made;
+  std::filesystem::create_directories(dir, made);
+  if (made) {
+    *error = "cannot make the directory " + dir + ": " + ErrorReason(made.value());
+    return std::nullopt;
+  }
+  for (int number = 0; number <= 9999; ++number) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%04d", number);
+    const std::string path =
+        (std::filesystem::path(dir) / (stem + name + "." + extension)).string();
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd >= 0) {
+      close(fd);
+      return path;
+    }
+    if (errno != EEXIST) {
+      *error = "cannot write to " + dir + ": " + ErrorReason(errno);
+      return std::nullopt;
+    }
+  }
+  *error = stem + "0000." + extension + " to " + stem + "9999." + extension + " in " + dir +
+           " are all taken";
+  return std::nullopt;
+}
+
+namespace {
+
+// The file an output path names, for comparing outputs: symbolic links and dots resolved.
+std::filesystem::path Resolved(const std::string& path) {
+  std::error_code error;
+  std::filesystem::path resolved =
+      std::filesystem::weakly_canonical(std::filesystem::absolute(path, error), error);
+  return error ? std::filesystem::path(path) : resolved;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  if (DescriptorAlias(a) >= 0 || DescriptorAlias(b) >= 0) {
+    return DescriptorAlias(a) == DescriptorAlias(b);
+  }
+  std::error_code error;
+  if (std::filesystem::equivalent(a, b, error) && !error) return true;
+  return Resolved(a) == Resolved(b);
+}
+
+}  // namespace
+
+std::string OutputCollision(std::span<const NamedOutput> outputs, const std::string& pictures) {
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    for (size_t j = i + 1; j < outputs.size(); ++j) {
+      if (outputs[i].path.empty() || outputs[j].path.empty()) continue;
+      if (!SameFile(outputs[i].path, outputs[j].path)) continue;
+      // Two writers of one device (/dev/null) cannot spoil each other's file.
+      struct stat status {};
+      if (DescriptorAlias(outputs[i].path) < 0 && stat(outputs[i].path.c_str(), &status) == 0 &&
+          S_ISCHR(status.st_mode)) {
+        continue;
+      }
+      const bool standardOutput = DescriptorAlias(outputs[i].path) == STDOUT_FILENO;
+      return std::string(outputs[i].option) + " and " + outputs[j].option + " both name " +
+             (standardOutput ? "standard output" : outputs[i].path) +
+             "; give each output its own file";
+    }
+  }
+  if (pictures.empty()) return {};
+  const std::filesystem::path pictureDir = Resolved(pictures);
+  for (const NamedOutput& output : outputs) {
+    if (output.path.empty() || DescriptorAlias(output.path) >= 0) continue;
+    const std::filesystem::path file = Resolved(output.path);
+    if (file.parent_path() == pictureDir && file.extension() == ".png") {
+      return std::string(output.option) + " " + output.path + " lies among the pictures of --out " +
+             pictures + " and could be overwritten by one; write it elsewhere";
+    }
+  }
+  return {};
+}
+
+void RemoveStaleTemporaries(const std::string& dir) {
+  DIR* listing = opendir(dir.c_str());
+  if (listing == nullptr) return;
+  const int dirFd = dirfd(listing);
+  while (const dirent* entry = readdir(listing)) {
+    const std::string name = entry->d_name;
+    if (name.empty() || name[0] != '.') continue;
+    const size_t mark = name.rfind(kTemporaryMark);
+    if (mark == std::string::npos) continue;
+    const size_t pidStart = mark + std::strlen(kTemporaryMark);
+    const size_t dash = name.find('-', pidStart);
+    if (dash == std::string::npos || dash == pidStart || dash - pidStart > 9) continue;
+    bool digits = true;
+    for (size_t i = pidStart; i < dash; ++i) {
+      digits = digits && std::isdigit(static_cast<unsigned char>(name[i]));
+    }
+    if (!digits) continue;
+    const long pid = std::atol(name.c_str() + pidStart);
+    if (pid <= 0 || pid == getpid()) continue;
+    // Only a process that is surely gone gives its files up; EPERM means it lives as another user.
+    if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    unlinkat(dirFd, name.c_str(), 0);
+  }
+  closedir(listing);
+}
+
+}  // namespace lumo
