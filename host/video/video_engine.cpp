@@ -185,20 +185,20 @@ class FfmpegEngine final : public VideoEngine {
     if (settings_.fps > 0) {
       // Every output frame whose nearest retrace has now come; the ones before this retrace show
       // the picture that was up then.
+      // the picture that was up then. A constant-rate file starts at 0 with the first picture.
       while (NearestRetrace(nextTick_) <= retrace) {
-        if (NearestRetrace(nextTick_) == retrace) {
-          Emit(frame, nextTick_);
-        } else if (haveLast_) {
-          Emit(LastView(), nextTick_);
-        }
+        Emit(NearestRetrace(nextTick_) == retrace || !haveLast_ ? frame : LastView(), nextTick_);
         ++nextTick_;
       }
     } else if (settings_.everyRetrace) {
-      for (int64_t missed = lastRetrace_ + 1; haveLast_ && missed < retrace; ++missed) {
-        Emit(LastView(), missed);
+      for (int64_t missed = lastRetrace_ + 1; missed < retrace; ++missed) {
+        Emit(haveLast_ ? LastView() : frame, missed);
       }
       Emit(frame, retrace);
-    } else if (chapterPending_ || !SameAsLast(frame)) {
+    } else if (chapterPending_ || !SameAsLast(frame) ||
+               (open_ && retrace >= segmentStart_ + segmentTicks_)) {
+      // A picture that stays still still gets a keyframe when its segment is full, so that no
+      // seek has to decode from further back than one segment.
       Emit(frame, retrace);
     }
     lastRetrace_ = retrace;
