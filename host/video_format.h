@@ -18,10 +18,12 @@ enum class VideoFormat {
 // takes), or for every pixel (H.264 High 4:4:4 and VP9 profile 1, for archives and editors).
 enum class VideoChroma { k420, k444 };
 
-// The default picture: each source column becomes exactly two output columns, so the 4:2:0
-// colour blocks never straddle two source pixels across a line.
-inline constexpr int kDefaultVideoWidth = 1280;
-inline constexpr int kDefaultVideoHeight = 960;
+// The default picture: each source pixel becomes three columns and four or five rows, so it
+// always holds at least one whole two-by-two 4:2:0 colour block, and a lone pixel or a one-pixel
+// line keeps its colour (bench_video_colour measures it; 1280x960, two columns but only 2.7 rows
+// a pixel, loses up to 56 levels on a lone pixel).
+inline constexpr int kDefaultVideoWidth = 1920;
+inline constexpr int kDefaultVideoHeight = 1440;
 // The largest picture a video may have.
 inline constexpr int kMaxVideoWidth = 7680;
 inline constexpr int kMaxVideoHeight = 5760;

@@ -413,7 +413,7 @@ std::string HelpText() {
       "                     show advances every 2 seconds.\n"
       "  --video FILE       a video of every retrace: .mp4 (H.264), .webm (VP9) or .mkv\n"
       "                     (lossless FFV1)\n"
-      "  --size WxH         the video's 4:3 picture (default 1280x960)\n"
+      "  --size WxH         the video's 4:3 picture (default 1920x1440)\n"
       "  --chroma 444       full colour for every pixel (H.264 High 4:4:4, VP9 profile 1)\n"
       "                     for archives and editors; the default 420 plays everywhere\n"
       "  --video-fps N      a constant 60, 50 or 30 frames a second: each frame shows the\n"

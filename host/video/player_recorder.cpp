@@ -15,8 +15,10 @@ namespace lumo {
 namespace {
 
 constexpr int kLastNumber = 9999;
-constexpr int kWidth = kDefaultVideoWidth;
-constexpr int kHeight = kDefaultVideoHeight;
+// Smaller than the capture tool's default, as the player records while it plays: two columns for
+// each source column keep the colour of vertical lines at half the pixels.
+constexpr int kWidth = 1280;
+constexpr int kHeight = 960;
 
 // Creates the file only if nothing has that name yet; true when it was this call that made it.
 bool Claim(const std::string& path) {

@@ -1,6 +1,6 @@
-// The player's own recording, which Ctrl+F7 starts and stops: an MP4 at the default video size of
-// every retrace from the press to the next press, in a new numbered file (capture/lumo0000.mp4,
-// lumo0001.mp4, ...) that never replaces one already there.
+// The player's own recording, which Ctrl+F7 starts and stops: a 1280x960 MP4 of every retrace from
+// the press to the next press, in a new numbered file (capture/lumo0000.mp4, lumo0001.mp4, ...)
+// that never replaces one already there.
 //
 // Time stamps are the show's emulated time from the start of the recording, so a recording plays
 // at the show's pace; a pause of the player is left out. Encoding runs on the recorder's threads.
