@@ -174,7 +174,8 @@ class FfmpegEngine final : public VideoEngine {
   }
 
   void StartChapter(const std::string& title) override {
-    pendingChapter_ = title;
+    // Items that end before the next retrace still get their chapter, of no length, at it.
+    pendingChapters_.push_back(title);
     chapterPending_ = true;
   }
 
@@ -406,7 +407,8 @@ class FfmpegEngine final : public VideoEngine {
   void OpenSegment(int64_t tick) {
     segmentStart_ = tick;
     std::unique_lock lock(mutex_);
-    if (chapterPending_) chapters_.push_back({pendingChapter_, tick});
+    for (const std::string& title : pendingChapters_) chapters_.push_back({title, tick});
+    pendingChapters_.clear();
     chapterPending_ = false;
     changed_.wait(lock,
                   [&] { return failed_ || segments_.size() < workers_.size() + kSpareSegments; });
@@ -756,7 +758,7 @@ class FfmpegEngine final : public VideoEngine {
   int64_t segmentStart_ = 0;
   bool open_ = false;
   bool chapterPending_ = false;
-  std::string pendingChapter_;
+  std::vector<std::string> pendingChapters_;
   uint64_t framesQueued_ = 0;
 
   // Shared, under mutex_.
