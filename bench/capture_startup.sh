@@ -25,7 +25,7 @@ for mode in render png gif; do
     : >"$work/peaks"
     for ((i = 0; i < runs; ++i)); do
       start=$(date +%s%N)
-      /usr/bin/time -o "$work/peak" -f "%M" "$bin/lumo-capture" --quiet --stop-after 0.01 \
+      /usr/bin/time -o "$work/peak" -f "%M" "$bin/lumo-capture" --stop-after 0.01 \
         "${extra[@]}" >/dev/null 2>&1
       end=$(date +%s%N)
       echo $(((end - start) / 1000)) >>"$work/times"
