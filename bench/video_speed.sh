@@ -2,7 +2,8 @@
 # The whole-show video encode, side by side with another build: wall time, peak memory and size
 # of the MP4 and the WebM at 960x720, each run three times in turn (medians reported), on every
 # core and on two (taskset -c 0,1). Also checks that the new build's files are the same bytes on
-# 1, 4 and all cores.
+# 1, 4 and all cores. CORE_SETS="0-14" (taskset lists) and EXTS="mp4" choose
+# other core sets and formats, RUNS the number of runs.
 # Run as: bench/video_speed.sh NEW_BIN_DIR OLD_BIN_DIR [OUT_DIR]
 set -euo pipefail
 new=$1
@@ -22,8 +23,8 @@ one() {
 }
 
 all=0-$(($(nproc) - 1))
-for cores in "$all" 0,1; do
-  for ext in mp4 webm; do
+for cores in ${CORE_SETS:-$all 0,1}; do
+  for ext in ${EXTS:-mp4 webm}; do
     for build in old new; do : >"$out/$build-$ext-$cores.txt"; done
     for ((i = 0; i < runs; ++i)); do
       for build in old new; do

@@ -45,6 +45,7 @@ namespace {
 constexpr size_t kQueuedBytesLimit = size_t{64} << 20;  // packed changes waiting for the encoders
 constexpr int kLossySegmentSeconds = 10;
 constexpr int kLosslessSegmentSeconds = 1;
+constexpr int kLosslessKeyframeFrames = 8;
 constexpr size_t kOutputBytesLimit = size_t{64} << 20;  // packets waiting for the writer
 // Open segments beyond one per encoder. Waiting segments cost only their packed changes, and the
 // more there are, the further the show can run ahead to keep every encoder busy.
@@ -225,6 +226,9 @@ class FfmpegEngine final : public VideoEngine {
         endTick = std::max(endRetrace, lastTick_ + 1);
       }
     }
+    // Items that began after the last frame (text mode shows none) end with the video.
+    for (const std::string& title : pendingChapters_) chapters_.push_back({title, endTick});
+    pendingChapters_.clear();
     CloseSegment();
     Stop();
     bool good = error_.empty();
@@ -318,6 +322,10 @@ class FfmpegEngine final : public VideoEngine {
         codec->bit_rate = 0;
         break;
       case VideoFormat::Mkv:
+        // FFV1 has no motion, so a keyframe only restarts its adaptive coder: one every eight
+        // frames made the random-pixel items 0.06% larger, and a seek decodes at most seven
+        // frames past one (a whole second of them took 0.7 s).
+        codec->gop_size = kLosslessKeyframeFrames;
         av_opt_set(codec->priv_data, "slices", "12", 0);
         av_opt_set(codec->priv_data, "slicecrc", "1", 0);
         codec->level = 3;
@@ -663,25 +671,29 @@ class FfmpegEngine final : public VideoEngine {
   }
 
   // Gives the container the chapters; each ends where the next begins and the last at `endTick`.
+  // Chapters count in thousandths of a tick: an item that ended before the next retrace (so shows
+  // no frame of its own) gets the last thousandths before the chapter it shares that retrace
+  // with, since demuxers drop a chapter that starts where the one before it does.
   void AddChapters(int64_t endTick) {
+    constexpr int64_t kParts = 1000;
+    std::vector<int64_t> starts(chapters_.size());
+    for (size_t i = chapters_.size(); i-- > 0;) {
+      starts[i] = chapters_[i].start * kParts;
+      if (i + 1 < chapters_.size() && starts[i] >= starts[i + 1]) starts[i] = starts[i + 1] - 1;
+    }
     for (size_t i = 0; i < chapters_.size(); ++i) {
-      AVChapter* chapter = nullptr;
-      if (i < container_->nb_chapters) {
-        chapter = container_->chapters[i];
-      } else {
-        chapter = static_cast<AVChapter*>(av_mallocz(sizeof(AVChapter)));
-        if (chapter == nullptr) return;
-        chapter->id = static_cast<int64_t>(i) + 1;
-        chapter->time_base = AVRational{1, tickHz_};
-        av_dict_set(&chapter->metadata, "title", chapters_[i].title.c_str(), 0);
-        int count = static_cast<int>(container_->nb_chapters);
-        av_dynarray_add(&container_->chapters, &count, chapter);
-        container_->nb_chapters = static_cast<unsigned>(count);
-        if (container_->nb_chapters <= i) return;
-      }
-      chapter->start = chapters_[i].start;
+      auto* chapter = static_cast<AVChapter*>(av_mallocz(sizeof(AVChapter)));
+      if (chapter == nullptr) return;
+      chapter->id = static_cast<int64_t>(i) + 1;
+      chapter->time_base = AVRational{1, tickHz_ * static_cast<int>(kParts)};
+      av_dict_set(&chapter->metadata, "title", chapters_[i].title.c_str(), 0);
+      chapter->start = std::max<int64_t>(starts[i], 0);
       chapter->end =
-          i + 1 < chapters_.size() ? chapters_[i + 1].start : std::max(endTick, chapters_[i].start);
+          i + 1 < chapters_.size() ? starts[i + 1] : std::max(endTick * kParts, chapter->start);
+      int count = static_cast<int>(container_->nb_chapters);
+      av_dynarray_add(&container_->chapters, &count, chapter);
+      container_->nb_chapters = static_cast<unsigned>(count);
+      if (container_->nb_chapters <= i) return;
     }
   }
 
