@@ -18,7 +18,7 @@ constexpr std::array kWindowKeys = {
               "the show's items over the picture, the show paused: arrows, Enter or a click play "
               "from the chosen one, Esc goes back; pressed again, this list of keys"},
     WindowKey{"Ctrl+F7",
-              "start / stop recording a 960x720 video as lumoNNNN.mp4 in the capture folder "
+              "start / stop recording a 1280x960 video as lumoNNNN.mp4 in the capture folder "
               "(the title says where it was saved, or why it failed)"},
     WindowKey{"Ctrl+F11 / Ctrl+F12", "slower / faster emulated PC (the title names the speed)"},
     WindowKey{"Alt+Pause", "pause (the title says \"Lumo — paused\")"},

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "pc/console.h"
+#include "pc/descriptor_load.h"
 #include "pc/machine.h"
 #include "pc/overlay_file.h"
 #include "pc/overlay_memory.h"
@@ -116,8 +117,7 @@ int16_t ReadOverlayFile(const std::filesystem::path& path, FileDescriptor& fd,
 // whose bytes passed, whatever has happened to the name since.
 int16_t LoadModule(const FileDescriptor& fd) {
   OverlayState& state = State();
-  const std::string descriptorPath = "/proc/self/fd/" + std::to_string(fd.get());
-  void* handle = dlopen(descriptorPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* handle = LoadThroughDescriptor(fd.get());
   if (handle == nullptr) return kOverlayError;
   auto buildId = reinterpret_cast<BuildIdFunction>(dlsym(handle, kOverlayBuildIdSymbol));
   if (buildId == nullptr || std::strcmp(buildId(), ProgramBuildId()) != 0) {

@@ -132,6 +132,10 @@ class CaptureObserver : public EventSink {
       const bool wasInside = span_.Inside();
       if (!span_.OnItem(event)) throw SpanOver{};
       if (!wasInside && span_.Inside()) spanStartUs_ = EmulatedMicros();
+      // Each item is a chapter of the video, named as --list names it.
+      if (span_.Inside() && video_ != nullptr) {
+        video_->StartChapter(event.text, SpanMicros(EmulatedMicros()));
+      }
     }
     if (span_.Inside()) log_.Write(EventLine(event, EmulatedMicros()));
     switch (event.kind) {
@@ -187,6 +191,7 @@ class CaptureObserver : public EventSink {
   }
 
   bool Recording() const { return span_.Inside(); }
+  void SetVideo(VideoRecorder* video) { video_ = video; }
   // Videos and GIFs of a span start at its own time 0.
   uint64_t SpanMicros(uint64_t emulatedUs) const {
     return emulatedUs > spanStartUs_ ? emulatedUs - spanStartUs_ : 0;
@@ -325,6 +330,7 @@ class CaptureObserver : public EventSink {
   const CaptureOptions& options_;
   EventLog& log_;
   ContactSheet* sheet_;
+  VideoRecorder* video_ = nullptr;
   SpanTracker span_;
   std::string caption_;
   uint64_t spanStartUs_ = 0;
@@ -453,8 +459,11 @@ bool OpenOutputs(const CaptureOptions& options, const MachineProfile& machine, O
   }
   if (!options.videoPath.empty()) {
     outputs.video = std::make_unique<VideoRecorder>();
-    const VideoSettings settings{options.videoPath, options.videoWidth, options.videoHeight,
-                                 machine.refreshHz};
+    VideoSettings settings{options.videoPath, options.videoWidth, options.videoHeight,
+                           machine.refreshHz};
+    settings.fps = options.videoFps;
+    settings.everyRetrace = options.videoEveryRetrace;
+    settings.chroma = options.videoChroma;
     outputs.video->SetMonitor(MonitorOf(options));
     if (!outputs.video->Open(settings, problem)) {
       errors << "lumo-capture: cannot record " << options.videoPath << ": " << problem << "\n";
@@ -468,6 +477,7 @@ bool OpenOutputs(const CaptureOptions& options, const MachineProfile& machine, O
 // retrace to the recorders and every event to the observer; returns the show's exit code.
 int PlayShow(const CaptureOptions& options, const MachineProfile& machine,
              CaptureObserver& observer, GifRecorder* gif, VideoRecorder* video) {
+  observer.SetVideo(video);
   Progress progress(!options.quiet && isatty(STDERR_FILENO) != 0);
   HeadlessDisplay display;
   display.SetKeyScript(options.keys);

@@ -124,7 +124,17 @@ constexpr OptionSpec kOptions[] = {
     {"--video", nullptr, "FILE", kCapture,
      "a video of every retrace: .mp4 (H.264), .webm (VP9) or .mkv (lossless FFV1)"},
     {"--size", nullptr, "WxH", kCapture,
-     "the video's picture, 4:3 and in even pixels, from 64x48 to 7680x5760 (default 960x720)"},
+     "the video's picture, 4:3 and in even pixels, from 64x48 to 7680x5760 (default 1920x1440, "
+     "where every source pixel holds whole colour blocks); given, also the --aspect PNGs'"},
+    {"--chroma", nullptr, "444", kCapture,
+     "full colour for every pixel (H.264 High 4:4:4, VP9 profile 1) for archives and editors; the "
+     "default 420 plays everywhere"},
+    {"--video-fps", nullptr, "N", kCapture,
+     "a constant 60, 50 or 30 frames a second: each frame shows the retrace nearest its time (the "
+     "earlier of two equally near)"},
+    {"--cfr", nullptr, nullptr, kCapture,
+     "a constant-rate file of every retrace at the monitor's rate; without it or --video-fps, "
+     "only changed retraces are frames"},
     {"--sheet", nullptr, "FILE", kCapture,
      "a PNG contact sheet of every picture of the run, with its item and caption"},
     {"--log", nullptr, "FILE", kCapture,
@@ -224,6 +234,8 @@ class OptionParser {
     } else if (name == "--video" || name == "--size" || name == "--list" || name == "--from" ||
                name == "--to" || name == "--quiet" || name == "--sheet") {
       return ApplyRecordingOption(name, value);
+    } else if (name == "--chroma" || name == "--video-fps" || name == "--cfr") {
+      return ApplyVideoRateOption(name, value);
     } else {
       return "unknown option " + name + " (see --help)";
     }
@@ -315,6 +327,29 @@ class OptionParser {
     if (name == "--list") options_.list = true;
     if (name == "--quiet") options_.quiet = true;
     if (name == "--sheet") return NonEmpty(name, value, options_.sheetPath);
+    return {};
+  }
+
+  // How the video stores colour and time.
+  std::string ApplyVideoRateOption(const std::string& name, const std::string& value) {
+    if (name == "--cfr") {
+      options_.videoEveryRetrace = true;
+    } else if (name == "--chroma") {
+      if (value == "444") {
+        options_.videoChroma = VideoChroma::k444;
+      } else if (value == "420") {
+        options_.videoChroma = VideoChroma::k420;
+      } else {
+        return "--chroma \"" + value + "\": give 420 (the default) or 444";
+      }
+    } else if (value == "60" || value == "50" || value == "30") {
+      options_.videoFps = std::stoi(value);
+    } else {
+      return "--video-fps \"" + value + "\": give 60, 50 or 30";
+    }
+    if (options_.videoFps > 0 && options_.videoEveryRetrace) {
+      return "--cfr and --video-fps cannot go together: --cfr keeps the monitor's own rate";
+    }
     return {};
   }
 

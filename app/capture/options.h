@@ -14,6 +14,7 @@
 #include "app/capture/span.h"
 #include "host/headless_display.h"
 #include "host/monitor.h"
+#include "host/video_format.h"
 #include "pc/clock.h"
 #include "pc/machine.h"
 
@@ -46,9 +47,12 @@ struct CaptureOptions {
   uint64_t stopAfterUs = 0;  // 0: run to the end
   bool help = false;
   bool version = false;
-  std::string videoPath;  // empty: no video; the extension chooses the format
-  int videoWidth = 960;   // the video's 4:3 picture
-  int videoHeight = 720;
+  std::string videoPath;                // empty: no video; the extension chooses the format
+  int videoWidth = kDefaultVideoWidth;  // the video's 4:3 picture
+  int videoHeight = kDefaultVideoHeight;
+  int videoFps = 0;                // 0: the monitor's retraces; else 60, 50 or 30 (constant rate)
+  bool videoEveryRetrace = false;  // --cfr
+  VideoChroma videoChroma = VideoChroma::k420;
   bool list = false;  // print the steps and stop
   std::optional<ItemRef> from, to;
   bool quiet = false;         // no progress on standard error

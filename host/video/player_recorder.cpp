@@ -11,8 +11,10 @@ namespace lumo {
 
 namespace {
 
-constexpr int kWidth = 960;
-constexpr int kHeight = 720;
+// Smaller than the capture tool's default, as the player records while it plays: two columns for
+// each source column keep the colour of vertical lines at half the pixels.
+constexpr int kWidth = 1280;
+constexpr int kHeight = 960;
 
 }  // namespace
 
@@ -32,6 +34,7 @@ bool PlayerRecorder::Start(uint64_t emulatedUs, int refreshHz, std::string& prob
   if (!claimed) return false;
   const std::string path = *claimed;
   auto video = std::make_unique<VideoRecorder>();
+  video->SetMonitor(monitor_);
   if (!video->Open(VideoSettings{path, kWidth, kHeight, refreshHz}, problem)) {
     std::remove(path.c_str());
     return false;
@@ -47,6 +50,8 @@ bool PlayerRecorder::Finish(uint64_t emulatedUs, std::string& problem) {
   const uint64_t lengthUs = emulatedUs > startUs_ ? emulatedUs - startUs_ : 0;
   const bool good = video_->Finish(lengthUs, problem);
   video_.reset();
+  // A recording that failed leaves no file: not even the empty one that claimed its number.
+  if (!good) std::remove(path_.c_str());
   return good;
 }
 

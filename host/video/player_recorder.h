@@ -1,4 +1,4 @@
-// The player's own recording, which Ctrl+F7 starts and stops: a 960x720 MP4 of every retrace from
+// The player's own recording, which Ctrl+F7 starts and stops: a 1280x960 MP4 of every retrace from
 // the press to the next press, in a new numbered file (capture/lumo0000.mp4, lumo0001.mp4, ...)
 // that never replaces one already there.
 //

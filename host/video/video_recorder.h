@@ -1,22 +1,17 @@
-// Video recordings of the emulated monitor through FFmpeg's libraries: every retrace is a frame on
-// the monitor's own time grid (1/70 s on VGA), so a video plays at exactly the show's pace.
+// Video recordings of the emulated monitor through FFmpeg's libraries. By default every retrace
+// that changes the picture is a frame on the monitor's own time grid (1/70 s on VGA), so a video
+// plays at exactly the show's pace; constant-rate files are made by the rules of VideoSettings.
 //
-// The show's thread only copies a changed frame into a short queue; scaling to 4:3 with the
-// player's sharp scaler and colour conversion happen on a thread of the recorder, handing frames
-// to the encoder happens on a second one, and encoding on the encoder's own threads. A retrace that
-// shows the same picture as the one before adds nothing: the next changed frame simply carries a
-// later time stamp (all three containers allow that).
+// The show's thread only copies the screen rows that changed into a bounded queue. The video is
+// cut into segments at each chapter (a show item) and after a fixed length; each segment starts
+// with a keyframe and is scaled, converted and encoded on its own single-threaded encoder from a
+// pool, and the segments are written to the container in order. The cuts depend only on the
+// frames, never on the pool, so a file is the same bytes whatever the number of cores.
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "host/monitor.h"
 #include "host/video_format.h"
@@ -26,9 +21,17 @@ namespace lumo {
 
 struct VideoSettings {
   std::string path;
-  int width = 960;  // the 4:3 picture; even numbers
-  int height = 720;
-  int refreshHz = 70;  // the time grid of the frames
+  int width = kDefaultVideoWidth;  // the 4:3 picture; even numbers
+  int height = kDefaultVideoHeight;
+  int refreshHz = 70;  // the monitor's retrace grid
+  // 0: a frame for every retrace that changes the picture, on the retrace grid (variable rate).
+  // 60, 50 or 30: a constant-rate file; frame i shows the retrace nearest to i/fps seconds, the
+  // earlier one when two are equally near.
+  int fps = 0;
+  bool everyRetrace = false;  // with fps 0: a constant-rate file of every retrace (--cfr)
+  VideoChroma chroma = VideoChroma::k420;
+  int encoders = 0;  // the pool of single-threaded encoders; 0: one per core this process may use
+  MonitorChoice monitor{};  // the monitor the pictures are drawn with; set from SetMonitor by Open
 };
 
 class VideoRecorder {
@@ -38,46 +41,26 @@ class VideoRecorder {
   VideoRecorder(const VideoRecorder&) = delete;
   VideoRecorder& operator=(const VideoRecorder&) = delete;
 
-  // Creates the file and starts the encoder; false with a sentence in `error`.
+  // Creates the file and starts the encoders; false with a sentence in `error`.
   bool Open(const VideoSettings& settings, std::string& error);
   // The monitor the pictures are drawn with (sharp unless told), for the next Open.
   void SetMonitor(const MonitorChoice& monitor) { monitor_ = monitor; }
   bool IsOpen() const;
-  // One retrace at that emulated time. Waits only when the encoder is far behind.
+  // A chapter named `title` starts at the next retrace, with a keyframe there.
+  void StartChapter(const std::string& title, uint64_t emulatedUs);
+  // One retrace at that emulated time. Waits only when the encoders are far behind.
   void OnRetrace(const FrameView& frame, uint64_t emulatedUs);
-  // Ends the video at that emulated time, flushes the encoder and writes the index; false with a
-  // sentence in `error` when anything along the way failed.
+  // Ends the video at that emulated time, flushes the encoders and writes the index and the
+  // chapters; false with a sentence in `error` when anything along the way failed, or when no
+  // picture was ever shown (then no file is left).
   bool Finish(uint64_t emulatedUs, std::string& error);
 
-  // Frames handed to the encoder so far (changed retraces).
-  uint64_t FramesQueued() const { return framesQueued_; }
+  // Frames handed to the encoders so far.
+  uint64_t FramesQueued() const;
 
  private:
-  struct Picture {
-    std::vector<uint8_t> pixels;
-    PaletteType palette;
-    int width = 0, height = 0;
-    int64_t retrace = 0;
-  };
-  struct Encoder;
-
-  int64_t RetraceIndex(uint64_t emulatedUs) const;
-  bool SameAsLast(const FrameView& frame) const;
-  void Push(Picture picture);
-  void EncodeLoop();
-
-  VideoSettings settings_;
+  std::unique_ptr<class VideoEngine> engine_;  // made by the video module
   MonitorChoice monitor_;
-  std::unique_ptr<Encoder> encoder_;
-  std::thread worker_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<Picture> queue_;
-  bool closing_ = false;
-  Picture last_;  // the last picture queued, to tell a changed retrace
-  bool haveLast_ = false;
-  int64_t lastRetrace_ = -1;
-  uint64_t framesQueued_ = 0;
 };
 
 }  // namespace lumo

@@ -469,6 +469,27 @@ class PlayerFailureTitleTest : public PlayerTest {
     fs::remove_all(root_, ignored);
   }
 
+  // The title once the keys just sent have had their effect: it has changed from `before` and then
+  // held for half a second (finishing a recording can keep the player busy for a while), or, for
+  // keys that leave it as it was, what it is after a few seconds.
+  std::string SettledTitle(const std::string& id, const std::string& before) {
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    std::string title = WindowTitleOf(display_, id);
+    auto changedAt = start;
+    while (Clock::now() - start < std::chrono::seconds(8)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      const std::string now = WindowTitleOf(display_, id);
+      if (now != title) {
+        title = now;
+        changedAt = Clock::now();
+      } else if (title != before && Clock::now() - changedAt > std::chrono::milliseconds(500)) {
+        break;
+      }
+    }
+    return title;
+  }
+
   // Presses each group of keys in turn while the show runs, reading the title a moment after each
   // ("sleep N" waits N seconds instead), then leaves with Esc.
   std::vector<std::string> TitlesAfter(const std::vector<std::string>& groups) {
@@ -483,9 +504,9 @@ class PlayerFailureTitleTest : public PlayerTest {
           std::this_thread::sleep_for(std::chrono::seconds(std::stoi(group.substr(6))));
           continue;
         }
+        const std::string before = WindowTitleOf(display_, id);
         (void)std::system((key + group).c_str());
-        std::this_thread::sleep_for(std::chrono::milliseconds(700));
-        titles.push_back(WindowTitleOf(display_, id));
+        titles.push_back(SettledTitle(id, before));
       }
       // A pause the keys left on is lifted, so Esc reaches the show.
       if (titles.back().find(" — paused") != std::string::npos) {

@@ -1,0 +1,40 @@
+// The boundary between the programs and the video module (lumo-video.so), which alone links
+// FFmpeg: the programs load it only when a video is asked for, so the render, PNG and GIF runs
+// start without the codec libraries. VideoRecorder is the programs' side; the module makes
+// engines through the entry point below and is never unloaded while the process runs.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "host/video/video_recorder.h"
+
+namespace lumo {
+
+class VideoEngine {
+ public:
+  virtual ~VideoEngine() = default;
+  virtual bool Open(const VideoSettings& settings, std::string& error) = 0;
+  virtual void StartChapter(const std::string& title) = 0;
+  virtual void OnRetrace(const FrameView& frame, uint64_t emulatedUs) = 0;
+  virtual bool Finish(uint64_t emulatedUs, std::string& error) = 0;
+  virtual uint64_t FramesQueued() const = 0;
+};
+
+// The module's file name, beside the running program.
+inline constexpr char kVideoModuleName[] = "lumo-video.so";
+// Its entry points: the build identity it was linked with, and a new engine (null when out of
+// memory), which the caller deletes.
+inline constexpr char kVideoModuleBuildIdSymbol[] = "LumoVideoModuleBuildId";
+inline constexpr char kVideoModuleFactorySymbol[] = "LumoNewVideoEngine";
+using VideoModuleBuildIdFunction = const char* (*)();
+using VideoEngineFactory = VideoEngine* (*)();
+
+// Loads the module once (later calls answer from the first): the factory, or null with a
+// sentence in `error`. The file is read whole and checked against its trailer (length, this
+// build's identity, digest) before the loader maps it, as the overlay file is.
+VideoEngineFactory LoadVideoModule(std::string& error);
+// The same from another directory, every time anew (for tests of the check).
+VideoEngineFactory LoadVideoModuleFrom(const std::string& directory, std::string& error);
+
+}  // namespace lumo
