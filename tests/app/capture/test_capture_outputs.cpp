@@ -13,6 +13,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -259,13 +261,12 @@ TEST_F(CaptureOutputs, AFullDiskFailsEachOutputCleanly) {
     const char* option;
     const char* target;
   };
-  const Case cases[] = {{"--gif", "show.gif"},
-                        {"--log", "show.jsonl"},
-                        {"--out", "pictures"},
-                        {"--sheet", "sheet.png"}};
+  const Case cases[] = {{"--gif", "show.gif"},    {"--log", "show.jsonl"}, {"--out", "pictures"},
+                        {"--sheet", "sheet.png"}, {"--video", "show.mp4"}, {"--video", "show.webm"},
+                        {"--video", "show.mkv"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.option);
-    const std::optional<fs::path> disk = MountSmallDisk(std::string("disk") + (c.option + 2));
+    const std::optional<fs::path> disk = MountSmallDisk("disk" + std::to_string(&c - cases));
     if (!disk) GTEST_SKIP() << "mounting a 2 MB tmpfs needs root";
     // Fill it to the last block; names can still be made, but no data written.
     {
@@ -276,11 +277,13 @@ TEST_F(CaptureOutputs, AFullDiskFailsEachOutputCleanly) {
       close(filler);
     }
     const fs::path target = *disk / c.target;
-    const int code =
-        RunToEnd(dir_, {"--hold", "1", "--stop-after", "20", c.option, target.string()});
+    const int code = RunToEnd(dir_, {"--hold", "1", "--stop-after", "20", "--size", "320x240",
+                                     c.option, target.string()});
     const std::string err = ReadText(dir_ / "stderr");
+    std::string lowered = err;
+    for (char& letter : lowered) letter = static_cast<char>(std::tolower(letter));
     EXPECT_EQ(code, 2) << err;
-    EXPECT_NE(err.find("no space left on device"), std::string::npos) << err;
+    EXPECT_NE(lowered.find("no space left on device"), std::string::npos) << err;
     if (fs::is_directory(target)) {
       for (const auto& entry : fs::directory_iterator(target)) {
         EXPECT_TRUE(WholePng(ReadText(entry.path()))) << entry.path();
@@ -293,7 +296,8 @@ TEST_F(CaptureOutputs, AFullDiskFailsEachOutputCleanly) {
   }
 }
 
-// Two runs with the same options give the same bytes in every file of these kinds.
+// Two runs with the same options give the same bytes in every file of these kinds: the PNGs, the
+// GIF, the log, the sheet and the three videos.
 TEST_F(CaptureOutputs, TheSameOptionsGiveTheSameBytes) {
   std::vector<std::vector<std::pair<std::string, std::string>>> runs;
   for (const char* name : {"first", "second"}) {
@@ -303,6 +307,12 @@ TEST_F(CaptureOutputs, TheSameOptionsGiveTheSameBytes) {
                             "--log", "show.jsonl", "--sheet", "sheet.png", "--out", "pictures"}),
               0)
         << ReadText(at / "stderr");
+    for (const char* video : {"show.mp4", "show.webm", "show.mkv"}) {
+      ASSERT_EQ(RunToEnd(at, {"--hold", "1", "--stop-after", "8", "--seed", "5", "--size",
+                              "320x240", "--video", video}),
+                0)
+          << ReadText(at / "stderr");
+    }
     std::vector<std::pair<std::string, std::string>> files;
     for (const auto& entry : fs::recursive_directory_iterator(at)) {
       if (!entry.is_regular_file() || entry.path().filename() == "stderr") continue;
