@@ -1,7 +1,8 @@
-// The monitor a picture is shown on: `sharp` (the picture's own pixels, sharp-bilinear, as every
-// output always was) or `crt` (a period colour monitor, host/monitor_crt.h). Every writer that
-// shows the picture larger than its pixels holds one MonitorScaler and gives it the choice, so the
-// window, the 4:3 PNGs, the GIF, the videos and the page draw the same pixels for the same frame.
+// The monitor a picture is shown on: `sharp` (the default: the picture's own pixels,
+// sharp-bilinear, host/scaler.h) or `crt` (a period colour monitor, host/monitor_crt.h). Every
+// writer that shows the picture larger than its pixels holds one MonitorScaler and gives it the
+// choice, so the window, the monitor PNGs, the GIF, the videos and the page's crt picture draw the
+// same pixels for the same frame (the page draws sharp itself).
 #pragma once
 
 #include <cstdint>

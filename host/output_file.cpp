@@ -51,7 +51,7 @@ int DescriptorAlias(const std::string& path) {
   return -1;
 }
 
-// Where a dangling symlink points, followed to its end; the link itself when it is not one.
+// Where a dangling symlink points, followed to its end; the path itself when it is no symlink.
 std::string FollowLinks(std::string path) {
   for (int hop = 0; hop < kSymlinkHops; ++hop) {
     std::error_code error;

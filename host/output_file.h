@@ -13,7 +13,8 @@
 
 namespace lumo {
 
-// What a target path is, decided once when the output is opened.
+// One output being written. What its target is (a regular file, replaced on commit, or a stream
+// written straight through) is decided once, when it is opened.
 class OutputFile {
  public:
   // Opens PATH for writing. A missing or regular target (a symlink is followed to the file it
@@ -43,7 +44,7 @@ class OutputFile {
   bool straightThrough() const { return straightThrough_; }
 
   // Writes all of BYTES to fd() (through short writes and interruptions); false with *error set
-  // (and errno the cause) when the disk is full or the reader went away.
+  // (and errno the cause) when a write fails: a full disk, a reader that went away (EPIPE).
   bool WriteAll(std::span<const uint8_t> bytes, std::string* error);
 
   // Flushes, fsyncs and renames the temporary file over the target, then fsyncs the directory;

@@ -1,9 +1,9 @@
-// Indexed PNG images of a frame through libpng. The frame's 16 palette entries become the PNG's
-// palette and each pixel is stored as its 4-bit index, so a file is a faithful and small copy of
-// what the emulated monitor showed. Everything is encoded to memory first; the output module
-// writes the bytes out whole, so tests compare encodings without touching the disk. Pictures at the
-// screen's own size carry the pixel's shape (pHYs), so viewers that honour it show 4:3; 4:3
-// pictures go through the player's sharp scaler and are stored as RGB.
+// PNG images through libpng. At the screen's own size the frame's 16 palette entries become the
+// PNG's palette and each pixel is stored as its 4-bit index, so a file is a faithful and small copy
+// of what the emulated monitor showed, and the pixel's shape (pHYs) lets viewers that honour it
+// show 4:3. Scaled pictures (4:3 through the sharp scaler, or a monitor's at any size) and composed
+// ones are stored as RGB. Everything is encoded to memory first and the output module writes the
+// bytes out whole, so tests compare encodings without touching the disk.
 #include "host/png_image.h"
 
 #include <png.h>

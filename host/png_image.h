@@ -1,4 +1,6 @@
-// Indexed 16-colour PNG images of a frame, written through libpng to memory or to a file.
+// PNG images through libpng, encoded to memory and written through the output module: a frame as
+// an indexed 16-colour picture at its own size, or as RGB once it is scaled (to 4:3, by a chosen
+// monitor) or composed of several frames.
 #pragma once
 
 #include <cstdint>

@@ -42,9 +42,10 @@ std::vector<AxisStep> SharpBilinearAxis(int in, int out) {
 
 namespace {
 
-// Red and blue share one multiply, alpha and green another: an 8-bit channel times a weight of at
-// most 256 stays inside its own 16-bit lane, so no channel carries into the next and the result
-// equals blending each channel alone. Weight 0 gives `a` exactly.
+// Red and blue share one multiply and green has its own; alpha is not blended but set opaque. An
+// 8-bit channel times a weight of at most 256 stays inside its own 16-bit lane, so no channel
+// carries into the next and the result equals blending each channel alone. Weight 0 gives `a`
+// exactly.
 constexpr uint32_t kRedBlue = 0x00FF00FFu;
 constexpr uint32_t kGreen = 0x0000FF00u;
 constexpr uint32_t kOpaque = 0xFF000000u;

@@ -1,8 +1,9 @@
 // The sharp 4:3 scaler: the 640x350 picture as it filled a monitor, at any size.
 //
-// Every writer that shows the picture larger than its pixels (the player's window, 4:3 PNGs, the
-// GIF and the video) goes through this one scaler, so they all look alike. Whole-number scales
-// copy pixels; other sizes blend only the output pixels that straddle a source pixel's edge.
+// This is the `sharp` monitor of host/monitor.h, the default of every writer that shows the picture
+// larger than its pixels (the player's window, the monitor PNGs, the GIF, the videos), and the 4:3
+// PNG uses it directly, so they all look alike. Whole-number scales copy pixels; other sizes blend
+// only the output pixels that straddle a source pixel's edge.
 #pragma once
 
 #include <array>

@@ -28,9 +28,9 @@ inline constexpr int kGlyphHeight = 9;
 inline constexpr int kCellWidth = 6;
 inline constexpr int kCellHeight = 11;
 
-// Draws UTF-8 text with its first cell's top left at (x, y), each font pixel a scale x scale
-// square, clipped to the image. Dashes are drawn as '-', other characters outside printable ASCII
-// as '?', one cell each.
+// UTF-8 text as the font draws it, one cell for each code point: dashes as '-', other characters
+// outside printable ASCII as '?'. DrawText draws it with its first cell's top left at (x, y), each
+// font pixel a scale x scale square, clipped to the image.
 std::string Drawable(std::string_view utf8);
 void DrawText(ArgbImage& image, int x, int y, std::string_view utf8, uint32_t argb, int scale);
 

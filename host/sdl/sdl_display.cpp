@@ -1,11 +1,11 @@
 // The SDL2 player. Each retrace only the rows of the visible page that changed since the last
-// frame are expanded through the palette and sent on. Where the renderer is a real GPU the picture
-// goes up at its own size and the GPU scales it, nearest to a whole-number multiple and then
-// linearly to its place; otherwise the CPU scaler writes the changed rows, already scaled
-// sharp-bilinear, straight into the window's framebuffer and only that band goes to the screen
-// (a software renderer is the last resort). An unchanged frame is not drawn again, and the back end
-// sleeps until the host clock reaches the emulated time, so a show waiting for a key costs almost
-// no CPU.
+// frame are expanded through the palette and sent on. Where the renderer is a real GPU and the
+// monitor is sharp, the picture goes up at its own size and the GPU scales it, nearest to a
+// whole-number multiple and then linearly to its place; otherwise the chosen monitor's CPU scaler
+// writes the output rows the change reaches, already scaled, straight into the window's
+// framebuffer and only that band goes to the screen (or into a texture of the renderer, a software
+// one as the last resort). An unchanged frame is not drawn again, and the back end sleeps until
+// the host clock reaches the emulated time, so a show waiting for a key costs almost no CPU.
 #include "host/sdl/sdl_display.h"
 
 #include <SDL.h>

@@ -1,12 +1,13 @@
 // The player's back end: an SDL2 window showing the emulated monitor.
 //
 // The 640x350 picture fills the largest 4:3 area of a resizable window titled "Lumo", letterboxed,
-// crisp at whole-number scales and smoothed only between pixels (sharp-bilinear) at others; the
-// title tells pause, speed changes and screenshots. Host keys become PC keys for the show; a few
-// key combinations belong to the window and never reach it; one of them opens the item menu,
-// which the window draws over the picture (never into the emulated screen) while the show stands
-// still. Closing the window, SIGINT or SIGTERM make the show leave as if Esc had been pressed.
-// Between retraces the back end sleeps, so emulated time keeps pace with the host's clock.
+// drawn by the chosen monitor (sharp unless told: crisp at whole-number scales, smoothed only
+// between pixels at others); the title tells pause, speed changes, screenshots and recordings.
+// Host keys become PC keys for the show; a few key combinations belong to the window and never
+// reach it; one of them opens the item menu, which the window draws over the picture (never into
+// the emulated screen) while the show stands still. Closing the window, SIGINT or SIGTERM make
+// the show leave as if Esc had been pressed. Between retraces the back end sleeps, so emulated
+// time keeps pace with the host's clock.
 #pragma once
 
 #include <cstdint>
@@ -68,7 +69,7 @@ class SdlDisplay : public DisplayBackend {
   // The monitor the picture is shown on (sharp unless told); any time, the next frame shows it.
   void SetMonitor(const MonitorChoice& monitor);
   // Where Ctrl+F5 puts its pictures and Ctrl+F7 its recordings (default "capture" under the
-  // current directory).
+  // current directory): one folder for both, or each its own.
   void SetCaptureDirectory(std::string directory);
   void SetCaptureDirectories(std::string pictures, const std::string& videos);
   // The path of the last picture Ctrl+F5 wrote, empty before the first.
@@ -84,7 +85,8 @@ class SdlDisplay : public DisplayBackend {
   // Whether the picture is scaled by the renderer on the GPU rather than by the CPU scaler.
   bool ScalesOnGpu() const;
   // The window's pixels as last presented, 32-bit ARGB row by row; false when they cannot be read.
-  // Exact with the software renderer; a GPU renderer may have moved on to its next buffer.
+  // Exact on the CPU paths (the window's framebuffer, the software renderer); a GPU renderer may
+  // have moved on to its next buffer.
   bool ReadWindow(std::vector<uint32_t>& pixels, int& width, int& height) const;
 
  private:

@@ -1,6 +1,7 @@
 // The player's key mapping. Extended keys go to the show whatever the modifiers (the BIOS gives
 // Ctrl+Up the same code as Up to a program that reads only the code), except the few Ctrl and Alt
-// combinations the window keeps for itself; those are looked at first, so they never reach it.
+// combinations the window keeps for itself; the window asks WindowActionFor first, so they never
+// reach it.
 #include "host/sdl/sdl_keys.h"
 
 #include <SDL.h>

@@ -1,7 +1,8 @@
 // How a host key press reaches the player: either as one of the window's own keys (full screen,
-// screenshot, recording, speed, pause), which the show never sees, or as the PC key the BIOS
-// would have delivered. Printable characters arrive separately as text, so the viewer's keyboard
-// layout decides what a key types; the key codes here are SDL's, the modifiers SDL's KMOD_ bits.
+// screenshot, item menu, recording, speed, pause), which the show never sees, or as the PC key
+// the BIOS would have delivered. Printable characters arrive separately as text, so the viewer's
+// keyboard layout decides what a key types; the key codes here are SDL's, the modifiers SDL's
+// KMOD_ bits.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,6 @@
-// The player's side of Ctrl+F7.
+// The player's side of Ctrl+F7: the capture folder checked before a recording starts, the disk
+// watched while it runs, and a recording with no frame or a failure removed when it ends. Every
+// failure is told on stderr as well as in the title.
 #include "host/sdl/sdl_recording.h"
 
 #include <sys/statvfs.h>

@@ -1,4 +1,5 @@
-// The window's title text and how it reaches the window manager.
+// The window's title text, the message that times out of it, and how the text reaches the window
+// manager. The title is built afresh from the whole player state each time, never edited.
 #include "host/sdl/sdl_title.h"
 
 #include <SDL.h>

@@ -11,8 +11,8 @@ namespace lumo {
 
 namespace {
 
-// Smaller than the capture tool's default, as the player records while it plays: two columns for
-// each source column keep the colour of vertical lines at half the pixels.
+// Smaller than the capture tool's default (1920x1440), as the player records while it plays: two
+// columns for each source column keep the colour of vertical lines at under half the pixels.
 constexpr int kWidth = 1280;
 constexpr int kHeight = 960;
 

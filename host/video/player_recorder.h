@@ -3,7 +3,8 @@
 // that never replaces one already there.
 //
 // Time stamps are the show's emulated time from the start of the recording, so a recording plays
-// at the show's pace; a pause of the player is left out. Encoding runs on the recorder's threads.
+// at the show's pace; a pause of the player is left out. Encoding runs on the video module's pool
+// of encoders, not on the show's thread.
 #pragma once
 
 #include <cstdint>

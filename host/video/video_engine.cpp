@@ -7,8 +7,9 @@
 // Settings were chosen by looking at frames of the laser lines, the fractal web and the
 // random-pixel items: H.264 at CRF 18 keeps one-pixel lines clean, VP9 in realtime mode does as
 // well at CRF 32, and FFV1 keeps every pixel. A segment ends at every chapter and after ten
-// seconds (one for FFV1, so that the lossless file seeks quickly), which is where its keyframes
-// are: every encoder starts with one. The pool is fed only rows that changed and is bounded in
+// seconds (one for FFV1), and every encoder starts with a keyframe, so each segment opens with
+// one; within it the lossy encoders add only their scene cuts, and FFV1 one every eight frames so
+// that the lossless file seeks quickly. The pool is fed only rows that changed and is bounded in
 // bytes and in open segments, so memory does not grow with the show.
 #include "host/video/video_engine.h"
 #include "build_id.h"
@@ -187,7 +188,6 @@ class FfmpegEngine final : public VideoEngine {
     if (retrace <= lastRetrace_) return;
     if (settings_.fps > 0) {
       // Every output frame whose nearest retrace has now come; the ones before this retrace show
-      // the picture that was up then.
       // the picture that was up then. A constant-rate file starts at 0 with the first picture.
       while (NearestRetrace(nextTick_) <= retrace) {
         Emit(NearestRetrace(nextTick_) == retrace || !haveLast_ ? frame : LastView(), nextTick_);
@@ -267,8 +267,8 @@ class FfmpegEngine final : public VideoEngine {
     error = what + ": " + AvError(code);
     return false;
   }
-  // The first failure of any thread; later frames are dropped. Called with mutex_ held or from
-  // the writer.
+  // The first failure of any thread; later frames are dropped. Called with mutex_ held, or from
+  // Finish once the workers and the writer have stopped.
   bool Fail(const std::string& what, int code) {
     if (error_.empty()) error_ = what + ": " + AvError(code);
     failed_ = true;
@@ -657,8 +657,9 @@ class FfmpegEngine final : public VideoEngine {
     headerWritten_ = true;
     AVDictionary* options = nullptr;
     if (format_ == VideoFormat::Mp4) {
-      // The index in front, so that the file plays while it downloads: the muxer moves it there
-      // in a second pass over the finished file, which needs the file by name.
+      // A named file gets its index in front, so that it plays while it downloads: the muxer
+      // moves it there in a second pass over the finished file, which needs the file by name. A
+      // stream cannot be read back, so it goes as fragments, each with its own index.
       av_dict_set(&options, "movflags",
                   straightThrough_ ? "frag_keyframe+empty_moov+default_base_moof" : "+faststart",
                   0);

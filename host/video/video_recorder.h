@@ -1,8 +1,9 @@
-// Video recordings of the emulated monitor through FFmpeg's libraries. By default every retrace
-// that changes the picture is a frame on the monitor's own time grid (1/70 s on VGA), so a video
-// plays at exactly the show's pace; constant-rate files are made by the rules of VideoSettings.
+// Video recordings of the emulated monitor, encoded by the video module (lumo-video.so, which
+// alone links FFmpeg) that the first Open loads. By default every retrace that changes the picture
+// is a frame on the monitor's own time grid (1/70 s on VGA), so a video plays at exactly the
+// show's pace; constant-rate files are made by the rules of VideoSettings.
 //
-// The show's thread only copies the screen rows that changed into a bounded queue. The video is
+// The show's thread only packs the screen rows that changed into a bounded queue. The video is
 // cut into segments at each chapter (a show item) and after a fixed length; each segment starts
 // with a keyframe and is scaled, converted and encoded on its own single-threaded encoder from a
 // pool, and the segments are written to the container in order. The cuts depend only on the

@@ -59,7 +59,7 @@ class WebDisplay : public DisplayBackend {
   void SetMonitor(const MonitorChoice& monitor) { monitor_.Choose(monitor); }
 
   // While forwarding the show plays unseen, as fast as it can, with Space pressed every two
-  // emulated seconds as lumo-capture presses it; the page's own keys wait until it ends.
+  // emulated seconds as lumo-capture presses it; keys typed on the page are dropped until it ends.
   void SetForwarding(bool forwarding);
 
   // Gives the page the frame on screen now, whatever was drawn before (the frozen last frame).
