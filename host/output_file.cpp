@@ -123,7 +123,7 @@ std::optional<OutputFile> OutputFile::Open(const std::string& path, std::string*
   }
 
   struct stat status {};
-  mode_t mode = 0666;
+  std::optional<mode_t> replacedMode;  // the permissions of the file replaced, if one is
   if (stat(path.c_str(), &status) == 0) {
     if (S_ISDIR(status.st_mode)) {
       *error = Sentence(path, EISDIR);
@@ -148,7 +148,7 @@ std::optional<OutputFile> OutputFile::Open(const std::string& path, std::string*
     std::error_code canonicalError;
     file.target_ = std::filesystem::canonical(path, canonicalError).string();
     if (canonicalError) file.target_ = path;
-    mode = status.st_mode & 07777;
+    replacedMode = status.st_mode & 07777;
   } else if (errno == ENOENT) {
     file.target_ = FollowLinks(path);
   } else {
@@ -168,7 +168,7 @@ std::optional<OutputFile> OutputFile::Open(const std::string& path, std::string*
   }
   file.temporary_ = true;
   // A file that is replaced keeps its permissions; a new one gets the umask's.
-  if (mode != 0666) fchmod(file.fd_, mode);
+  if (replacedMode) fchmod(file.fd_, *replacedMode);
   return file;
 }
 

@@ -105,6 +105,16 @@ TEST_F(OutputFileTargets, EachKindOfTargetIsWrittenAsItsKindRequires) {
          EXPECT_EQ(ReadAll(path), b);
          EXPECT_EQ(fs::status(path).permissions(), fs::perms(0640));
        }},
+      {"an existing file open to all keeps its mode too",
+       [](OutputFileTest& t, std::string*) {
+         std::ofstream(t.Path("shared.log")) << "older\n";
+         fs::permissions(t.Path("shared.log"), fs::perms(0666));
+         return t.Path("shared.log");
+       },
+       true, true, "", false,
+       [](const std::string& path, const std::string&) {
+         EXPECT_EQ(fs::status(path).permissions(), fs::perms(0666));
+       }},
       {"a symlink to a file keeps the link",
        [](OutputFileTest& t, std::string*) {
          fs::create_directory(t.Path("real"));
