@@ -130,7 +130,13 @@ class CaptureObserver : public EventSink {
   void OnEvent(const ShowEvent& event) override {
     if (event.kind == EventKind::Item) {
       const bool wasInside = span_.Inside();
-      if (!span_.OnItem(event)) throw SpanOver{};
+      SpanTracker ahead = span_;
+      if (!ahead.OnItem(event)) {
+        KeepKeyThatEndedTheSpan();
+        span_ = ahead;
+        throw SpanOver{};
+      }
+      span_ = ahead;
       if (!wasInside && span_.Inside()) spanStartUs_ = EmulatedMicros();
       // Each item is a chapter of the video, named as --list names it.
       if (span_.Inside() && video_ != nullptr) {
@@ -262,6 +268,16 @@ class CaptureObserver : public EventSink {
     if (!haveNoticed_) return;
     haveNoticed_ = false;
     if (noticedInItem_ == items_) return;  // emptied by the item that noticed it: it ended nothing
+    ++unread_;
+    WritePicture(noticed_.frame, noticed_.label, noticed_.caption);
+  }
+
+  // The span's last item ended on a key it noticed, which the next item, outside the span, reads
+  // or empties: the picture belongs to the span all the same, lettered, as no key-read of the
+  // span's log pairs with it.
+  void KeepKeyThatEndedTheSpan() {
+    if (!haveNoticed_) return;
+    haveNoticed_ = false;
     ++unread_;
     WritePicture(noticed_.frame, noticed_.label, noticed_.caption);
   }

@@ -430,11 +430,14 @@ TEST_F(WholeShow, SpanPicturesAreThoseOfTheWholeRun) {
     const char* from;
     const char* to;
     const char* firstItem;
+    size_t atLeast;  // pictures
   };
   const Span spans[] = {
-      {"random-sectors", "lost-ellipses", "random-sectors"},
-      {"39", "MY KALEIDOSCOPE", "kaleidoscope-title"},
-      {"crystal-patterns", "hummingbirds-key", "crystal-pattern-2"},
+      {"random-sectors", "lost-ellipses", "random-sectors", 2},
+      {"39", "MY KALEIDOSCOPE", "kaleidoscope-title", 2},
+      {"crystal-patterns", "hummingbirds-key", "crystal-pattern-2", 2},
+      // It ends on a key that the next item, outside the span, empties unread.
+      {"laser-line-fantasy", "laser-line-fantasy", "laser-line-fantasy", 1},
   };
   for (const Span& span : spans) {
     SCOPED_TRACE(std::string(span.from) + " to " + span.to);
@@ -444,7 +447,7 @@ TEST_F(WholeShow, SpanPicturesAreThoseOfTheWholeRun) {
                                "--to", span.to, "--out", (dir / "pictures").string()});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     const std::vector<fs::path> pictures = SortedFiles(dir / "pictures", ".png");
-    ASSERT_GE(pictures.size(), 2u);
+    ASSERT_GE(pictures.size(), span.atLeast);
     EXPECT_NE(pictures.front().filename().string().find(span.firstItem), std::string::npos)
         << pictures.front();
     for (const fs::path& picture : pictures) {
