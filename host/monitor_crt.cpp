@@ -178,14 +178,13 @@ void CrtScaler::Resize(int sourceWidth, int sourceHeight, int outWidth, int outH
 
 void CrtScaler::Rebuild() {
   rows_.clear();
-  columnRuns_.clear();
+  columnRuns_.Clear();
   slotLevels_.clear();
   blendsReady_ = false;
   // Each widened row has room past its end for the fixed stores of its last run.
   for (std::vector<uint32_t>& wide : wide_) {
-    wide.assign(static_cast<size_t>(std::max(0, outWidth_)) + kRunStores, 0);
+    wide.assign(static_cast<size_t>(std::max(0, outWidth_)) + ColumnRuns::kSlack, 0);
   }
-  longestRun_ = 0;
   wideValid_ = {false, false};
   if (sourceWidth_ <= 0 || sourceHeight_ <= 0 || outWidth_ <= 0 || outHeight_ <= 0) return;
   const CrtTubeModel model = ModelOf(tube_);
@@ -287,12 +286,7 @@ void CrtScaler::Rebuild() {
     if (slot == slots.end()) slot = slots.insert(slots.end(), key);
     const auto code = static_cast<uint32_t>(left) | static_cast<uint32_t>(right != left) << 15 |
                       static_cast<uint32_t>(slot - slots.begin()) << 16;
-    if (!columnRuns_.empty() && columnRuns_.back().code == code) {
-      ++columnRuns_.back().count;
-    } else {
-      columnRuns_.push_back(ColumnRun{code, 1});
-    }
-    longestRun_ = std::max<size_t>(longestRun_, columnRuns_.back().count);
+    columnRuns_.Add(code);
   }
   std::array<double, 4> light{};
   for (size_t level = 0; level < light.size(); ++level)
@@ -398,30 +392,7 @@ const uint32_t* CrtScaler::Widened(const FrameView& frame, size_t y) {
     const uint32_t pair = (row[first] & 15u) << 4 | (row[first + (code >> 15 & 1u)] & 15u);
     return blends[(code >> 16) << 8 | pair];
   };
-  // Runs of one to a few columns follow no pattern a branch predictor could learn, so every run
-  // stores a fixed number of pixels (the row has room past its end for them) and the next run
-  // overwrites what lies beyond its own.
-  const auto widen = [&]<size_t kStores>() {
-    for (const ColumnRun& run : columnRuns_) {
-      std::array<uint32_t, kStores> pixels;
-      pixels.fill(pixelOf(run.code));
-      std::memcpy(wide, pixels.data(), sizeof pixels);
-      wide += run.count;
-    }
-  };
-  if (longestRun_ <= 2) {
-    widen.operator()<2>();
-  } else if (longestRun_ <= 4) {
-    widen.operator()<4>();
-  } else if (longestRun_ <= kRunStores) {
-    widen.operator()<kRunStores>();
-  } else {
-    for (const ColumnRun& run : columnRuns_) {
-      const uint32_t pixel = pixelOf(run.code);
-      for (uint32_t i = 0; i < run.count; ++i) wide[i] = pixel;
-      wide += run.count;
-    }
-  }
+  columnRuns_.Widen(wide, pixelOf);
   wideRow_[slot] = y;
   wideValid_[slot] = true;
   return wide_[slot].data();

@@ -71,16 +71,8 @@ class CrtScaler {
   bool mask_ = false;
   int sourceWidth_ = 0, sourceHeight_ = 0, outWidth_ = 0, outHeight_ = 0;
   std::vector<CrtRowTap> rows_;
-  // Runs of output columns that read the same two source pixels in the same slot: the first
-  // source column in bits 0-14, whether the second is the next one in bit 15, the slot from bit
-  // 16; and how many columns the run covers.
-  struct ColumnRun {
-    uint32_t code = 0;
-    uint32_t count = 0;
-  };
-  std::vector<ColumnRun> columnRuns_;
-  size_t longestRun_ = 0;
-  static constexpr size_t kRunStores = 8;
+  // The columns as runs of the same two source pixels in the same slot (see slotLevels_).
+  ColumnRuns columnRuns_;
   // A slot is one mix of two neighbouring pixels across the line (and, with the mask, one stripe
   // of the grille). For each slot and each pair of the four channel levels, the display code of
   // the mixed light; worked out per size, so a palette change only recombines them.

@@ -94,23 +94,17 @@ void SharpBilinearScaler::Resize(int sourceWidth, int sourceHeight, int outWidth
   rows_ = SharpBilinearAxis(sourceHeight, outHeight);
   // Each widened row has room past its end for the fixed stores of its last run.
   for (std::vector<uint32_t>& wide : wide_) {
-    wide.assign(static_cast<size_t>(std::max(0, outWidth)) + kRunStores, 0);
+    wide.assign(static_cast<size_t>(std::max(0, outWidth)) + ColumnRuns::kSlack, 0);
   }
   weights_.assign(1, 0);
-  columnRuns_.clear();
-  longestRun_ = 0;
+  columnRuns_.Clear();
   for (const AxisStep& c : columns_) {
     auto slot = std::find(weights_.begin(), weights_.end(), c.weight);
     if (slot == weights_.end()) slot = weights_.insert(weights_.end(), c.weight);
     const auto slotIndex = static_cast<uint32_t>(slot - weights_.begin());
     const uint32_t next = c.second != c.first ? 1u : 0u;
     const uint32_t code = uint32_t{c.first} | next << 15 | slotIndex << 16;
-    if (!columnRuns_.empty() && columnRuns_.back().code == code) {
-      ++columnRuns_.back().count;
-    } else {
-      columnRuns_.push_back(ColumnRun{code, 1});
-    }
-    longestRun_ = std::max<size_t>(longestRun_, columnRuns_.back().count);
+    columnRuns_.Add(code);
   }
   blocks_.clear();
   bool fits = true;
@@ -222,31 +216,7 @@ const uint32_t* SharpBilinearScaler::Widened(const FrameView& frame, size_t y) {
     return wide;
   }
 #endif
-  // Runs of one or two columns alternate without a pattern a branch predictor could learn, so
-  // every run stores a fixed number of pixels (the row has slack past its end for them) and the
-  // next run overwrites what lies beyond its own.
-  const auto widen = [&]<size_t kStores>() {
-    for (const ColumnRun& run : columnRuns_) {
-      std::array<uint32_t, kStores> pixels;
-      pixels.fill(pixelOf(run.code));
-      std::memcpy(wide, pixels.data(), sizeof pixels);
-      wide += run.count;
-    }
-  };
-  if (longestRun_ <= 2) {
-    widen.operator()<2>();
-  } else if (longestRun_ <= 4) {
-    widen.operator()<4>();
-  } else if (longestRun_ <= kRunStores) {
-    widen.operator()<kRunStores>();
-  } else {
-    for (const ColumnRun& run : columnRuns_) {
-      const uint32_t pixel = pixelOf(run.code);
-      const uint32_t count = run.count;
-      for (uint32_t i = 0; i < count; ++i) wide[i] = pixel;
-      wide += count;
-    }
-  }
+  columnRuns_.Widen(wide, pixelOf);
   wideRow_[slot] = y;
   wideValid_[slot] = true;
   return wide_[slot].data();

@@ -6,9 +6,11 @@
 // only the output pixels that straddle a source pixel's edge.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "kernel/graphics.h"
@@ -36,6 +38,67 @@ struct RowSpan {
 // Expands a frame through its palette into 32-bit ARGB pixels at another size, sharp-bilinear.
 // A frame that differs from the last in a few rows needs only the output rows those rows reach:
 // OutputRowsOf names them, ScaleRows draws just them, with the same pixels a whole Scale gives.
+// Runs of output columns that read the same source pixels with the same blend: each column's code
+// (the first source column in bits 0-14, whether the second is the next one in bit 15, the blend's
+// slot from bit 16), with neighbours of one code folded into one run, so widening a row looks each
+// run up once. Shared by the sharp scaler and the crt model, which differ only in their blends.
+class ColumnRuns {
+ public:
+  // How many pixels past the row's end a widened row must have room for.
+  static constexpr size_t kSlack = 8;
+
+  void Clear() {
+    runs_.clear();
+    longest_ = 0;
+  }
+  // The next output column.
+  void Add(uint32_t code) {
+    if (!runs_.empty() && runs_.back().code == code) {
+      ++runs_.back().count;
+    } else {
+      runs_.push_back(Run{code, 1});
+    }
+    longest_ = std::max<size_t>(longest_, runs_.back().count);
+  }
+  // Writes pixelOf(code) over each run's columns from `wide` on.
+  template <class PixelOf>
+  void Widen(uint32_t* wide, const PixelOf& pixelOf) const {
+    // Runs of one to a few columns follow no pattern a branch predictor could learn, so every run
+    // stores a fixed number of pixels (the row has kSlack to spare past its end) and the next run
+    // overwrites what lies beyond its own.
+    const auto fixedStores = [&]<size_t kStores>() {
+      for (const Run& run : runs_) {
+        std::array<uint32_t, kStores> pixels;
+        pixels.fill(pixelOf(run.code));
+        std::memcpy(wide, pixels.data(), sizeof pixels);
+        wide += run.count;
+      }
+    };
+    if (longest_ <= 2) {
+      fixedStores.template operator()<2>();
+    } else if (longest_ <= 4) {
+      fixedStores.template operator()<4>();
+    } else if (longest_ <= kSlack) {
+      fixedStores.template operator()<kSlack>();
+    } else {
+      for (const Run& run : runs_) {
+        const uint32_t pixel = pixelOf(run.code);
+        const uint32_t count = run.count;
+        for (uint32_t i = 0; i < count; ++i) wide[i] = pixel;
+        wide += count;
+      }
+    }
+  }
+
+ private:
+  struct Run {
+    uint32_t code = 0;
+    uint32_t count = 0;
+  };
+  std::vector<Run> runs_;
+  size_t longest_ = 0;
+};
+
 class SharpBilinearScaler {
  public:
   void Resize(int sourceWidth, int sourceHeight, int outWidth, int outHeight);
@@ -66,16 +129,8 @@ class SharpBilinearScaler {
   // every pair of palette indices. The columns use few distinct weights, so the table is small;
   // it is worked out again only when the palette or the size changes.
   std::vector<uint16_t> weights_;  // the distinct column weights, weight 0 first
-  // Runs of output columns that read the same source pixels with the same weight, so widening
-  // looks each run up once: the first source column in bits 0-14, whether the second is the next
-  // one in bit 15, the weight's slot from bit 16; and how many columns the run covers.
-  struct ColumnRun {
-    uint32_t code = 0;
-    uint32_t count = 0;
-  };
-  std::vector<ColumnRun> columnRuns_;
-  size_t longestRun_ = 0;
-  static constexpr size_t kRunStores = 8;
+  // The columns as runs; a code's slot is its weight's place in weights_.
+  ColumnRuns columnRuns_;
   // Where the processor has byte shuffles (SSSE3), sixteen output columns at a time: each block
   // reads within sixteen source pixels from `base`, which holds whenever the picture is scaled up.
   // Empty when some block would read wider; the columns past the last block go one by one.
