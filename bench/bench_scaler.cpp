@@ -29,87 +29,64 @@ struct Picture {
   }
 };
 
+// A scaler of type Scaler, sized for the benchmark's width, with the picture and the output.
+template <class Scaler>
+struct Setup {
+  int width, height;
+  Picture picture;
+  Scaler scaler;
+  std::vector<uint32_t> out;
+  explicit Setup(const benchmark::State& state)
+      : width(static_cast<int>(state.range(0))),
+        height(width * 3 / 4),
+        out(static_cast<size_t>(width) * static_cast<size_t>(height)) {
+    scaler.Resize(640, 350, width, height);
+  }
+  void ScaleWhole() {
+    scaler.Scale(picture.frame, out.data(), static_cast<size_t>(width));
+    benchmark::DoNotOptimize(out.data());
+  }
+};
+
+template <class Scaler>
 void WholeFrame(benchmark::State& state) {
-  const auto width = static_cast<int>(state.range(0));
-  const int height = width * 3 / 4;
-  Picture picture;
-  SharpBilinearScaler scaler;
-  scaler.Resize(640, 350, width, height);
-  std::vector<uint32_t> out(static_cast<size_t>(width) * static_cast<size_t>(height));
-  for (auto _ : state) {
-    scaler.Scale(picture.frame, out.data(), static_cast<size_t>(width));
-    benchmark::DoNotOptimize(out.data());
-  }
-  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(out.size()));
+  Setup<Scaler> setup(state);
+  for (auto _ : state) setup.ScaleWhole();
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(setup.out.size()));
 }
-BENCHMARK(WholeFrame)->Arg(960)->Arg(1440)->Arg(2880)->Unit(benchmark::kMicrosecond);
 
+template <class Scaler>
 void FourChangedRows(benchmark::State& state) {
-  const auto width = static_cast<int>(state.range(0));
-  const int height = width * 3 / 4;
-  Picture picture;
-  SharpBilinearScaler scaler;
-  scaler.Resize(640, 350, width, height);
-  std::vector<uint32_t> out(static_cast<size_t>(width) * static_cast<size_t>(height));
-  const RowSpan rows = scaler.OutputRowsOf(170, 173);
+  Setup<Scaler> setup(state);
+  const RowSpan rows = setup.scaler.OutputRowsOf(170, 173);
+  uint32_t* band =
+      setup.out.data() + static_cast<size_t>(rows.first) * static_cast<size_t>(setup.width);
   for (auto _ : state) {
-    scaler.ScaleRows(picture.frame, rows,
-                     out.data() + static_cast<size_t>(rows.first) * static_cast<size_t>(width),
-                     static_cast<size_t>(width));
-    benchmark::DoNotOptimize(out.data());
+    setup.scaler.ScaleRows(setup.picture.frame, rows, band, static_cast<size_t>(setup.width));
+    benchmark::DoNotOptimize(setup.out.data());
   }
 }
-BENCHMARK(FourChangedRows)->Arg(960)->Arg(1440)->Unit(benchmark::kMicrosecond);
-
-void CrtWholeFrame(benchmark::State& state) {
-  const auto width = static_cast<int>(state.range(0));
-  const int height = width * 3 / 4;
-  Picture picture;
-  CrtScaler scaler;
-  scaler.Resize(640, 350, width, height);
-  std::vector<uint32_t> out(static_cast<size_t>(width) * static_cast<size_t>(height));
-  for (auto _ : state) {
-    scaler.Scale(picture.frame, out.data(), static_cast<size_t>(width));
-    benchmark::DoNotOptimize(out.data());
-  }
-  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(out.size()));
-}
-BENCHMARK(CrtWholeFrame)->Arg(960)->Arg(1440)->Arg(2880)->Unit(benchmark::kMicrosecond);
 
 // Every frame under a new palette, as the palette-cycling items show it.
 void CrtWholeFrameNewPalette(benchmark::State& state) {
-  const auto width = static_cast<int>(state.range(0));
-  const int height = width * 3 / 4;
-  Picture picture;
-  CrtScaler scaler;
-  scaler.Resize(640, 350, width, height);
-  std::vector<uint32_t> out(static_cast<size_t>(width) * static_cast<size_t>(height));
+  Setup<CrtScaler> setup(state);
   uint8_t colour = 0;
   for (auto _ : state) {
-    picture.frame.palette.colors[1] = colour;
+    setup.picture.frame.palette.colors[1] = colour;
     colour = static_cast<uint8_t>((colour + 1) & 63);
-    scaler.Scale(picture.frame, out.data(), static_cast<size_t>(width));
-    benchmark::DoNotOptimize(out.data());
+    setup.ScaleWhole();
   }
 }
-BENCHMARK(CrtWholeFrameNewPalette)->Arg(1440)->Unit(benchmark::kMicrosecond);
 
-void CrtFourChangedRows(benchmark::State& state) {
-  const auto width = static_cast<int>(state.range(0));
-  const int height = width * 3 / 4;
-  Picture picture;
-  CrtScaler scaler;
-  scaler.Resize(640, 350, width, height);
-  std::vector<uint32_t> out(static_cast<size_t>(width) * static_cast<size_t>(height));
-  const RowSpan rows = scaler.OutputRowsOf(170, 173);
-  for (auto _ : state) {
-    scaler.ScaleRows(picture.frame, rows,
-                     out.data() + static_cast<size_t>(rows.first) * static_cast<size_t>(width),
-                     static_cast<size_t>(width));
-    benchmark::DoNotOptimize(out.data());
-  }
-}
-BENCHMARK(CrtFourChangedRows)->Arg(960)->Arg(1440)->Unit(benchmark::kMicrosecond);
+BENCHMARK(WholeFrame<SharpBilinearScaler>)
+    ->Arg(960)
+    ->Arg(1440)
+    ->Arg(2880)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(FourChangedRows<SharpBilinearScaler>)->Arg(960)->Arg(1440)->Unit(benchmark::kMicrosecond);
+BENCHMARK(WholeFrame<CrtScaler>)->Arg(960)->Arg(1440)->Arg(2880)->Unit(benchmark::kMicrosecond);
+BENCHMARK(CrtWholeFrameNewPalette)->Arg(1440)->Unit(benchmark::kMicrosecond);
+BENCHMARK(FourChangedRows<CrtScaler>)->Arg(960)->Arg(1440)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
