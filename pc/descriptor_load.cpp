@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <map>
 #include <mutex>
 #include <string>
@@ -31,6 +32,14 @@ bool NameTaken(int fd) {
 }
 
 }  // namespace
+
+std::filesystem::path ExecutableDirectory() {
+  std::array<char, 4096> buffer{};
+  const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+  if (length <= 0) return {};
+  return std::filesystem::path(std::string(buffer.data(), static_cast<size_t>(length)))
+      .parent_path();
+}
 
 void* LoadThroughDescriptor(int fd) {
   // The file each name was loaded from, by this function.

@@ -45,14 +45,6 @@ OverlayState& State() {
   return state;
 }
 
-std::filesystem::path ExecutableDirectory() {
-  std::array<char, 4096> buffer{};
-  const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
-  if (length <= 0) return {};
-  return std::filesystem::path(std::string(buffer.data(), static_cast<size_t>(length)))
-      .parent_path();
-}
-
 // An open file descriptor that closes itself.
 class FileDescriptor {
  public:

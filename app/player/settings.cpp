@@ -16,6 +16,7 @@
 #include <span>
 #include <sstream>
 
+#include "app/capture/options.h"
 #include "host/output_file.h"
 
 namespace lumo::player {
@@ -59,15 +60,6 @@ bool ParsePair(const std::string& text, char separator, bool allowNegative, int&
   a = *first;
   b = *second;
   return true;
-}
-
-std::string MachineNames() {
-  std::string names;
-  for (const MachineProfile& profile : MachineProfiles()) {
-    if (!names.empty()) names += ", ";
-    names += profile.name;
-  }
-  return names;
 }
 
 struct Key {
@@ -126,7 +118,7 @@ const Key kKeys[] = {
      &Origins::fullscreen},
     {"machine", "the emulated PC, as lumo --help lists them",
      [](const std::string& value, Settings& s) -> std::string {
-       if (FindMachine(value) == nullptr) return "the machines are: " + MachineNames();
+       if (FindMachine(value) == nullptr) return "the machines are: " + capture::MachineNames();
        s.machine = value;
        return {};
      },

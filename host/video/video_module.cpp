@@ -26,14 +26,6 @@ namespace {
 // Far beyond the module this program builds; a bigger file is refused without being read.
 constexpr uint64_t kVideoModuleMaximumSize = uint64_t{256} << 20;
 
-std::filesystem::path ExecutableDirectory() {
-  std::array<char, 4096> buffer{};
-  const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
-  if (length <= 0) return {};
-  return std::filesystem::path(std::string(buffer.data(), static_cast<size_t>(length)))
-      .parent_path();
-}
-
 std::string Refused(const std::filesystem::path& path, const std::string& why) {
   return "the video module " + path.string() + " " + why;
 }
