@@ -192,9 +192,10 @@ TEST(VideoRecorder, NothingShownLeavesNoFile) {
   EXPECT_FALSE(recorder.Finish(RetraceMicros(10), error));
   EXPECT_FALSE(error.empty());
   EXPECT_FALSE(fs::exists(path));
+  // Only this file's temporaries: the other video tests, run at the same time, write theirs here.
+  const std::string temporary = "." + path.filename().string();
   for (const auto& entry : fs::directory_iterator(path.parent_path())) {
-    EXPECT_EQ(entry.path().filename().string().find(".lumo_segments_"), std::string::npos)
-        << entry.path();
+    EXPECT_NE(entry.path().filename().string().rfind(temporary, 0), 0u) << entry.path();
   }
 }
 
