@@ -14,6 +14,7 @@
 #include <string_view>
 #include <utility>
 
+#include "host/changed_rows.h"
 #include "kernel/graphics.h"
 #include "pc/clock.h"
 #include "pc/keys.h"
@@ -194,17 +195,11 @@ void WebDisplay::KeepFrame(const FrameView& frame) {
   int bottom = frame.height;
   if (!whole) {
     // Only the rows that differ go to the page; most frames change a few rows or none.
-    while (top < bottom &&
-           std::memcmp(frame.pixels + static_cast<size_t>(top) * rowBytes,
-                       pixels_.data() + static_cast<size_t>(top) * rowBytes, rowBytes) == 0) {
-      ++top;
-    }
-    if (top == bottom) return;
-    while (bottom > top && std::memcmp(frame.pixels + static_cast<size_t>(bottom - 1) * rowBytes,
-                                       pixels_.data() + static_cast<size_t>(bottom - 1) * rowBytes,
-                                       rowBytes) == 0) {
-      --bottom;
-    }
+    const ChangedRowSpan rows =
+        ChangedRows(pixels_.data(), frame.pixels, frame.width, frame.height);
+    if (rows.Empty()) return;
+    top = rows.first;
+    bottom = rows.last + 1;
     std::memcpy(pixels_.data() + static_cast<size_t>(top) * rowBytes,
                 frame.pixels + static_cast<size_t>(top) * rowBytes,
                 static_cast<size_t>(bottom - top) * rowBytes);
