@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/changed_rows.h"
 #include "host/png_image.h"
 #include "host/sdl/item_menu.h"
 #include "host/sdl/sdl_keys.h"
@@ -98,22 +99,6 @@ bool RendersOnRealGpu(SDL_Renderer* renderer) {
   for (const char* software : {"llvmpipe", "softpipe", "swrast", "Software"}) {
     if (gl.find(software) != std::string::npos) return false;
   }
-  return true;
-}
-
-// The first and last rows in which two frames of the same size differ; false when none does.
-bool ChangedRows(const uint8_t* before, const uint8_t* after, int width, int height, int& first,
-                 int& last) {
-  const auto rowBytes = static_cast<size_t>(width);
-  const auto differs = [&](int y) {
-    const size_t offset = static_cast<size_t>(y) * rowBytes;
-    return std::memcmp(before + offset, after + offset, rowBytes) != 0;
-  };
-  first = 0;
-  while (first < height && !differs(first)) ++first;
-  if (first == height) return false;
-  last = height - 1;
-  while (last > first && !differs(last)) --last;
   return true;
 }
 
@@ -468,12 +453,9 @@ struct SdlDisplay::Impl {
         frame.height != lastFrame.height || !(frame.palette == lastFrame.palette)) {
       return RowSpan{0, frame.height};
     }
-    int first = 0;
-    int last = 0;
-    if (!ChangedRows(lastPixels.data(), frame.pixels, frame.width, frame.height, first, last)) {
-      return RowSpan{};
-    }
-    return RowSpan{first, last - first + 1};
+    const ChangedRowSpan changed =
+        ChangedRows(lastPixels.data(), frame.pixels, frame.width, frame.height);
+    return RowSpan{changed.first, changed.Count()};
   }
 
   void Remember(const FrameView& frame) {
