@@ -63,7 +63,10 @@ class CrtScaler {
   const std::vector<CrtRowTap>& RowTaps() const { return rows_; }
 
  private:
+  // The tables of a size and tube: the rows' taps, then the columns' runs and slots.
   void Rebuild();
+  void BuildRows(const CrtTubeModel& model);
+  void BuildColumns(const CrtTubeModel& model);
   void PrepareColours(const PaletteType& palette);
   const uint32_t* Widened(const FrameView& frame, size_t y);
 
