@@ -165,15 +165,7 @@ void CrtScaler::SetMask(bool mask) {
 }
 
 void CrtScaler::Resize(int sourceWidth, int sourceHeight, int outWidth, int outHeight) {
-  if (sourceWidth == sourceWidth_ && sourceHeight == sourceHeight_ && outWidth == outWidth_ &&
-      outHeight == outHeight_) {
-    return;
-  }
-  sourceWidth_ = sourceWidth;
-  sourceHeight_ = sourceHeight;
-  outWidth_ = outWidth;
-  outHeight_ = outHeight;
-  Rebuild();
+  if (SetSizes(sourceWidth, sourceHeight, outWidth, outHeight)) Rebuild();
 }
 
 namespace {
@@ -292,12 +284,8 @@ void CrtScaler::Rebuild() {
   rows_.clear();
   columnRuns_.Clear();
   slotLevels_.clear();
-  blendsReady_ = false;
-  // Each widened row has room past its end for the fixed stores of its last run.
-  for (std::vector<uint32_t>& wide : wide_) {
-    wide.assign(static_cast<size_t>(std::max(0, outWidth_)) + ColumnRuns::kSlack, 0);
-  }
-  wideValid_ = {false, false};
+  ForgetBlends();
+  SizeWidened();
   if (sourceWidth_ <= 0 || sourceHeight_ <= 0 || outWidth_ <= 0 || outHeight_ <= 0) return;
   const CrtTubeModel model = ModelOf(tube_);
   BuildRows(model);
@@ -345,7 +333,7 @@ void CrtScaler::BuildColumns(const CrtTubeModel& model) {
 }
 
 void CrtScaler::PrepareColours(const PaletteType& palette) {
-  if (blendsReady_ && palette == blendsPalette_) return;
+  if (!PaletteChanged(palette)) return;
   // Each index's level (0..3) per channel, blue first.
   std::array<std::array<uint8_t, 3>, 16> levels{};
   for (size_t i = 0; i < levels.size(); ++i) {
@@ -366,27 +354,6 @@ void CrtScaler::PrepareColours(const PaletteType& palette) {
       blends_[s * 256 + pair] = pixel;
     }
   }
-  blendsPalette_ = palette;
-  blendsReady_ = true;
-}
-
-void CrtScaler::Scale(const FrameView& frame, uint32_t* out, size_t pitchPixels) {
-  ScaleRows(frame, RowSpan{0, outHeight_}, out, pitchPixels);
-}
-
-RowSpan CrtScaler::OutputRowsOf(int firstSourceRow, int lastSourceRow) const {
-  firstSourceRow = std::max(firstSourceRow, 0);
-  lastSourceRow = std::min(lastSourceRow, sourceHeight_ - 1);
-  if (firstSourceRow > lastSourceRow) return RowSpan{};
-  // Taps move only forward down the picture, so the rows reading the range form one band.
-  const auto within = [&](int row) { return row >= firstSourceRow && row <= lastSourceRow; };
-  const auto reads = [&](const CrtRowTap& r) {
-    return (r.firstWeight != 0 && within(r.first)) || (r.secondWeight != 0 && within(r.second));
-  };
-  const auto begin = std::find_if(rows_.begin(), rows_.end(), reads);
-  if (begin == rows_.end()) return RowSpan{};
-  const auto end = std::find_if_not(begin, rows_.end(), reads);
-  return RowSpan{static_cast<int>(begin - rows_.begin()), static_cast<int>(end - begin)};
 }
 
 void CrtScaler::ScaleRows(const FrameView& frame, RowSpan rows, uint32_t* out, size_t pitchPixels) {
@@ -395,7 +362,7 @@ void CrtScaler::ScaleRows(const FrameView& frame, RowSpan rows, uint32_t* out, s
     return;
   }
   PrepareColours(frame.palette);
-  wideValid_ = {false, false};
+  ForgetWidened();
   const auto width = static_cast<size_t>(outWidth_);
   for (int y = rows.first; y < rows.first + rows.count; ++y) {
     const CrtRowTap& r = rows_[static_cast<size_t>(y)];
@@ -413,24 +380,16 @@ void CrtScaler::ScaleRows(const FrameView& frame, RowSpan rows, uint32_t* out, s
 }
 
 const uint32_t* CrtScaler::Widened(const FrameView& frame, size_t y) {
-  for (size_t i = 0; i < wide_.size(); ++i) {
-    if (wideValid_[i] && wideRow_[i] == y) return wide_[i].data();
-  }
-  // The row further up the picture is the one no later output row reads.
-  size_t slot = 0;
-  if (wideValid_[0]) slot = !wideValid_[1] || wideRow_[1] < wideRow_[0] ? 1 : 0;
   const uint8_t* row = frame.pixels + y * static_cast<size_t>(frame.width);
-  uint32_t* wide = wide_[slot].data();
-  const uint32_t* blends = blends_.data();
-  const auto pixelOf = [&](uint32_t code) {
-    const uint32_t first = code & 0x7FFFu;
-    const uint32_t pair = (row[first] & 15u) << 4 | (row[first + (code >> 15 & 1u)] & 15u);
-    return blends[(code >> 16) << 8 | pair];
-  };
-  columnRuns_.Widen(wide, pixelOf);
-  wideRow_[slot] = y;
-  wideValid_[slot] = true;
-  return wide_[slot].data();
+  return WidenedRow(y, [&](uint32_t* wide) {
+    const uint32_t* blends = blends_.data();
+    const auto pixelOf = [&](uint32_t code) {
+      const uint32_t first = code & 0x7FFFu;
+      const uint32_t pair = (row[first] & 15u) << 4 | (row[first + (code >> 15 & 1u)] & 15u);
+      return blends[(code >> 16) << 8 | pair];
+    };
+    columnRuns_.Widen(wide, pixelOf);
+  });
 }
 
 }  // namespace lumo
