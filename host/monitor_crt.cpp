@@ -165,106 +165,147 @@ void CrtScaler::SetMask(bool mask) {
 }
 
 void CrtScaler::Resize(int sourceWidth, int sourceHeight, int outWidth, int outHeight) {
-  if (sourceWidth == sourceWidth_ && sourceHeight == sourceHeight_ && outWidth == outWidth_ &&
-      outHeight == outHeight_) {
-    return;
-  }
-  sourceWidth_ = sourceWidth;
-  sourceHeight_ = sourceHeight;
-  outWidth_ = outWidth;
-  outHeight_ = outHeight;
-  Rebuild();
+  if (SetSizes(sourceWidth, sourceHeight, outWidth, outHeight)) Rebuild();
 }
+
+namespace {
+
+// The scan lines down the picture for one output height, and how deep the gaps between them show.
+struct CrtRowGeometry {
+  int perRow;     // scan lines a source row takes
+  int lines;      // scan lines in all
+  int outHeight;  // output rows
+  double depth;   // how much of the full gap depth shows
+  double radius;  // the spot's radius, in line pitches
+};
+
+// The lights of two source rows as one tap: light beyond full is clipped, and the rest becomes a
+// scale on the display codes, shared between the rows as their light is.
+CrtRowTap TapOf(double light0, double light1, int row0, int row1) {
+  CrtRowTap tap;
+  const double total = light0 + light1;
+  if (total <= 0.0) return tap;
+  const double shown = std::min(total, 1.0);
+  const double scale = CodeScaleOf(shown) * 256.0 / total;
+  int weight0 = RoundToInt(light0 * scale);
+  int weight1 = RoundToInt(light1 * scale);
+  if (weight0 + weight1 > 256) {
+    if (weight0 >= weight1) {
+      weight0 = 256 - weight1;
+    } else {
+      weight1 = 256 - weight0;
+    }
+  }
+  if (row1 < row0) {
+    std::swap(row0, row1);
+    std::swap(weight0, weight1);
+  }
+  tap.first = static_cast<uint16_t>(row0);
+  tap.second = static_cast<uint16_t>(row1);
+  tap.firstWeight = static_cast<uint16_t>(weight0);
+  tap.secondWeight = static_cast<uint16_t>(weight1);
+  return tap;
+}
+
+// Output row `o` against the profiles of the two scan lines nearest its middle.
+CrtRowTap RowTapAt(int o, const CrtRowGeometry& g) {
+  const double top = static_cast<double>(o) * g.lines / g.outHeight;
+  const double bottom = static_cast<double>(o + 1) * g.lines / g.outHeight;
+  const double height = bottom - top;
+  const double centre = (top + bottom) / 2.0;
+  const int line = std::clamp(static_cast<int>(centre), 0, g.lines - 1);
+  const int neighbour = centre - line < 0.5 ? line - 1 : line + 1;
+  // The light each of the two lines gives this row, as a spot and as an even band.
+  std::array<double, 2> spot{}, band{};
+  const std::array<int, 2> which{line, neighbour};
+  for (size_t i = 0; i < 2; ++i) {
+    const int m = which[i];
+    if (m < 0 || m >= g.lines) continue;
+    const double middle = m + 0.5;
+    spot[i] = kBeamGain * g.radius *
+              (ProfileIntegral((bottom - middle) / g.radius) -
+               ProfileIntegral((top - middle) / g.radius)) /
+              height;
+    band[i] =
+        std::max(0.0, std::min(bottom, m + 1.0) - std::max(top, static_cast<double>(m))) / height;
+  }
+  // An output row taller than a line covers more than two; the nearest two stand for them.
+  const double bandSum = band[0] + band[1];
+  if (bandSum > 0.0) {
+    band[0] /= bandSum;
+    band[1] /= bandSum;
+  }
+  double light0 = g.depth * spot[0] + (1.0 - g.depth) * band[0];
+  double light1 = g.depth * spot[1] + (1.0 - g.depth) * band[1];
+  const int row0 = line / g.perRow;
+  const int row1 = std::clamp(neighbour, 0, g.lines - 1) / g.perRow;
+  if (row1 == row0) {
+    light0 += light1;
+    light1 = 0.0;
+  }
+  return TapOf(light0, light1, row0, row1);
+}
+
+// One mix of two neighbouring pixels across the line, and with the mask the grille's stripe.
+struct SlotKey {
+  int weight;
+  int stripe;
+  bool operator==(const SlotKey&) const = default;
+};
+
+// For each slot and each pair of the four channel levels, the display code of the mixed light.
+std::vector<std::array<std::array<uint8_t, 16>, 3>> SlotLevelsOf(
+    const std::vector<SlotKey>& slots) {
+  std::array<double, 4> light{};
+  for (size_t level = 0; level < light.size(); ++level)
+    light[level] = TubeLight(static_cast<double>(level) / 3.0);
+  std::vector<std::array<std::array<uint8_t, 16>, 3>> levels(slots.size());
+  for (size_t s = 0; s < slots.size(); ++s) {
+    const double weight = slots[s].weight / 256.0;
+    for (size_t channel = 0; channel < 3; ++channel) {
+      // Channels are blue, green, red; the grille's stripes run red, green, blue.
+      const bool passed =
+          slots[s].stripe < 0 || static_cast<size_t>(slots[s].stripe) == 2 - channel;
+      const double gate = passed ? 1.0 : kMaskOther;
+      for (size_t a = 0; a < 4; ++a) {
+        for (size_t b = 0; b < 4; ++b) {
+          levels[s][channel][a * 4 + b] =
+              CodeOf(gate * ((1.0 - weight) * light[a] + weight * light[b]));
+        }
+      }
+    }
+  }
+  return levels;
+}
+
+}  // namespace
 
 void CrtScaler::Rebuild() {
   rows_.clear();
   columnRuns_.Clear();
   slotLevels_.clear();
-  blendsReady_ = false;
-  // Each widened row has room past its end for the fixed stores of its last run.
-  for (std::vector<uint32_t>& wide : wide_) {
-    wide.assign(static_cast<size_t>(std::max(0, outWidth_)) + ColumnRuns::kSlack, 0);
-  }
-  wideValid_ = {false, false};
+  ForgetBlends();
+  SizeWidened();
   if (sourceWidth_ <= 0 || sourceHeight_ <= 0 || outWidth_ <= 0 || outHeight_ <= 0) return;
   const CrtTubeModel model = ModelOf(tube_);
+  BuildRows(model);
+  BuildColumns(model);
+}
 
-  // Down the picture: each output row against the scan lines' profiles.
-  const int perRow = model.doubleScansLowModes && sourceHeight_ <= 240 ? 2 : 1;
-  const int lines = sourceHeight_ * perRow;
-  const double rowsPerLine = static_cast<double>(outHeight_) / lines;
-  const double depth = GapDepthAt(rowsPerLine);
-  const double radius = model.spotRadiusLines;
+// Down the picture: each output row against the scan lines' profiles.
+void CrtScaler::BuildRows(const CrtTubeModel& model) {
+  CrtRowGeometry geometry{};
+  geometry.perRow = model.doubleScansLowModes && sourceHeight_ <= 240 ? 2 : 1;
+  geometry.lines = sourceHeight_ * geometry.perRow;
+  geometry.outHeight = outHeight_;
+  geometry.depth = GapDepthAt(static_cast<double>(outHeight_) / geometry.lines);
+  geometry.radius = model.spotRadiusLines;
   rows_.reserve(static_cast<size_t>(outHeight_));
-  for (int o = 0; o < outHeight_; ++o) {
-    const double top = static_cast<double>(o) * lines / outHeight_;
-    const double bottom = static_cast<double>(o + 1) * lines / outHeight_;
-    const double height = bottom - top;
-    const double centre = (top + bottom) / 2.0;
-    const int line = std::clamp(static_cast<int>(centre), 0, lines - 1);
-    const int neighbour = centre - line < 0.5 ? line - 1 : line + 1;
-    // The light each of the two lines gives this row, as a spot and as an even band.
-    std::array<double, 2> spot{}, band{};
-    const std::array<int, 2> which{line, neighbour};
-    for (size_t i = 0; i < 2; ++i) {
-      const int m = which[i];
-      if (m < 0 || m >= lines) continue;
-      const double middle = m + 0.5;
-      spot[i] =
-          kBeamGain * radius *
-          (ProfileIntegral((bottom - middle) / radius) - ProfileIntegral((top - middle) / radius)) /
-          height;
-      band[i] =
-          std::max(0.0, std::min(bottom, m + 1.0) - std::max(top, static_cast<double>(m))) / height;
-    }
-    // An output row taller than a line covers more than two; the nearest two stand for them.
-    const double bandSum = band[0] + band[1];
-    if (bandSum > 0.0) {
-      band[0] /= bandSum;
-      band[1] /= bandSum;
-    }
-    double light0 = depth * spot[0] + (1.0 - depth) * band[0];
-    double light1 = depth * spot[1] + (1.0 - depth) * band[1];
-    int row0 = line / perRow;
-    int row1 = std::clamp(neighbour, 0, lines - 1) / perRow;
-    if (row1 == row0) {
-      light0 += light1;
-      light1 = 0.0;
-    }
-    const double total = light0 + light1;
-    CrtRowTap tap;
-    if (total > 0.0) {
-      // Light beyond full is clipped; the rest becomes a scale on the display codes, shared
-      // between the lines as their light is.
-      const double shown = std::min(total, 1.0);
-      const double scale = CodeScaleOf(shown) * 256.0 / total;
-      int weight0 = RoundToInt(light0 * scale);
-      int weight1 = RoundToInt(light1 * scale);
-      if (weight0 + weight1 > 256) {
-        if (weight0 >= weight1) {
-          weight0 = 256 - weight1;
-        } else {
-          weight1 = 256 - weight0;
-        }
-      }
-      if (row1 < row0) {
-        std::swap(row0, row1);
-        std::swap(weight0, weight1);
-      }
-      tap.first = static_cast<uint16_t>(row0);
-      tap.second = static_cast<uint16_t>(row1);
-      tap.firstWeight = static_cast<uint16_t>(weight0);
-      tap.secondWeight = static_cast<uint16_t>(weight1);
-    }
-    rows_.push_back(tap);
-  }
+  for (int o = 0; o < outHeight_; ++o) rows_.push_back(RowTapAt(o, geometry));
+}
 
-  // Across the line: each output column between the two pixels whose edge is nearest.
-  struct SlotKey {
-    int weight;
-    int stripe;
-    bool operator==(const SlotKey&) const = default;
-  };
+// Across the line: each output column between the two pixels whose edge is nearest.
+void CrtScaler::BuildColumns(const CrtTubeModel& model) {
   std::vector<SlotKey> slots;
   for (int o = 0; o < outWidth_; ++o) {
     const double x = (o + 0.5) * sourceWidth_ / outWidth_;
@@ -288,29 +329,11 @@ void CrtScaler::Rebuild() {
                       static_cast<uint32_t>(slot - slots.begin()) << 16;
     columnRuns_.Add(code);
   }
-  std::array<double, 4> light{};
-  for (size_t level = 0; level < light.size(); ++level)
-    light[level] = TubeLight(static_cast<double>(level) / 3.0);
-  slotLevels_.resize(slots.size());
-  for (size_t s = 0; s < slots.size(); ++s) {
-    const double weight = slots[s].weight / 256.0;
-    for (size_t channel = 0; channel < 3; ++channel) {
-      // Channels are blue, green, red; the grille's stripes run red, green, blue.
-      const bool passed =
-          slots[s].stripe < 0 || static_cast<size_t>(slots[s].stripe) == 2 - channel;
-      const double gate = passed ? 1.0 : kMaskOther;
-      for (size_t a = 0; a < 4; ++a) {
-        for (size_t b = 0; b < 4; ++b) {
-          slotLevels_[s][channel][a * 4 + b] =
-              CodeOf(gate * ((1.0 - weight) * light[a] + weight * light[b]));
-        }
-      }
-    }
-  }
+  slotLevels_ = SlotLevelsOf(slots);
 }
 
 void CrtScaler::PrepareColours(const PaletteType& palette) {
-  if (blendsReady_ && palette == blendsPalette_) return;
+  if (!PaletteChanged(palette)) return;
   // Each index's level (0..3) per channel, blue first.
   std::array<std::array<uint8_t, 3>, 16> levels{};
   for (size_t i = 0; i < levels.size(); ++i) {
@@ -331,27 +354,6 @@ void CrtScaler::PrepareColours(const PaletteType& palette) {
       blends_[s * 256 + pair] = pixel;
     }
   }
-  blendsPalette_ = palette;
-  blendsReady_ = true;
-}
-
-void CrtScaler::Scale(const FrameView& frame, uint32_t* out, size_t pitchPixels) {
-  ScaleRows(frame, RowSpan{0, outHeight_}, out, pitchPixels);
-}
-
-RowSpan CrtScaler::OutputRowsOf(int firstSourceRow, int lastSourceRow) const {
-  firstSourceRow = std::max(firstSourceRow, 0);
-  lastSourceRow = std::min(lastSourceRow, sourceHeight_ - 1);
-  if (firstSourceRow > lastSourceRow) return RowSpan{};
-  // Taps move only forward down the picture, so the rows reading the range form one band.
-  const auto within = [&](int row) { return row >= firstSourceRow && row <= lastSourceRow; };
-  const auto reads = [&](const CrtRowTap& r) {
-    return (r.firstWeight != 0 && within(r.first)) || (r.secondWeight != 0 && within(r.second));
-  };
-  const auto begin = std::find_if(rows_.begin(), rows_.end(), reads);
-  if (begin == rows_.end()) return RowSpan{};
-  const auto end = std::find_if_not(begin, rows_.end(), reads);
-  return RowSpan{static_cast<int>(begin - rows_.begin()), static_cast<int>(end - begin)};
 }
 
 void CrtScaler::ScaleRows(const FrameView& frame, RowSpan rows, uint32_t* out, size_t pitchPixels) {
@@ -360,7 +362,7 @@ void CrtScaler::ScaleRows(const FrameView& frame, RowSpan rows, uint32_t* out, s
     return;
   }
   PrepareColours(frame.palette);
-  wideValid_ = {false, false};
+  ForgetWidened();
   const auto width = static_cast<size_t>(outWidth_);
   for (int y = rows.first; y < rows.first + rows.count; ++y) {
     const CrtRowTap& r = rows_[static_cast<size_t>(y)];
@@ -378,24 +380,16 @@ void CrtScaler::ScaleRows(const FrameView& frame, RowSpan rows, uint32_t* out, s
 }
 
 const uint32_t* CrtScaler::Widened(const FrameView& frame, size_t y) {
-  for (size_t i = 0; i < wide_.size(); ++i) {
-    if (wideValid_[i] && wideRow_[i] == y) return wide_[i].data();
-  }
-  // The row further up the picture is the one no later output row reads.
-  size_t slot = 0;
-  if (wideValid_[0]) slot = !wideValid_[1] || wideRow_[1] < wideRow_[0] ? 1 : 0;
   const uint8_t* row = frame.pixels + y * static_cast<size_t>(frame.width);
-  uint32_t* wide = wide_[slot].data();
-  const uint32_t* blends = blends_.data();
-  const auto pixelOf = [&](uint32_t code) {
-    const uint32_t first = code & 0x7FFFu;
-    const uint32_t pair = (row[first] & 15u) << 4 | (row[first + (code >> 15 & 1u)] & 15u);
-    return blends[(code >> 16) << 8 | pair];
-  };
-  columnRuns_.Widen(wide, pixelOf);
-  wideRow_[slot] = y;
-  wideValid_[slot] = true;
-  return wide_[slot].data();
+  return WidenedRow(y, [&](uint32_t* wide) {
+    const uint32_t* blends = blends_.data();
+    const auto pixelOf = [&](uint32_t code) {
+      const uint32_t first = code & 0x7FFFu;
+      const uint32_t pair = (row[first] & 15u) << 4 | (row[first + (code >> 15 & 1u)] & 15u);
+      return blends[(code >> 16) << 8 | pair];
+    };
+    columnRuns_.Widen(wide, pixelOf);
+  });
 }
 
 }  // namespace lumo

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/ega_colour.h"
+#include "host/row_scaler.h"
 #include "host/scaler.h"
 #include "kernel/graphics.h"
 
@@ -51,25 +52,32 @@ struct CrtRowTap {
 // Expands a frame through its palette into 32-bit ARGB pixels, as the tube showed it, with the
 // interface of SharpBilinearScaler: OutputRowsOf names the rows a change reaches and ScaleRows
 // draws just them, with the same pixels a whole Scale gives.
-class CrtScaler {
+class CrtScaler : public RowScaler<CrtScaler> {
  public:
   void SetTube(CrtTube tube);
   void SetMask(bool mask);  // the aperture grille's stripes, off by default
   void Resize(int sourceWidth, int sourceHeight, int outWidth, int outHeight);
-  void Scale(const FrameView& frame, uint32_t* out, size_t pitchPixels);
-  RowSpan OutputRowsOf(int firstSourceRow, int lastSourceRow) const;
   void ScaleRows(const FrameView& frame, RowSpan rows, uint32_t* out, size_t pitchPixels);
 
   const std::vector<CrtRowTap>& RowTaps() const { return rows_; }
 
  private:
+  // The tables of a size and tube: the rows' taps, then the columns' runs and slots.
   void Rebuild();
+  void BuildRows(const CrtTubeModel& model);
+  void BuildColumns(const CrtTubeModel& model);
   void PrepareColours(const PaletteType& palette);
   const uint32_t* Widened(const FrameView& frame, size_t y);
 
   CrtTube tube_ = CrtTube::Vga;
   bool mask_ = false;
-  int sourceWidth_ = 0, sourceHeight_ = 0, outWidth_ = 0, outHeight_ = 0;
+  friend class RowScaler<CrtScaler>;
+  // A tap of weight 0 reads nothing.
+  template <class Within>
+  static bool Reads(const CrtRowTap& r, const Within& within) {
+    return (r.firstWeight != 0 && within(r.first)) || (r.secondWeight != 0 && within(r.second));
+  }
+
   std::vector<CrtRowTap> rows_;
   // The columns as runs of the same two source pixels in the same slot (see slotLevels_).
   ColumnRuns columnRuns_;
@@ -78,11 +86,6 @@ class CrtScaler {
   // the mixed light; worked out per size, so a palette change only recombines them.
   std::vector<std::array<std::array<uint8_t, 16>, 3>> slotLevels_;
   std::vector<uint32_t> blends_;  // slots * 256 ARGB pixels, one per pair of palette indices
-  PaletteType blendsPalette_;
-  bool blendsReady_ = false;
-  std::array<std::vector<uint32_t>, 2> wide_;
-  std::array<size_t, 2> wideRow_{};
-  std::array<bool, 2> wideValid_{};
 };
 
 }  // namespace lumo

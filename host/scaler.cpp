@@ -82,20 +82,10 @@ void BlendRows(const uint32_t* first, const uint32_t* second, uint32_t weight, u
 }  // namespace
 
 void SharpBilinearScaler::Resize(int sourceWidth, int sourceHeight, int outWidth, int outHeight) {
-  if (sourceWidth == sourceWidth_ && sourceHeight == sourceHeight_ && outWidth == outWidth_ &&
-      outHeight == outHeight_) {
-    return;
-  }
-  sourceWidth_ = sourceWidth;
-  sourceHeight_ = sourceHeight;
-  outWidth_ = outWidth;
-  outHeight_ = outHeight;
+  if (!SetSizes(sourceWidth, sourceHeight, outWidth, outHeight)) return;
   columns_ = SharpBilinearAxis(sourceWidth, outWidth);
   rows_ = SharpBilinearAxis(sourceHeight, outHeight);
-  // Each widened row has room past its end for the fixed stores of its last run.
-  for (std::vector<uint32_t>& wide : wide_) {
-    wide.assign(static_cast<size_t>(std::max(0, outWidth)) + ColumnRuns::kSlack, 0);
-  }
+  SizeWidened();
   weights_.assign(1, 0);
   columnRuns_.Clear();
   for (const AxisStep& c : columns_) {
@@ -123,11 +113,11 @@ void SharpBilinearScaler::Resize(int sourceWidth, int sourceHeight, int outWidth
   }
   if (!fits) blocks_.clear();
   paddedRow_.assign(static_cast<size_t>(std::max(0, sourceWidth)) + 16, 0);
-  blendsReady_ = false;
+  ForgetBlends();
 }
 
 void SharpBilinearScaler::PrepareColours(const PaletteType& palette) {
-  if (blendsReady_ && palette == blendsPalette_) return;
+  if (!PaletteChanged(palette)) return;
   std::array<uint32_t, 16> argb{};
   for (size_t i = 0; i < argb.size(); ++i) {
     const Rgb rgb = EgaColourToRgb(palette.colors[i]);
@@ -145,28 +135,6 @@ void SharpBilinearScaler::PrepareColours(const PaletteType& palette) {
     channels_[1][i] = static_cast<uint8_t>(argb[i] >> 8);
     channels_[2][i] = static_cast<uint8_t>(argb[i] >> 16);
   }
-  blendsPalette_ = palette;
-  blendsReady_ = true;
-}
-
-void SharpBilinearScaler::Scale(const FrameView& frame, uint32_t* out, size_t pitchPixels) {
-  ScaleRows(frame, RowSpan{0, outHeight_}, out, pitchPixels);
-}
-
-RowSpan SharpBilinearScaler::OutputRowsOf(int firstSourceRow, int lastSourceRow) const {
-  firstSourceRow = std::max(firstSourceRow, 0);
-  lastSourceRow = std::min(lastSourceRow, sourceHeight_ - 1);
-  if (firstSourceRow > lastSourceRow) return RowSpan{};
-  // The rows' steps only ever move forward, so the rows reading the range form one band. A row
-  // blended by weight 0 does not read its second row.
-  const auto within = [&](int row) { return row >= firstSourceRow && row <= lastSourceRow; };
-  const auto reads = [&](const AxisStep& r) {
-    return within(r.first) || (r.weight != 0 && within(r.second));
-  };
-  const auto begin = std::find_if(rows_.begin(), rows_.end(), reads);
-  if (begin == rows_.end()) return RowSpan{};
-  const auto end = std::find_if_not(begin, rows_.end(), reads);
-  return RowSpan{static_cast<int>(begin - rows_.begin()), static_cast<int>(end - begin)};
 }
 
 void SharpBilinearScaler::ScaleRows(const FrameView& frame, RowSpan rows, uint32_t* out,
@@ -176,7 +144,7 @@ void SharpBilinearScaler::ScaleRows(const FrameView& frame, RowSpan rows, uint32
     return;
   }
   PrepareColours(frame.palette);
-  wideValid_ = {false, false};
+  ForgetWidened();
   const auto width = static_cast<size_t>(outWidth_);
   const auto firstRow = static_cast<size_t>(rows.first);
   const auto lastRow = firstRow + static_cast<size_t>(rows.count) - 1;
@@ -193,33 +161,23 @@ void SharpBilinearScaler::ScaleRows(const FrameView& frame, RowSpan rows, uint32
 }
 
 const uint32_t* SharpBilinearScaler::Widened(const FrameView& frame, size_t y) {
-  for (size_t i = 0; i < wide_.size(); ++i) {
-    if (wideValid_[i] && wideRow_[i] == y) return wide_[i].data();
-  }
-  // The row further up the picture is the one no later output row reads.
-  size_t slot = 0;
-  if (wideValid_[0]) slot = !wideValid_[1] || wideRow_[1] < wideRow_[0] ? 1 : 0;
   const uint8_t* row = frame.pixels + y * static_cast<size_t>(frame.width);
-  uint32_t* wide = wide_[slot].data();
-  const uint32_t* blends = blends_.data();
-  const auto pixelOf = [&](uint32_t code) {
-    const uint32_t first = code & 0x7FFFu;
-    const uint32_t pair = (row[first] & 15u) << 4 | (row[first + (code >> 15 & 1u)] & 15u);
-    return blends[(code >> 16) << 8 | pair];
-  };
+  return WidenedRow(y, [&](uint32_t* wide) {
 #if defined(LUMO_SHUFFLE_WIDENING)
-  static const bool shuffles = __builtin_cpu_supports("ssse3") != 0;
-  if (shuffles && !blocks_.empty()) {
-    WidenByShuffles(row, wide);
-    wideRow_[slot] = y;
-    wideValid_[slot] = true;
-    return wide;
-  }
+    static const bool shuffles = __builtin_cpu_supports("ssse3") != 0;
+    if (shuffles && !blocks_.empty()) {
+      WidenByShuffles(row, wide);
+      return;
+    }
 #endif
-  columnRuns_.Widen(wide, pixelOf);
-  wideRow_[slot] = y;
-  wideValid_[slot] = true;
-  return wide_[slot].data();
+    const uint32_t* blends = blends_.data();
+    const auto pixelOf = [&](uint32_t code) {
+      const uint32_t first = code & 0x7FFFu;
+      const uint32_t pair = (row[first] & 15u) << 4 | (row[first + (code >> 15 & 1u)] & 15u);
+      return blends[(code >> 16) << 8 | pair];
+    };
+    columnRuns_.Widen(wide, pixelOf);
+  });
 }
 
 #if defined(LUMO_SHUFFLE_WIDENING)

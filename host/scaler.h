@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "host/row_scaler.h"
 #include "kernel/graphics.h"
 
 namespace lumo {
@@ -28,85 +29,13 @@ struct AxisStep {
 };
 std::vector<AxisStep> SharpBilinearAxis(int in, int out);
 
-// A band of whole rows: `count` rows from row `first`. Empty when count is 0.
-struct RowSpan {
-  int first = 0;
-  int count = 0;
-  bool operator==(const RowSpan&) const = default;
-};
-
 // Expands a frame through its palette into 32-bit ARGB pixels at another size, sharp-bilinear.
 // A frame that differs from the last in a few rows needs only the output rows those rows reach:
 // OutputRowsOf names them, ScaleRows draws just them, with the same pixels a whole Scale gives.
-// Runs of output columns that read the same source pixels with the same blend: each column's code
-// (the first source column in bits 0-14, whether the second is the next one in bit 15, the blend's
-// slot from bit 16), with neighbours of one code folded into one run, so widening a row looks each
-// run up once. Shared by the sharp scaler and the crt model, which differ only in their blends.
-class ColumnRuns {
- public:
-  // How many pixels past the row's end a widened row must have room for.
-  static constexpr size_t kSlack = 8;
-
-  void Clear() {
-    runs_.clear();
-    longest_ = 0;
-  }
-  // The next output column.
-  void Add(uint32_t code) {
-    if (!runs_.empty() && runs_.back().code == code) {
-      ++runs_.back().count;
-    } else {
-      runs_.push_back(Run{code, 1});
-    }
-    longest_ = std::max<size_t>(longest_, runs_.back().count);
-  }
-  // Writes pixelOf(code) over each run's columns from `wide` on.
-  template <class PixelOf>
-  void Widen(uint32_t* wide, const PixelOf& pixelOf) const {
-    // Runs of one to a few columns follow no pattern a branch predictor could learn, so every run
-    // stores a fixed number of pixels (the row has kSlack to spare past its end) and the next run
-    // overwrites what lies beyond its own.
-    const auto fixedStores = [&]<size_t kStores>() {
-      for (const Run& run : runs_) {
-        std::array<uint32_t, kStores> pixels;
-        pixels.fill(pixelOf(run.code));
-        std::memcpy(wide, pixels.data(), sizeof pixels);
-        wide += run.count;
-      }
-    };
-    if (longest_ <= 2) {
-      fixedStores.template operator()<2>();
-    } else if (longest_ <= 4) {
-      fixedStores.template operator()<4>();
-    } else if (longest_ <= kSlack) {
-      fixedStores.template operator()<kSlack>();
-    } else {
-      for (const Run& run : runs_) {
-        const uint32_t pixel = pixelOf(run.code);
-        const uint32_t count = run.count;
-        for (uint32_t i = 0; i < count; ++i) wide[i] = pixel;
-        wide += count;
-      }
-    }
-  }
-
- private:
-  struct Run {
-    uint32_t code = 0;
-    uint32_t count = 0;
-  };
-  std::vector<Run> runs_;
-  size_t longest_ = 0;
-};
-
-class SharpBilinearScaler {
+class SharpBilinearScaler : public RowScaler<SharpBilinearScaler> {
  public:
   void Resize(int sourceWidth, int sourceHeight, int outWidth, int outHeight);
-  // `out` holds outHeight rows of pitchPixels pixels; frames of another size are ignored.
-  void Scale(const FrameView& frame, uint32_t* out, size_t pitchPixels);
-  // The output rows that read any of the source rows first..last (inclusive), blends included;
-  // clamped to the picture, empty when the range misses it.
-  RowSpan OutputRowsOf(int firstSourceRow, int lastSourceRow) const;
+  // Scale and OutputRowsOf come from RowScaler.
   // Draws only the output rows of `rows`; `out` points at the first of them and holds rows.count
   // rows of pitchPixels pixels. A span outside the picture or a frame of another size draws
   // nothing.
@@ -117,14 +46,15 @@ class SharpBilinearScaler {
   // Source row y widened to outWidth, from the two rows last widened when it is one of them.
   const uint32_t* Widened(const FrameView& frame, size_t y);
 
-  int sourceWidth_ = 0, sourceHeight_ = 0, outWidth_ = 0, outHeight_ = 0;
+  friend class RowScaler<SharpBilinearScaler>;
+  // A row blended by weight 0 does not read its second row.
+  template <class Within>
+  static bool Reads(const AxisStep& r, const Within& within) {
+    return within(r.first) || (r.weight != 0 && within(r.second));
+  }
+
   std::vector<AxisStep> columns_;
   std::vector<AxisStep> rows_;
-  // The two source rows the output row being drawn reads, widened; output rows go down the
-  // picture, so each source row is widened once and the pair stays in the fastest cache.
-  std::array<std::vector<uint32_t>, 2> wide_;
-  std::array<size_t, 2> wideRow_{};
-  std::array<bool, 2> wideValid_{};
   // Widening looks each output column up in one table: its weight's slot of 256 blends, one for
   // every pair of palette indices. The columns use few distinct weights, so the table is small;
   // it is worked out again only when the palette or the size changes.
@@ -145,8 +75,6 @@ class SharpBilinearScaler {
   std::vector<uint8_t> paddedRow_;
   void WidenByShuffles(const uint8_t* row, uint32_t* wide);
   std::vector<uint32_t> blends_;  // weights_.size() * 256 ARGB pixels
-  PaletteType blendsPalette_;
-  bool blendsReady_ = false;
 };
 
 }  // namespace lumo

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstring>
 
+#include "host/changed_rows.h"
 #include "host/png_image.h"
 
 namespace lumo::capture {
@@ -138,15 +139,10 @@ void GifRecorder::NormaliseInto(const FrameView& frame, std::vector<uint8_t>& ou
 
 GifRecorder::Rect GifRecorder::ChangedRect(const std::vector<uint8_t>& next) const {
   const auto rowBytes = static_cast<size_t>(width_);
-  auto rowDiffers = [&](int y) {
-    const size_t at = static_cast<size_t>(y) * rowBytes;
-    return std::memcmp(next.data() + at, canvas_.data() + at, rowBytes) != 0;
-  };
-  int top = 0;
-  while (top < height_ && !rowDiffers(top)) ++top;
-  if (top == height_) return Rect{};
-  int bottom = height_ - 1;
-  while (!rowDiffers(bottom)) --bottom;
+  const ChangedRowSpan rows = ChangedRows(canvas_.data(), next.data(), width_, height_);
+  if (rows.Empty()) return Rect{};
+  const int top = rows.first;
+  const int bottom = rows.last;
   int left = width_;
   int right = -1;
   for (int y = top; y <= bottom; ++y) {

@@ -1,0 +1,81 @@
+// The item menu's keys (the arrows and their keypad twins, the page keys, Enter, Esc and Tab), its
+// pointer in the output's pixels and its wheel.
+#include "host/sdl/sdl_menu_control.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace lumo {
+
+namespace {
+
+std::optional<MenuKey> MenuKeyOf(SDL_Keycode keycode) {
+  switch (keycode) {
+    case SDLK_UP:
+    case SDLK_KP_8:
+      return MenuKey::Up;
+    case SDLK_DOWN:
+    case SDLK_KP_2:
+      return MenuKey::Down;
+    case SDLK_PAGEUP:
+      return MenuKey::PageUp;
+    case SDLK_PAGEDOWN:
+      return MenuKey::PageDown;
+    case SDLK_HOME:
+      return MenuKey::Home;
+    case SDLK_END:
+      return MenuKey::End;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      return MenuKey::Enter;
+    case SDLK_ESCAPE:
+      return MenuKey::Escape;
+    case SDLK_TAB:
+      return MenuKey::SwitchPage;
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace
+
+std::optional<int> ItemMenuControl::TakeChosen() {
+  return std::exchange(chosenStep_, std::nullopt);
+}
+
+void ItemMenuControl::OpenOrSwitchPage() {
+  if (menu_.IsOpen()) {
+    menu_.Key(MenuKey::SwitchPage);
+  } else {
+    menu_.Open(ItemMenu::Page::Items, currentStep_);
+  }
+}
+
+ItemMenu::Outcome ItemMenuControl::KeyDown(SDL_Keycode keycode) {
+  const std::optional<MenuKey> key = MenuKeyOf(keycode);
+  if (!key) return ItemMenu::Outcome::Nothing;
+  return Noted(menu_.Key(*key));
+}
+
+// A high-density display gives the output more pixels than the window has coordinates.
+ItemMenu::Outcome ItemMenuControl::Pointer(SDL_Window* window, int overlayWidth, int overlayHeight,
+                                           int x, int y, bool click) {
+  int windowWidth = 0;
+  int windowHeight = 0;
+  SDL_GetWindowSize(window, &windowWidth, &windowHeight);
+  const int scaleX = windowWidth > 0 ? std::max(1, overlayWidth / windowWidth) : 1;
+  const int scaleY = windowHeight > 0 ? std::max(1, overlayHeight / windowHeight) : 1;
+  return Noted(menu_.Pointer(x * scaleX, y * scaleY, click));
+}
+
+ItemMenu::Outcome ItemMenuControl::Wheel(const SDL_MouseWheelEvent& wheel) {
+  const int notches = wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -wheel.y : wheel.y;
+  return Noted(menu_.Wheel(notches));
+}
+
+ItemMenu::Outcome ItemMenuControl::Noted(ItemMenu::Outcome outcome) {
+  if (outcome == ItemMenu::Outcome::Choose) chosenStep_ = menu_.SelectedStep();
+  return outcome;
+}
+
+}  // namespace lumo

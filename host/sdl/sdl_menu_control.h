@@ -1,0 +1,42 @@
+// The item menu's part in the player's window: which keys, pointer moves, clicks and wheel notches
+// go to it while it is open and what they mean to it, the step playing now that it marks, and the
+// step the viewer chose, kept until the show asks for it. What a choice does to the window (a
+// redraw, a recording ended) is the window's.
+#pragma once
+
+#include <SDL.h>
+
+#include <optional>
+#include <vector>
+
+#include "host/sdl/item_menu.h"
+
+namespace lumo {
+
+class ItemMenuControl {
+ public:
+  ItemMenu& Menu() { return menu_; }
+  bool IsOpen() const { return menu_.IsOpen(); }
+  void SetEntries(std::vector<MenuEntry> entries) { menu_.SetEntries(std::move(entries)); }
+  void SetCurrentStep(int step) { currentStep_ = step; }
+  // The step chosen since the last call, if any.
+  std::optional<int> TakeChosen();
+
+  // Ctrl+F6: opens the menu on its items, or switches its page when it is open.
+  void OpenOrSwitchPage();
+  // Each returns what the menu made of it; a choice is kept for TakeChosen.
+  ItemMenu::Outcome KeyDown(SDL_Keycode keycode);
+  // `x`, `y` in window coordinates, against an overlay of the output's size.
+  ItemMenu::Outcome Pointer(SDL_Window* window, int overlayWidth, int overlayHeight, int x, int y,
+                            bool click);
+  ItemMenu::Outcome Wheel(const SDL_MouseWheelEvent& wheel);
+
+ private:
+  ItemMenu::Outcome Noted(ItemMenu::Outcome outcome);
+
+  ItemMenu menu_;
+  int currentStep_ = 0;
+  std::optional<int> chosenStep_;
+};
+
+}  // namespace lumo

@@ -1,0 +1,355 @@
+// The window's drawing: which renderer path is taken, the textures of each path, the CPU scaler
+// writing into the window's framebuffer, the item menu's overlay over either, and the rows of a
+// frame that changed since the last one drawn.
+#include "host/sdl/sdl_presenter.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string>
+
+#include "host/changed_rows.h"
+#include "host/ega_colour.h"
+
+namespace lumo {
+
+namespace {
+
+// A software rasteriser behind an OpenGL renderer (Mesa's llvmpipe under Xvfb, say) would do the
+// GPU path's scaling on the CPU, at far more cost than the CPU scaler.
+bool RendersOnRealGpu(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0) return false;
+  if ((info.flags & SDL_RENDERER_ACCELERATED) == 0 ||
+      (info.flags & SDL_RENDERER_TARGETTEXTURE) == 0)
+    return false;
+  const std::string name = info.name != nullptr ? info.name : "";
+  if (name.rfind("opengl", 0) != 0) return name != "software";
+  using GetString = const unsigned char* (*)(unsigned int);
+  const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (getString == nullptr) return false;
+  constexpr unsigned int kGlRenderer = 0x1F01;
+  const unsigned char* text = getString(kGlRenderer);
+  if (text == nullptr) return false;
+  const std::string gl(reinterpret_cast<const char*>(text));
+  for (const char* software : {"llvmpipe", "softpipe", "swrast", "Software"}) {
+    if (gl.find(software) != std::string::npos) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// SDL_RENDER_DRIVER chooses: "software" goes straight to the CPU path without trying a GPU, any
+// other driver is used as the GPU path.
+bool SdlPresenter::Attach(SDL_Window* window) {
+  window_ = window;
+  const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  const std::string driver = chosen != nullptr ? chosen : "";
+  if (driver != "software") {
+    renderer_ =
+        SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+    if (renderer_ != nullptr) {
+      SDL_RendererInfo info{};
+      SDL_GetRendererInfo(renderer_, &info);
+      const bool targets = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
+      gpu_ = targets && (RendersOnRealGpu(renderer_) || !driver.empty());
+      if (gpu_) return true;
+      SDL_DestroyRenderer(renderer_);
+      renderer_ = nullptr;
+    }
+  }
+  if (UseWindowSurface()) return true;
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  return renderer_ != nullptr;
+}
+
+void SdlPresenter::Destroy() {
+  DestroyTextures();
+  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  renderer_ = nullptr;
+  window_ = nullptr;
+  gpu_ = false;
+  windowSurface_ = false;
+}
+
+void SdlPresenter::ClearToBlack() {
+  if (renderer_ == nullptr) return;
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_RenderPresent(renderer_);
+}
+
+void SdlPresenter::DestroyTextures() {
+  if (overlayTexture_ != nullptr) SDL_DestroyTexture(overlayTexture_);
+  overlayTexture_ = nullptr;
+  overlayTextureWidth_ = overlayTextureHeight_ = 0;
+  if (picture_ != nullptr) SDL_DestroyTexture(picture_);
+  if (prescaled_ != nullptr) SDL_DestroyTexture(prescaled_);
+  picture_ = nullptr;
+  prescaled_ = nullptr;
+  pictureWidth_ = pictureHeight_ = prescaledWidth_ = prescaledHeight_ = 0;
+}
+
+// Without a GPU the CPU scaler writes straight into the window's own framebuffer (shared memory
+// with the X server), only the rows that changed, and only they are sent on: no renderer clears,
+// copies and sends the whole window at every frame. It takes 32-bit RGB in the usual order.
+bool SdlPresenter::UseWindowSurface() {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  const bool usable = surface != nullptr && surface->format->BytesPerPixel == 4 &&
+                      surface->format->Rmask == 0xFF0000u && surface->format->Gmask == 0xFF00u &&
+                      surface->format->Bmask == 0xFFu;
+  windowSurface_ = usable;
+  return usable;
+}
+
+PicturePlace SdlPresenter::Place(int sourceWidth) const {
+  int outW = 0;
+  int outH = 0;
+  SDL_GetRendererOutputSize(renderer_, &outW, &outH);
+  return PlacePicture(outW, outH, sourceWidth);
+}
+
+SDL_Texture* SdlPresenter::MakeTexture(int access, int width, int height, SDL_ScaleMode mode) {
+  SDL_Texture* texture =
+      SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, access, width, height);
+  if (texture != nullptr) SDL_SetTextureScaleMode(texture, mode);
+  return texture;
+}
+
+bool SdlPresenter::EnsurePicture(int width, int height) {
+  if (picture_ != nullptr && pictureWidth_ == width && pictureHeight_ == height) return true;
+  if (picture_ != nullptr) SDL_DestroyTexture(picture_);
+  picture_ = MakeTexture(SDL_TEXTUREACCESS_STREAMING, width, height, SDL_ScaleModeNearest);
+  pictureWidth_ = picture_ != nullptr ? width : 0;
+  pictureHeight_ = picture_ != nullptr ? height : 0;
+  needsRedraw_ = true;
+  return picture_ != nullptr;
+}
+
+bool SdlPresenter::EnsurePrescaled(int width, int height) {
+  if (prescaled_ != nullptr && prescaledWidth_ == width && prescaledHeight_ == height) return true;
+  if (prescaled_ != nullptr) SDL_DestroyTexture(prescaled_);
+  prescaled_ = MakeTexture(SDL_TEXTUREACCESS_TARGET, width, height, SDL_ScaleModeLinear);
+  prescaledWidth_ = prescaled_ != nullptr ? width : 0;
+  prescaledHeight_ = prescaled_ != nullptr ? height : 0;
+  return prescaled_ != nullptr;
+}
+
+// CPU path: scale the changed rows into the texture of the picture's place.
+bool SdlPresenter::UploadScaled(const FrameView& frame, const PicturePlace& place, RowSpan source) {
+  if (!EnsurePicture(place.width, place.height)) return false;
+  scaler_.Resize(frame.width, frame.height, place.width, place.height);
+  const RowSpan rows = needsRedraw_
+                           ? RowSpan{0, place.height}
+                           : scaler_.OutputRowsOf(source.first, source.first + source.count - 1);
+  if (rows.count <= 0) return true;
+  const SDL_Rect band{0, rows.first, place.width, rows.count};
+  void* texels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(picture_, &band, &texels, &pitch) != 0) return false;
+  scaler_.ScaleRows(frame, rows, static_cast<uint32_t*>(texels), static_cast<size_t>(pitch) / 4);
+  SDL_UnlockTexture(picture_);
+  return true;
+}
+
+// GPU path: expand the changed rows through the palette at the picture's own size.
+bool SdlPresenter::UploadSource(const FrameView& frame, RowSpan source) {
+  if (!EnsurePicture(frame.width, frame.height)) return false;
+  if (needsRedraw_) source = RowSpan{0, frame.height};
+  if (source.count <= 0) return true;
+  std::array<uint32_t, 16> argb{};
+  for (size_t i = 0; i < argb.size(); ++i) {
+    const Rgb rgb = EgaColourToRgb(frame.palette.colors[i]);
+    argb[i] = 0xFF000000u | (uint32_t{rgb.r} << 16) | (uint32_t{rgb.g} << 8) | rgb.b;
+  }
+  const SDL_Rect band{0, source.first, frame.width, source.count};
+  void* texels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(picture_, &band, &texels, &pitch) != 0) return false;
+  const auto width = static_cast<size_t>(frame.width);
+  for (int y = 0; y < source.count; ++y) {
+    const uint8_t* row = frame.pixels + static_cast<size_t>(source.first + y) * width;
+    auto* target = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(texels) +
+                                               static_cast<size_t>(y) * static_cast<size_t>(pitch));
+    for (size_t x = 0; x < width; ++x) target[x] = argb[row[x] & 15u];
+  }
+  SDL_UnlockTexture(picture_);
+  return true;
+}
+
+// GPU path: nearest to the smallest whole-number multiple that covers the place, then linear to
+// the place, which is sharp-bilinear done by the renderer.
+bool SdlPresenter::DrawPrescaled(const FrameView& frame, const PicturePlace& place) {
+  const int across = std::max(1, (place.width + frame.width - 1) / frame.width);
+  const int down = std::max(1, (place.height + frame.height - 1) / frame.height);
+  if (!EnsurePrescaled(frame.width * across, frame.height * down)) return false;
+  if (SDL_SetRenderTarget(renderer_, prescaled_) != 0) return false;
+  SDL_RenderCopy(renderer_, picture_, nullptr, nullptr);
+  SDL_SetRenderTarget(renderer_, nullptr);
+  CopyToPlace(prescaled_, place);
+  return true;
+}
+
+// The window black around the picture, the texture in its place.
+void SdlPresenter::CopyToPlace(SDL_Texture* texture, PicturePlace place) {
+  SDL_Rect target;
+  target.x = place.x;
+  target.y = place.y;
+  target.w = place.width;
+  target.h = place.height;
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_RenderCopy(renderer_, texture, nullptr, &target);
+}
+
+// The window's framebuffer: the changed rows scaled straight into it and sent on alone.
+void SdlPresenter::DrawIntoWindow(const FrameView& frame, RowSpan source, ItemMenu& menu) {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr) return;
+  if (surface->w != surfaceWidth_ || surface->h != surfaceHeight_) {
+    surfaceWidth_ = surface->w;
+    surfaceHeight_ = surface->h;
+    needsRedraw_ = true;
+  }
+  const PicturePlace place = PlacePicture(surface->w, surface->h, frame.width);
+  scaler_.Resize(frame.width, frame.height, place.width, place.height);
+  const RowSpan rows = needsRedraw_
+                           ? RowSpan{0, place.height}
+                           : scaler_.OutputRowsOf(source.first, source.first + source.count - 1);
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+  if (needsRedraw_) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  if (rows.count > 0) {
+    auto* pixels = static_cast<uint8_t*>(surface->pixels) +
+                   static_cast<size_t>(place.y + rows.first) * static_cast<size_t>(surface->pitch) +
+                   static_cast<size_t>(place.x) * 4;
+    scaler_.ScaleRows(frame, rows, reinterpret_cast<uint32_t*>(pixels),
+                      static_cast<size_t>(surface->pitch) / 4);
+  }
+  if (needsRedraw_ && menu.IsOpen()) {
+    RenderOverlay(surface->w, surface->h, menu);
+    BlendOnto(overlay_, static_cast<uint32_t*>(surface->pixels),
+              static_cast<size_t>(surface->pitch) / 4);
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  if (needsRedraw_) {
+    SDL_UpdateWindowSurface(window_);
+  } else if (rows.count > 0) {
+    SDL_Rect band;
+    band.x = place.x;
+    band.y = place.y + rows.first;
+    band.w = place.width;
+    band.h = rows.count;
+    SDL_UpdateWindowSurfaceRects(window_, &band, 1);
+  }
+  needsRedraw_ = false;
+}
+
+// The menu drawn over a transparent image of the window's size.
+void SdlPresenter::RenderOverlay(int width, int height, ItemMenu& menu) {
+  overlay_.Resize(width, height);
+  menu.Render(overlay_);
+}
+
+// Renderer paths: the menu as a blended texture over the whole output.
+void SdlPresenter::CopyOverlay(ItemMenu& menu) {
+  int width = 0;
+  int height = 0;
+  if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0) return;
+  RenderOverlay(width, height, menu);
+  if (overlayTexture_ == nullptr || overlayTextureWidth_ != width ||
+      overlayTextureHeight_ != height) {
+    if (overlayTexture_ != nullptr) SDL_DestroyTexture(overlayTexture_);
+    overlayTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                        SDL_TEXTUREACCESS_STREAMING, width, height);
+    if (overlayTexture_ == nullptr) return;
+    SDL_SetTextureBlendMode(overlayTexture_, SDL_BLENDMODE_BLEND);
+    overlayTextureWidth_ = width;
+    overlayTextureHeight_ = height;
+  }
+  SDL_UpdateTexture(overlayTexture_, nullptr, overlay_.pixels.data(), width * 4);
+  SDL_RenderCopy(renderer_, overlayTexture_, nullptr, nullptr);
+}
+
+// Draws the frame; `source` names the rows that changed since the last one drawn.
+void SdlPresenter::Draw(const FrameView& frame, RowSpan source, ItemMenu& menu) {
+  if (frame.pixels == nullptr || frame.width <= 0 || frame.height <= 0) return;
+  if (menu.IsOpen()) {
+    needsRedraw_ = true;
+    source = RowSpan{0, frame.height};
+  }
+  if (windowSurface_) {
+    DrawIntoWindow(frame, source, menu);
+    return;
+  }
+  const PicturePlace place = Place(frame.width);
+  // The renderer scales only sharp-bilinear; another monitor is drawn by the CPU scaler.
+  if (gpu_ && scaler_.Choice().kind == MonitorKind::Sharp) {
+    if (!UploadSource(frame, source) || !DrawPrescaled(frame, place)) return;
+  } else {
+    if (!UploadScaled(frame, place, source)) return;
+    CopyToPlace(picture_, place);
+  }
+  if (menu.IsOpen()) CopyOverlay(menu);
+  SDL_RenderPresent(renderer_);
+  needsRedraw_ = false;
+}
+
+void SdlPresenter::Show(const FrameView& frame, ItemMenu& menu) {
+  const RowSpan changed = ChangedSince(frame);
+  if (!needsRedraw_ && changed.count == 0) return;
+  Remember(frame);
+  Draw(lastFrame_, changed, menu);
+}
+
+void SdlPresenter::RedrawIfNeeded(ItemMenu& menu) {
+  if (needsRedraw_ && lastFrame_.pixels != nullptr) {
+    Draw(lastFrame_, RowSpan{0, lastFrame_.height}, menu);
+  }
+}
+
+// The rows of `frame` that differ from the last frame drawn; all of them after a palette change,
+// none when it is the same picture.
+RowSpan SdlPresenter::ChangedSince(const FrameView& frame) const {
+  if (lastFrame_.pixels == nullptr || frame.width != lastFrame_.width ||
+      frame.height != lastFrame_.height || !(frame.palette == lastFrame_.palette)) {
+    return RowSpan{0, frame.height};
+  }
+  const ChangedRowSpan changed =
+      ChangedRows(lastPixels_.data(), frame.pixels, frame.width, frame.height);
+  return RowSpan{changed.first, changed.Count()};
+}
+
+void SdlPresenter::Remember(const FrameView& frame) {
+  const size_t count = static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height);
+  if (lastFrame_.width != frame.width || lastFrame_.height != frame.height) needsRedraw_ = true;
+  lastPixels_.assign(frame.pixels, frame.pixels + count);
+  lastFrame_ = frame;
+  lastFrame_.pixels = lastPixels_.data();
+}
+
+bool SdlPresenter::ReadWindow(std::vector<uint32_t>& pixels, int& width, int& height) const {
+  if (windowSurface_) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface == nullptr) return false;
+    width = surface->w;
+    height = surface->h;
+    pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y) {
+      std::memcpy(pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width),
+                  static_cast<const uint8_t*>(surface->pixels) +
+                      static_cast<size_t>(y) * static_cast<size_t>(surface->pitch),
+                  static_cast<size_t>(width) * 4);
+    }
+    return true;
+  }
+  if (renderer_ == nullptr || SDL_GetRendererOutputSize(renderer_, &width, &height) != 0) {
+    return false;
+  }
+  pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+  return SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(),
+                              width * 4) == 0;
+}
+
+}  // namespace lumo
