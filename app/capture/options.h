@@ -78,8 +78,9 @@ struct OptionsResult {
 // Parses the arguments after the program name. Accepts "--name value" and "--name=value".
 OptionsResult ParseOptions(const std::vector<std::string>& args);
 
-// lumo's command line: --help, --version, --machine, --speed, --seed, --from and --fullscreen.
-// With no arguments it gives exactly the show as it always was.
+// lumo's command line: the options the table gives the player (kPlayer or kBoth), from --machine
+// and --from to --capture-dir and --print-config. With no arguments it gives exactly the show as it
+// always was.
 OptionsResult ParsePlayerOptions(const std::vector<std::string>& args);
 
 // The programs an option belongs to, as bits.
