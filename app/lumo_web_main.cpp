@@ -1,11 +1,12 @@
 // lumo-web: the show in a browser page, started by the page with the choices of its address.
 //
-// The page turns `?machine=&speed=&seed=&from=&keys=&stop-after=&hold=` into lumo-capture's
-// options, so names, checks and messages are the same; a bad value is reported on the page and
-// nothing starts. The run's events go to the page as the lines of lumo-capture's log, and when a
-// stop time ends the run its last frame stays on the page to be compared with lumo-capture's
-// picture. The page's pictures are written by lumo-capture's PNG writer, compiled in. With `from`
-// the show before that item plays unseen and at once, as `lumo --from` does.
+// The page turns `?machine=&speed=&seed=&from=&keys=&stop-after=&hold=&monitor=` into
+// lumo-capture's options, so names, checks and messages are the same; a bad value is reported on
+// the page and nothing starts. `fast=1` adds --fast, which only this program takes: the show then
+// runs unpaced by the host clock. The run's events go to the page as the lines of lumo-capture's
+// log, and when a stop time ends the run its last frame stays on the page to be compared with
+// lumo-capture's picture. The page's pictures are written by lumo-capture's PNG writer, compiled
+// in. With `from` the show before that item plays unseen and at once, as `lumo --from` does.
 #include <emscripten.h>
 
 #include <algorithm>

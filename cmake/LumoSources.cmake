@@ -47,9 +47,9 @@ function(lumo_build_identity target objects_target root)
   add_custom_command(
     OUTPUT ${header}
     COMMAND ${CMAKE_COMMAND} -D OUTPUT=${header} -D VERSION=${LUMO_VERSION}
-            -D INPUTS=${inputs} -P ${root}/tools/build_id.cmake
+            -D INPUTS=${inputs} -P ${root}/tools/build/build_id.cmake
     DEPENDS ${objects_target} $<TARGET_OBJECTS:${objects_target}> ${overlay_files}
-            ${inputs} ${root}/tools/build_id.cmake
+            ${inputs} ${root}/tools/build/build_id.cmake
     COMMENT "Working out the build identity"
     VERBATIM)
   add_custom_target(${target} DEPENDS ${header})

@@ -24,9 +24,6 @@ enum class VideoChroma { k420, k444 };
 // a pixel, loses up to 56 levels on a lone pixel).
 inline constexpr int kDefaultVideoWidth = 1920;
 inline constexpr int kDefaultVideoHeight = 1440;
-// The largest picture a video may have.
-inline constexpr int kMaxVideoWidth = 7680;
-inline constexpr int kMaxVideoHeight = 5760;
 
 // The format a file name asks for by its extension (letter case ignored).
 std::optional<VideoFormat> VideoFormatFor(const std::string& path);

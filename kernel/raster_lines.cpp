@@ -114,17 +114,26 @@ void WalkThin(KernelState& s, const LineWalk& walk, bool xMajor, int64_t tStart,
   }
 }
 
-}  // namespace
+// A line in canonical form, cut to the steps that can light a pixel inside the clip.
+struct ClippedLine {
+  LineWalk walk;
+  bool xMajor = true;
+  int64_t tLo = 0;
+  int64_t tHi = 0;
+  int64_t minorLo = 0;  // the clip across the minor axis, widened by a thick line's neighbours
+  int64_t minorHi = 0;
+};
 
-uint32_t StrokeLine(KernelState& s, int64_t x1, int64_t y1, int64_t x2, int64_t y2,
-                    const LinePen& pen) {
-  if (s.clip.Empty()) return 0;
+// False when no step of the line comes near the clip.
+bool ClipLine(const KernelState& s, int64_t x1, int64_t y1, int64_t x2, int64_t y2,
+              const LinePen& pen, ClippedLine& line) {
   const bool xMajor = std::llabs(x2 - x1) >= std::llabs(y2 - y1);
   if (xMajor ? x1 > x2 : y1 > y2) {
     std::swap(x1, x2);
     std::swap(y1, y2);
   }
-  LineWalk walk;
+  LineWalk& walk = line.walk;
+  line.xMajor = xMajor;
   walk.a0 = xMajor ? x1 : y1;
   walk.b0 = xMajor ? y1 : x1;
   walk.dm = xMajor ? x2 - x1 : y2 - y1;
@@ -136,34 +145,54 @@ uint32_t StrokeLine(KernelState& s, int64_t x1, int64_t y1, int64_t x2, int64_t 
   const int64_t majorHi = xMajor ? s.clip.x2 : s.clip.y2;
   // A thick line lights its neighbours across the minor axis, so steps just outside count too.
   const int64_t spread = pen.thick ? 1 : 0;
-  const int64_t minorLo = (xMajor ? s.clip.y1 : s.clip.x1) - spread;
-  const int64_t minorHi = (xMajor ? s.clip.y2 : s.clip.x2) + spread;
+  line.minorLo = (xMajor ? s.clip.y1 : s.clip.x1) - spread;
+  line.minorHi = (xMajor ? s.clip.y2 : s.clip.x2) + spread;
 
-  int64_t tLo = std::max<int64_t>(0, majorLo - walk.a0);
-  int64_t tHi = std::min<int64_t>(walk.dm, majorHi - walk.a0);
-  if (tLo > tHi || !walk.MinorRange(minorLo, minorHi, tLo, tHi)) return 0;
+  line.tLo = std::max<int64_t>(0, majorLo - walk.a0);
+  line.tHi = std::min<int64_t>(walk.dm, majorHi - walk.a0);
+  return line.tLo <= line.tHi && walk.MinorRange(line.minorLo, line.minorHi, line.tLo, line.tHi);
+}
+
+// A thin line in one write mode: every step it keeps is inside the clip.
+void StrokeThin(KernelState& s, const ClippedLine& line, const LinePen& pen, bool styled) {
+  const LineWalk& walk = line.walk;
+  const bool xMajor = line.xMajor;
+  const int64_t tLo = line.tLo, tHi = line.tHi;
+  if (pen.xorMode) {
+    if (styled) {
+      WalkThin<true, true>(s, walk, xMajor, tLo, tHi, pen);
+    } else {
+      WalkThin<true, false>(s, walk, xMajor, tLo, tHi, pen);
+    }
+  } else if (styled) {
+    WalkThin<false, true>(s, walk, xMajor, tLo, tHi, pen);
+  } else {
+    WalkThin<false, false>(s, walk, xMajor, tLo, tHi, pen);
+  }
+}
+
+}  // namespace
+
+uint32_t StrokeLine(KernelState& s, int64_t x1, int64_t y1, int64_t x2, int64_t y2,
+                    const LinePen& pen) {
+  if (s.clip.Empty()) return 0;
+  ClippedLine line;
+  if (!ClipLine(s, x1, y1, x2, y2, pen, line)) return 0;
+  const LineWalk& walk = line.walk;
+  const bool xMajor = line.xMajor;
+  const int64_t tLo = line.tLo, tHi = line.tHi;
   const auto stepped = static_cast<uint32_t>(tHi - tLo + 1);
 
   const bool styled = pen.mask != 0xFFFF;
   if (!pen.thick && !pen.toggleOnce) {
-    if (pen.xorMode) {
-      if (styled) {
-        WalkThin<true, true>(s, walk, xMajor, tLo, tHi, pen);
-      } else {
-        WalkThin<true, false>(s, walk, xMajor, tLo, tHi, pen);
-      }
-    } else if (styled) {
-      WalkThin<false, true>(s, walk, xMajor, tLo, tHi, pen);
-    } else {
-      WalkThin<false, false>(s, walk, xMajor, tLo, tHi, pen);
-    }
+    StrokeThin(s, line, pen, styled);
     return stepped;
   }
   // A thick copy-mode line whose neighbours are inside the clip at both ends has them inside all
   // the way, since the minor coordinate is monotonic.
   const int64_t minorFirst = walk.Minor(tLo), minorLast = walk.Minor(tHi);
-  if (pen.thick && !pen.xorMode && !styled && std::min(minorFirst, minorLast) > minorLo + 1 &&
-      std::max(minorFirst, minorLast) < minorHi - 1) {
+  if (pen.thick && !pen.xorMode && !styled && std::min(minorFirst, minorLast) > line.minorLo + 1 &&
+      std::max(minorFirst, minorLast) < line.minorHi - 1) {
     WalkThin<false, false, true>(s, walk, xMajor, tLo, tHi, pen);
     return stepped;
   }

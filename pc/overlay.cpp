@@ -138,7 +138,7 @@ void CallEntry(size_t index) {
 }
 
 // The digest of the overlay module built with this library, written into the linked file by
-// tools/overlay_seal.cpp (see kOverlaySealMarker). Volatile, so that every read takes what the
+// tools/build/overlay_seal.cpp (see kOverlaySealMarker). Volatile, so every read takes what the
 // file holds rather than the zeros the compiler saw.
 __attribute__((used)) volatile char gOverlaySeal[] =
     "LUMO87.OVR digest of the module built with this core: "

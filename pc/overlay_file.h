@@ -14,7 +14,7 @@
 
 namespace lumo {
 
-// The trailer, field by field; tools/overlay_trailer.cmake writes exactly this layout.
+// The trailer, field by field; tools/build/overlay_trailer.cmake writes exactly this layout.
 inline constexpr std::string_view kTrailerMagic = "\nLUMO87.OVR overlay trailer 1\n";
 inline constexpr std::string_view kTrailerSizeKey = "size ";
 inline constexpr size_t kTrailerSizeDigits = 20;
@@ -42,8 +42,8 @@ int16_t CheckOverlayImage(const uint8_t* bytes, size_t size, std::string_view id
 std::string_view TrailerDigest(const uint8_t* bytes, size_t size);
 
 // Where the core library keeps the digest of the overlay module built with it. The array starts
-// as this marker and 64 zeros; after the module is linked, tools/overlay_seal.cpp finds the marker
-// in the linked library and writes the module's trailer digest over the zeros. The trailer's own
+// as this marker and 64 zeros; once the module is linked, tools/build/overlay_seal.cpp finds its
+// marker in the library and writes the module's trailer digest over the zeros. The trailer's own
 // digest has no key, so anyone can recompute it; the recorded one cannot be forged by the module.
 inline constexpr std::string_view kOverlaySealMarker =
     "LUMO87.OVR digest of the module built with this core: ";

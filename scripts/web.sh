@@ -25,8 +25,8 @@ export NODE_PATH=/usr/share/nodejs
 
 # The stroke fonts are made by the native font embedder, as in the native build.
 mkdir -p "$out/fonts"
-if [ ! -x "$out/fonts/font_embed" ] || [ tools/font_embed.cpp -nt "$out/fonts/font_embed" ]; then
-  g++ -std=c++20 -O1 -I. tools/font_embed.cpp -lhersheyfont -o "$out/fonts/font_embed"
+if [ ! -x "$out/fonts/font_embed" ] || [ tools/build/font_embed.cpp -nt "$out/fonts/font_embed" ]; then
+  g++ -std=c++20 -O1 -I. tools/build/font_embed.cpp -lhersheyfont -o "$out/fonts/font_embed"
 fi
 if [ ! -s "$out/fonts/stroke_fonts.cpp" ] || [ "$out/fonts/font_embed" -nt "$out/fonts/stroke_fonts.cpp" ]; then
   "$out/fonts/font_embed" "$out/fonts/stroke_fonts.cpp" \
@@ -36,9 +36,9 @@ fi
 # So are the extended-precision cosine and sine tables: the x87 library's own results, which
 # WebAssembly's binary128 long double could not reproduce.
 mkdir -p "$out/turns"
-if [ ! -x "$out/turns/turn_tables" ] || [ tools/turn_tables.cpp -nt "$out/turns/turn_tables" ] ||
+if [ ! -x "$out/turns/turn_tables" ] || [ tools/build/turn_tables.cpp -nt "$out/turns/turn_tables" ] ||
   [ effects/common/turn_tables.h -nt "$out/turns/turn_tables" ]; then
-  g++ -std=c++20 -O1 -I. tools/turn_tables.cpp -o "$out/turns/turn_tables"
+  g++ -std=c++20 -O1 -I. tools/build/turn_tables.cpp -o "$out/turns/turn_tables"
 fi
 if [ ! -s "$out/turns/turn_tables.cpp" ] || [ "$out/turns/turn_tables" -nt "$out/turns/turn_tables.cpp" ]; then
   "$out/turns/turn_tables" "$out/turns/turn_tables.cpp"

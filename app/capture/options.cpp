@@ -85,8 +85,8 @@ std::string ReadKeyScriptFile(const std::string& path, std::string& text) {
 // The one table of options. Each option is one row: its name, its short form, the name of its
 // value (none for a flag), the programs that take it and one line of help. The --help texts, both
 // man pages, the bash completion and the drift test are all made from these rows, so a new option
-// is one new row here and one branch in OptionParser::Apply. In the help, {machines}, {speeds} and
-// {max-fps} stand for the lists and limits of this build.
+// is one new row here and one branch in OptionParser::Apply or the group it hands the option to. In
+// the help, {machines}, {speeds} and {max-fps} stand for the lists and limits of this build.
 constexpr OptionSpec kOptions[] = {
     // name            short  value       programs  help
     {"--machine", nullptr, "NAME", kBoth,
@@ -180,7 +180,7 @@ std::string TakeValue(const std::vector<std::string>& args, size_t& i, std::stri
   return {};
 }
 
-// Applies one option with its value; returns an error sentence or an empty string.
+// Applies the options one at a time; each step returns an error sentence or an empty string.
 class OptionParser {
  public:
   OptionParser(CaptureOptions& options, bool player) : options_(options), player_(player) {}
@@ -318,7 +318,7 @@ class OptionParser {
     return {};
   }
 
-  // The options of videos, spans and progress.
+  // The options of the video file, the span, the step list, progress and the contact sheet.
   std::string ApplyRecordingOption(const std::string& name, const std::string& value) {
     if (name == "--video") return Video(value);
     if (name == "--size") return Size(value);

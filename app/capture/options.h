@@ -20,12 +20,12 @@
 
 namespace lumo::capture {
 
-// The emulated time of day runs from midnight to 23:59:59.99 in hundredths of a second.
+// GIF frames a second when --fps is not given.
 inline constexpr int kDefaultFps = 10;
 // Auto-advance used when neither a key script nor --hold is given, so a bare run ends.
 inline constexpr uint64_t kDefaultHoldUs = 2000000;
 
-// The video sizes --size takes: 4:3, in even pixels, up to eight times the 960x720 default.
+// The video sizes --size takes: 4:3, in even pixels, up to four times the 1920x1440 default.
 inline constexpr uint64_t kMinVideoWidth = 64;
 inline constexpr uint64_t kMinVideoHeight = 48;
 inline constexpr uint64_t kMaxVideoWidth = 7680;
@@ -78,8 +78,9 @@ struct OptionsResult {
 // Parses the arguments after the program name. Accepts "--name value" and "--name=value".
 OptionsResult ParseOptions(const std::vector<std::string>& args);
 
-// lumo's command line: --help, --version, --machine, --speed, --seed, --from and --fullscreen.
-// With no arguments it gives exactly the show as it always was.
+// lumo's command line: the options the table gives the player (kPlayer or kBoth), from --machine
+// and --from to --capture-dir and --print-config. With no arguments it gives exactly the show as it
+// always was.
 OptionsResult ParsePlayerOptions(const std::vector<std::string>& args);
 
 // The programs an option belongs to, as bits.

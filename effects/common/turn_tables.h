@@ -1,5 +1,5 @@
 // The extended-precision cosines and sines the polygons and the circular motion take, as tables
-// made at build time by tools/turn_tables.cpp from the x87 build's own library results.
+// made at build time by tools/build/turn_tables.cpp from the x87 build's own library results.
 //
 // No other math library gives the x87 library's last bits, so a build whose long double is
 // another format reads the same numbers from the tables and draws the same pixels. The effects
@@ -98,7 +98,7 @@ inline long double CircularAngleOf(CircularAngle rule, long double n) {
   return 0;
 }
 
-// The generated tables (tools/turn_tables.cpp).
+// The generated tables (tools/build/turn_tables.cpp).
 extern const ExtendedTurn kDegreeTurns[kTabledDegrees];
 extern const ExtendedTurn kCircularTurns[kCircularTableLength];
 

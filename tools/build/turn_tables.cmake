@@ -1,6 +1,6 @@
 # The extended-precision cosine and sine tables of the polygons and the circular motion, written
 # by a host tool at build time and compiled into the core library (see effects/common/turn_tables.h).
-add_executable(turn_tables ${CMAKE_SOURCE_DIR}/tools/turn_tables.cpp)
+add_executable(turn_tables ${CMAKE_SOURCE_DIR}/tools/build/turn_tables.cpp)
 target_include_directories(turn_tables PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_libraries(turn_tables PRIVATE lumo_flags)
 

@@ -5,7 +5,7 @@
 find_path(HERSHEY_INCLUDE_DIR hersheyfont.h REQUIRED)
 find_library(HERSHEY_LIBRARY hersheyfont REQUIRED)
 
-add_executable(font_embed ${CMAKE_SOURCE_DIR}/tools/font_embed.cpp)
+add_executable(font_embed ${CMAKE_SOURCE_DIR}/tools/build/font_embed.cpp)
 target_include_directories(font_embed PRIVATE ${CMAKE_SOURCE_DIR} ${HERSHEY_INCLUDE_DIR})
 target_link_libraries(font_embed PRIVATE lumo_flags)
 target_link_libraries(font_embed PRIVATE ${HERSHEY_LIBRARY})
