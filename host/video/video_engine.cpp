@@ -15,10 +15,7 @@
 #include "build_id.h"
 
 extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
 #include <libavutil/dict.h>
-#include <libavutil/opt.h>
 }
 
 #include <sched.h>
@@ -39,64 +36,17 @@ extern "C" {
 #include "host/output_file.h"
 #include "host/scaler.h"
 #include "host/video/frame_delta.h"
+#include "host/video/video_codec.h"
 
 namespace lumo {
 
 namespace {
 
 constexpr size_t kQueuedBytesLimit = size_t{64} << 20;  // packed changes waiting for the encoders
-constexpr int kLossySegmentSeconds = 10;
-constexpr int kLosslessSegmentSeconds = 1;
-constexpr int kLosslessKeyframeFrames = 8;
 constexpr size_t kOutputBytesLimit = size_t{64} << 20;  // packets waiting for the writer
 // Open segments beyond one per encoder. Waiting segments cost only their packed changes, and the
 // more there are, the further the show can run ahead to keep every encoder busy.
 constexpr int kSpareSegments = 64;
-
-std::string AvError(int code) {
-  char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
-  return text;
-}
-
-struct FormatContextFree {
-  void operator()(AVFormatContext* context) const {
-    if (context == nullptr) return;
-    if (context->pb != nullptr && !(context->oformat->flags & AVFMT_NOFILE)) {
-      avio_closep(&context->pb);
-    }
-    avformat_free_context(context);
-  }
-};
-struct CodecContextFree {
-  void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
-};
-struct FrameFree {
-  void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-struct PacketFree {
-  void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
-using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;
-
-struct Choice {
-  const char* muxer;
-  const char* codec;
-  AVPixelFormat pixelFormat;
-};
-
-Choice ChoiceFor(VideoFormat format, VideoChroma chroma) {
-  const AVPixelFormat lossy = chroma == VideoChroma::k444 ? AV_PIX_FMT_YUV444P : AV_PIX_FMT_YUV420P;
-  switch (format) {
-    case VideoFormat::Mp4:
-      return {"mp4", "libx264", lossy};
-    case VideoFormat::WebM:
-      return {"webm", "libvpx-vp9", lossy};
-    case VideoFormat::Mkv:
-      return {"matroska", "ffv1", AV_PIX_FMT_BGR0};
-  }
-  return {"mp4", "libx264", lossy};
-}
 
 int EncodersAllowed() {
   cpu_set_t set;
@@ -137,11 +87,7 @@ class FfmpegEngine final : public VideoEngine {
 
   bool Open(const VideoSettings& settings, std::string& error) override {
     settings_ = settings;
-    format_ = *VideoFormatFor(settings.path);
-    choice_ = ChoiceFor(format_, settings.chroma);
-    tickHz_ = settings.fps > 0 ? settings.fps : settings.refreshHz;
-    segmentTicks_ = static_cast<int64_t>(tickHz_) *
-                    (format_ == VideoFormat::Mkv ? kLosslessSegmentSeconds : kLossySegmentSeconds);
+    plan_ = PlanFor(settings);
     std::string problem;
     output_ = OutputFile::Open(settings.path, &problem);
     if (!output_) {
@@ -153,13 +99,19 @@ class FfmpegEngine final : public VideoEngine {
     straightThrough_ = output_->straightThrough();
     url_ = straightThrough_ ? "pipe:" + std::to_string(output_->fd()) : output_->writePath();
     AVFormatContext* rawContainer = nullptr;
-    int code = avformat_alloc_output_context2(&rawContainer, nullptr, choice_.muxer, url_.c_str());
+    int code =
+        avformat_alloc_output_context2(&rawContainer, nullptr, plan_.choice.muxer, url_.c_str());
     container_.reset(rawContainer);
     if (code < 0) return Fail(error, "cannot make the container", code);
     // No random identifiers or library versions in the file: the same run gives the same bytes.
     container_->flags |= AVFMT_FLAG_BITEXACT;
-    std::unique_ptr<AVCodecContext, CodecContextFree> headerCodec;
-    if (!OpenCodec(headerCodec, error)) return false;
+    plan_.globalHeader = (container_->oformat->flags & AVFMT_GLOBALHEADER) != 0;
+    Result<CodecPtr> opened = OpenEncoder(plan_);
+    if (!opened) {
+      error = opened.error();
+      return false;
+    }
+    const CodecPtr headerCodec = std::move(opened).value();
     stream_ = avformat_new_stream(container_.get(), nullptr);
     if (stream_ == nullptr) return Fail(error, "cannot add the stream", AVERROR(ENOMEM));
     stream_->time_base = headerCodec->time_base;
@@ -199,7 +151,7 @@ class FfmpegEngine final : public VideoEngine {
       }
       Emit(frame, retrace);
     } else if (chapterPending_ || !SameAsLast(frame) ||
-               (open_ && retrace >= segmentStart_ + segmentTicks_)) {
+               (open_ && retrace >= segmentStart_ + plan_.segmentTicks)) {
       // A picture that stays still still gets a keyframe when its segment is full, so that no
       // seek has to decode from further back than one segment.
       Emit(frame, retrace);
@@ -213,7 +165,7 @@ class FfmpegEngine final : public VideoEngine {
     if (haveLast_) {
       if (settings_.fps > 0) {
         // Frames up to the run's end, each showing the last picture.
-        while (nextTick_ * settings_.refreshHz < endRetrace * tickHz_)
+        while (nextTick_ * settings_.refreshHz < endRetrace * plan_.tickHz)
           Emit(LastView(), nextTick_++);
         endTick = nextTick_;
       } else if (settings_.everyRetrace) {
@@ -275,68 +227,6 @@ class FfmpegEngine final : public VideoEngine {
     return false;
   }
 
-  bool OpenCodec(std::unique_ptr<AVCodecContext, CodecContextFree>& codec, std::string& error) {
-    const AVCodec* found = avcodec_find_encoder_by_name(choice_.codec);
-    if (found == nullptr) {
-      return Fail(error, std::string("no encoder ") + choice_.codec, AVERROR(ENOSYS));
-    }
-    codec.reset(avcodec_alloc_context3(found));
-    if (!codec) return Fail(error, "cannot make the encoder", AVERROR(ENOMEM));
-    codec->width = settings_.width;
-    codec->height = settings_.height;
-    codec->pix_fmt = choice_.pixelFormat;
-    codec->time_base = AVRational{1, tickHz_};
-    codec->framerate = AVRational{tickHz_, 1};
-    // The segments place the keyframes; within one the encoders add only their scene cuts.
-    codec->gop_size = static_cast<int>(segmentTicks_) + 1;
-    codec->thread_count = 1;
-    codec->flags |= AV_CODEC_FLAG_BITEXACT;
-    if (choice_.pixelFormat != AV_PIX_FMT_BGR0) {
-      codec->colorspace = AVCOL_SPC_SMPTE170M;
-      codec->color_primaries = AVCOL_PRI_SMPTE170M;
-      codec->color_trc = AVCOL_TRC_SMPTE170M;
-      codec->color_range = AVCOL_RANGE_MPEG;
-      // Each colour sample is the mean of its two-by-two block: centred between the pixels.
-      codec->chroma_sample_location = choice_.pixelFormat == AV_PIX_FMT_YUV420P
-                                          ? AVCHROMA_LOC_CENTER
-                                          : AVCHROMA_LOC_UNSPECIFIED;
-    }
-    if (container_->oformat->flags & AVFMT_GLOBALHEADER) {
-      codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    }
-    switch (format_) {
-      case VideoFormat::Mp4:
-        av_opt_set(codec->priv_data, "preset", "veryfast", 0);
-        av_opt_set(codec->priv_data, "crf", "18", 0);
-        // Without B-frames and the macroblock tree the show encodes 1.4x faster and 1% smaller,
-        // and frames of the random-pixel items, the laser lines and the fractal web look the same.
-        av_opt_set(codec->priv_data, "x264-params", "bframes=0:mbtree=0", 0);
-        codec->level = H264Level(settings_.width, settings_.height, tickHz_);
-        break;
-      case VideoFormat::WebM:
-        // In the realtime mode, 32 looks the same as 24 on the random-pixel items and the laser
-        // lines, at three quarters of the bytes; the slower modes took eight times as long.
-        av_opt_set(codec->priv_data, "crf", "32", 0);
-        av_opt_set(codec->priv_data, "deadline", "realtime", 0);
-        av_opt_set(codec->priv_data, "cpu-used", "8", 0);
-        av_opt_set(codec->priv_data, "lag-in-frames", "0", 0);
-        codec->bit_rate = 0;
-        break;
-      case VideoFormat::Mkv:
-        // FFV1 has no motion, so a keyframe only restarts its adaptive coder: one every eight
-        // frames made the random-pixel items 0.06% larger, and a seek decodes at most seven
-        // frames past one (a whole second of them took 0.7 s).
-        codec->gop_size = kLosslessKeyframeFrames;
-        av_opt_set(codec->priv_data, "slices", "12", 0);
-        av_opt_set(codec->priv_data, "slicecrc", "1", 0);
-        codec->level = 3;
-        break;
-    }
-    const int code = avcodec_open2(codec.get(), found, nullptr);
-    if (code < 0) return Fail(error, "cannot start the encoder", code);
-    return true;
-  }
-
   int64_t RetraceIndex(uint64_t emulatedUs) const {
     // The clock's retrace times are whole microseconds cut from index / refresh seconds.
     return static_cast<int64_t>((emulatedUs * static_cast<uint64_t>(settings_.refreshHz) + 500000) /
@@ -363,7 +253,7 @@ class FfmpegEngine final : public VideoEngine {
 
   // Queues one frame at `tick`, starting a segment where the rules cut one.
   void Emit(const FrameView& frame, int64_t tick) {
-    const bool cut = !open_ || chapterPending_ || tick >= segmentStart_ + segmentTicks_;
+    const bool cut = !open_ || chapterPending_ || tick >= segmentStart_ + plan_.segmentTicks;
     if (cut) {
       CloseSegment();
       OpenSegment(tick);
@@ -463,8 +353,8 @@ class FfmpegEngine final : public VideoEngine {
 
   // What one worker holds for the segment it encodes.
   struct Work {
-    std::unique_ptr<AVCodecContext, CodecContextFree> codec;
-    std::unique_ptr<AVFrame, FrameFree> frame;
+    CodecPtr codec;
+    FramePtr frame;
     PacketPtr packet;
     MonitorScaler scaler;
     std::vector<uint8_t> screen;
@@ -476,9 +366,11 @@ class FfmpegEngine final : public VideoEngine {
   void EncodeSegment(Segment& segment) {
     Work work;
     work.scaler.Choose(settings_.monitor);
-    std::string error;
-    bool good = OpenCodec(work.codec, error);
+    Result<CodecPtr> opened = OpenEncoder(plan_);
+    std::string error = opened.error();
+    bool good = opened.ok();
     if (good) {
+      work.codec = std::move(opened).value();
       work.frame.reset(av_frame_alloc());
       work.packet.reset(av_packet_alloc());
       good = work.frame && work.packet;
@@ -582,14 +474,14 @@ class FfmpegEngine final : public VideoEngine {
   void ConvertRows(Work& work, int top, int bottom) const {
     AVFrame* frame = work.frame.get();
     const auto width = static_cast<size_t>(settings_.width);
-    if (choice_.pixelFormat == AV_PIX_FMT_BGR0) {
+    if (plan_.choice.pixelFormat == AV_PIX_FMT_BGR0) {
       for (int row = top; row <= bottom; ++row) {
         std::memcpy(frame->data[0] + static_cast<ptrdiff_t>(row) * frame->linesize[0],
                     work.argb.data() + static_cast<size_t>(row) * width, width * 4);
       }
       return;
     }
-    const bool full = choice_.pixelFormat == AV_PIX_FMT_YUV444P;
+    const bool full = plan_.choice.pixelFormat == AV_PIX_FMT_YUV444P;
     for (int row = top; row <= bottom; ++row) {
       const uint32_t* in = work.argb.data() + static_cast<size_t>(row) * width;
       uint8_t* luma = frame->data[0] + static_cast<ptrdiff_t>(row) * frame->linesize[0];
@@ -656,7 +548,7 @@ class FfmpegEngine final : public VideoEngine {
   bool WriteHeader() {
     headerWritten_ = true;
     AVDictionary* options = nullptr;
-    if (format_ == VideoFormat::Mp4) {
+    if (plan_.format == VideoFormat::Mp4) {
       // A named file gets its index in front, so that it plays while it downloads: the muxer
       // moves it there in a second pass over the finished file, which needs the file by name. A
       // stream cannot be read back, so it goes as fragments, each with its own index.
@@ -688,7 +580,7 @@ class FfmpegEngine final : public VideoEngine {
       auto* chapter = static_cast<AVChapter*>(av_mallocz(sizeof(AVChapter)));
       if (chapter == nullptr) return;
       chapter->id = static_cast<int64_t>(i) + 1;
-      chapter->time_base = AVRational{1, tickHz_ * static_cast<int>(kParts)};
+      chapter->time_base = AVRational{1, plan_.tickHz * static_cast<int>(kParts)};
       av_dict_set(&chapter->metadata, "title", chapters_[i].title.c_str(), 0);
       chapter->start = std::max<int64_t>(starts[i], 0);
       chapter->end =
@@ -725,7 +617,7 @@ class FfmpegEngine final : public VideoEngine {
         if (failed_) continue;
       }
       if (!headerWritten_ && !WriteHeader()) continue;
-      av_packet_rescale_ts(packet.get(), AVRational{1, tickHz_}, stream_->time_base);
+      av_packet_rescale_ts(packet.get(), AVRational{1, plan_.tickHz}, stream_->time_base);
       packet->stream_index = stream_->index;
       const int written = av_write_frame(container_.get(), packet.get());
       if (written < 0) {
@@ -750,10 +642,7 @@ class FfmpegEngine final : public VideoEngine {
   }
 
   VideoSettings settings_;
-  VideoFormat format_ = VideoFormat::Mp4;
-  Choice choice_{};
-  int tickHz_ = 70;
-  int64_t segmentTicks_ = 700;
+  EncoderPlan plan_;
   std::optional<OutputFile> output_;
   bool straightThrough_ = false;
   std::string url_;  // what the container writes to
