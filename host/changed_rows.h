@@ -11,8 +11,9 @@
 
 namespace lumo {
 
-// An inclusive span of rows; empty when nothing changed (then first > last).
-struct RowSpan {
+// An inclusive span of rows; empty when nothing changed (then first > last). Named apart from
+// the scalers' RowSpan (a first row and a count), which the same files use.
+struct ChangedRowSpan {
   int first = 0;
   int last = -1;
   bool Empty() const { return first > last; }
@@ -20,16 +21,17 @@ struct RowSpan {
 };
 
 // The rows in which two pictures of `width` x `height` bytes differ.
-inline RowSpan ChangedRows(const uint8_t* before, const uint8_t* after, int width, int height) {
+inline ChangedRowSpan ChangedRows(const uint8_t* before, const uint8_t* after, int width,
+                                  int height) {
   const auto rowBytes = static_cast<size_t>(width);
   const auto differs = [&](int y) {
     const size_t at = static_cast<size_t>(y) * rowBytes;
     return std::memcmp(before + at, after + at, rowBytes) != 0;
   };
-  RowSpan span;
+  ChangedRowSpan span;
   span.first = 0;
   while (span.first < height && !differs(span.first)) ++span.first;
-  if (span.first == height) return RowSpan{};
+  if (span.first == height) return ChangedRowSpan{};
   span.last = height - 1;
   while (span.last > span.first && !differs(span.last)) --span.last;
   return span;

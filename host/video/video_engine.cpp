@@ -12,6 +12,7 @@
 #include <new>
 #include <vector>
 
+#include "host/changed_rows.h"
 #include "host/video/frame_delta.h"
 #include "host/video/segment_pool.h"
 #include "host/video/video_codec.h"
@@ -154,23 +155,17 @@ class FfmpegEngine final : public VideoEngine {
     change.palette = frame.palette;
     const auto width = static_cast<size_t>(frame.width);
     const size_t size = width * static_cast<size_t>(frame.height);
-    int top = 0, bottom = frame.height - 1;
     // A segment's first frame and a frame of another size are whole pictures, XORed with nothing:
     // the encoder's copy of the screen starts from zeros then.
     const bool whole =
         cut || !haveLast_ || frame.width != lastWidth_ || frame.height != lastHeight_;
-    if (!whole) {
-      auto same = [&](int y) {
-        const size_t at = static_cast<size_t>(y) * width;
-        return std::memcmp(frame.pixels + at, last_.data() + at, width) == 0;
-      };
-      while (top <= bottom && same(top)) ++top;
-      while (bottom >= top && same(bottom)) --bottom;
-    }
-    change.firstRow = top;
-    change.rowCount = bottom - top + 1;
+    ChangedRowSpan rows{0, frame.height - 1};
+    if (!whole) rows = ChangedRows(last_.data(), frame.pixels, frame.width, frame.height);
+    // A frame like the last still goes to the encoder, as a change of no rows.
+    change.firstRow = rows.first;
+    change.rowCount = rows.Count();
     if (change.rowCount > 0) {
-      const size_t at = static_cast<size_t>(top) * width;
+      const size_t at = static_cast<size_t>(rows.first) * width;
       PackFrameDelta(frame.pixels + at, whole ? nullptr : last_.data() + at,
                      static_cast<size_t>(change.rowCount) * width, change.packed);
     }
