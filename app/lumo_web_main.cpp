@@ -9,9 +9,11 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -50,6 +52,9 @@ EM_JS(void, LumoPageSample, (double atUs, const uint8_t* pixels, int width, int 
 // clang-format on
 
 constexpr const char* kFastFlag = "--fast";
+// The show's two plot cards (PlotTitleCard), which wait for Y or N instead of any key when the
+// machine has no coprocessor.
+constexpr std::array<std::string_view, 2> kPlotCards = {"quadric-surfaces-card", "fractals-card"};
 constexpr int kRefusedExitCode = 2;
 
 class PageEvents : public lumo::EventSink {
@@ -171,6 +176,19 @@ EMSCRIPTEN_KEEPALIVE const char* LumoWebMachines() {
     json += "{\"name\":\"" + lumo::capture::JsonEscape(machine.name) + "\",\"description\":\"" +
             lumo::capture::JsonEscape(machine.description) +
             "\",\"coprocessor\":" + (machine.fpu.present ? "true" : "false") + "}";
+  }
+  json += "]";
+  return json.c_str();
+}
+
+// The items that ask a machine without a coprocessor the plot question, answered Y or N, as a JSON
+// array of their names: the page offers its Y and N buttons while one of them is on screen.
+EMSCRIPTEN_KEEPALIVE const char* LumoWebYesNoItems() {
+  static std::string json;
+  json = "[";
+  for (const std::string_view name : kPlotCards) {
+    if (json.size() > 1) json += ",";
+    json += "\"" + lumo::capture::JsonEscape(std::string(name)) + "\"";
   }
   json += "]";
   return json.c_str();

@@ -3,32 +3,73 @@
 // Markdown table cell alike.
 #include "host/window_keys.h"
 
-#include <array>
+#include <string>
+#include <vector>
+
+#include "host/player_video_size.h"
 
 namespace lumo {
 
 namespace {
 
-constexpr std::array kWindowKeys = {
-    WindowKey{"Alt+Enter", "full screen on and off"},
-    WindowKey{"Ctrl+F5",
-              "screenshot as lumoNNNN.png in the capture folder (the title names the file, or "
-              "says why it could not be written)"},
-    WindowKey{"Ctrl+F6",
-              "the show's items over the picture, the show paused: arrows, Enter or a click play "
-              "from the chosen one, Esc goes back; pressed again, this list of keys"},
-    WindowKey{"Ctrl+F7",
-              "start / stop recording a 1280x960 video as lumoNNNN.mp4 in the capture folder "
-              "(the title says where it was saved, or why it failed)"},
-    WindowKey{"Ctrl+F11 / Ctrl+F12", "slower / faster emulated PC (the title names the speed)"},
-    WindowKey{"Alt+Pause", "pause (the title says \"Lumo — paused\")"},
-    WindowKey{"closing the window", "leaves the show like Esc (so does Ctrl+C in the terminal)"},
-};
+constexpr uint8_t kBoth = kPlayerWindow | kWebPage;
+
+WindowKey Row(const char* keys, const char* action, uint8_t backEnds,
+              std::initializer_list<WindowBinding> bindings) {
+  WindowKey row{keys, action, backEnds};
+  for (const WindowBinding& binding : bindings) row.bindings[row.bindingCount++] = binding;
+  return row;
+}
+
+// The recorder's size, as the Ctrl+F7 row tells it.
+const std::string& RecordWords() {
+  static const std::string words =
+      "start / stop recording a " + std::to_string(kPlayerVideoWidth) + "x" +
+      std::to_string(kPlayerVideoHeight) +
+      " video as lumoNNNN.mp4 in the capture folder (the title says where it was saved, or why it "
+      "failed)";
+  return words;
+}
+
+std::vector<WindowKey> BuildTable() {
+  using enum WindowAction;
+  return {
+      Row("Alt+Enter", "full screen on and off", kBoth, {{HostKey::Enter, kAltHeld, FullScreen}}),
+      Row("Ctrl+F5",
+          "screenshot as lumoNNNN.png in the capture folder (the title names the file, or says "
+          "why it could not be written)",
+          kBoth, {{HostKey::F5, kCtrlHeld, Screenshot}}),
+      Row("Ctrl+F6",
+          "the show's items over the picture, the show paused: arrows, Enter or a click play "
+          "from the chosen one, Esc goes back; pressed again, this list of keys",
+          kPlayerWindow, {{HostKey::F6, kCtrlHeld, Menu}}),
+      Row("Ctrl+F7", RecordWords().c_str(), kBoth, {{HostKey::F7, kCtrlHeld, Record}}),
+      Row("Ctrl+F11 / Ctrl+F12", "slower / faster emulated PC (the title names the speed)", kBoth,
+          {{HostKey::F11, kCtrlHeld, Slower}, {HostKey::F12, kCtrlHeld, Faster}}),
+      Row("Alt+Pause", "pause (the title says \"Lumo — paused\")", kBoth,
+          {{HostKey::Pause, kAltHeld, Pause}}),
+      Row("closing the window", "leaves the show like Esc (so does Ctrl+C in the terminal)",
+          kPlayerWindow, {}),
+  };
+}
 
 }  // namespace
 
 std::span<const WindowKey> WindowKeys() {
-  return kWindowKeys;
+  static const std::vector<WindowKey> table = BuildTable();
+  return table;
+}
+
+WindowAction WindowActionOf(HostKey key, uint8_t modifiers, WindowBackEnd backEnd) {
+  for (const WindowKey& row : WindowKeys()) {
+    if ((row.backEnds & backEnd) == 0) continue;
+    for (const WindowBinding& binding : row.Bindings()) {
+      if (binding.key == key && (modifiers & binding.modifiers) == binding.modifiers) {
+        return binding.action;
+      }
+    }
+  }
+  return WindowAction::None;
 }
 
 }  // namespace lumo

@@ -248,7 +248,7 @@
   let lastPaused = false;
   let lastSpeed = '';
   let chosenMachine = null;
-  const kPlotCards = new Set(['quadric-surfaces-card', 'fractals-card']);
+  let yesNoItems = new Set();  // the module's items that ask Y or N (LumoWebYesNoItems)
 
   function askingYesNo(asking) {
     element('touch-yes').hidden = !asking;
@@ -309,9 +309,9 @@
         currentItem = event;
         // The plot cards ask a machine without a coprocessor a question, answered Y or N.
         const machine = machines.find((m) => m.name === chosenMachine);
-        askingYesNo(kPlotCards.has(event.name) && machine !== undefined && !machine.coprocessor);
+        askingYesNo(yesNoItems.has(event.name) && machine !== undefined && !machine.coprocessor);
       }
-      if (event.event === 'key-read' && currentItem && !kPlotCards.has(currentItem.name)) {
+      if (event.event === 'key-read' && currentItem && !yesNoItems.has(currentItem.name)) {
         askingYesNo(false);
       }
       if (event.event === 'caption' && event.text !== '') live.textContent = event.text;
@@ -569,6 +569,7 @@
   function offerMachines() {
     const select = element('machine');
     machines = JSON.parse(Module.UTF8ToString(Module._LumoWebMachines()));
+    yesNoItems = new Set(JSON.parse(Module.UTF8ToString(Module._LumoWebYesNoItems())));
     const asked = params.get('machine');
     const wanted = (asked ?? stored('machine') ?? 'vga').toLowerCase();
     const known = machines.some((machine) => machine.name === wanted);

@@ -1,7 +1,8 @@
-// The player's key mapping. Extended keys go to the show whatever the modifiers (the BIOS gives
-// Ctrl+Up the same code as Up to a program that reads only the code), except the few Ctrl and Alt
-// combinations the window keeps for itself; the window asks WindowActionFor first, so they never
-// reach it.
+// The player's key mapping: SDL's key codes to the neutral keys of host/host_keys.h, whose tables
+// give the PC keys and the window keys. Extended keys go to the show whatever the modifiers (the
+// BIOS gives Ctrl+Up the same code as Up to a program that reads only the code), except the few
+// Ctrl and Alt combinations the window keeps for itself; the window asks WindowActionFor first, so
+// they never reach it.
 #include "host/sdl/sdl_keys.h"
 
 #include <SDL.h>
@@ -14,76 +15,58 @@ namespace lumo {
 
 namespace {
 
-// Extended keys: the BIOS delivers them as 0 followed by their scan code.
-struct ExtendedKey {
-  SDL_Keycode keycode;
-  PcKey key;
-};
-constexpr std::array<ExtendedKey, 20> kExtendedKeys = {{
-    {SDLK_UP, keys::kUp},
-    {SDLK_DOWN, keys::kDown},
-    {SDLK_LEFT, keys::kLeft},
-    {SDLK_RIGHT, keys::kRight},
-    {SDLK_HOME, keys::kHome},
-    {SDLK_END, keys::kEnd},
-    {SDLK_PAGEUP, keys::kPageUp},
-    {SDLK_PAGEDOWN, keys::kPageDown},
-    {SDLK_INSERT, keys::kInsert},
-    {SDLK_DELETE, keys::kDelete},
-    {SDLK_F1, keys::FunctionKey(1)},
-    {SDLK_F2, keys::FunctionKey(2)},
-    {SDLK_F3, keys::FunctionKey(3)},
-    {SDLK_F4, keys::FunctionKey(4)},
-    {SDLK_F5, keys::FunctionKey(5)},
-    {SDLK_F6, keys::FunctionKey(6)},
-    {SDLK_F7, keys::FunctionKey(7)},
-    {SDLK_F8, keys::FunctionKey(8)},
-    {SDLK_F9, keys::FunctionKey(9)},
-    {SDLK_F10, keys::FunctionKey(10)},
+constexpr std::array<SdlHostKey, 28> kSdlKeys{{
+    {SDLK_RETURN, HostKey::Enter},  {SDLK_KP_ENTER, HostKey::Enter},
+    {SDLK_ESCAPE, HostKey::Escape}, {SDLK_BACKSPACE, HostKey::Backspace},
+    {SDLK_TAB, HostKey::Tab},       {SDLK_PAUSE, HostKey::Pause},
+    {SDLK_UP, HostKey::Up},         {SDLK_DOWN, HostKey::Down},
+    {SDLK_LEFT, HostKey::Left},     {SDLK_RIGHT, HostKey::Right},
+    {SDLK_HOME, HostKey::Home},     {SDLK_END, HostKey::End},
+    {SDLK_PAGEUP, HostKey::PageUp}, {SDLK_PAGEDOWN, HostKey::PageDown},
+    {SDLK_INSERT, HostKey::Insert}, {SDLK_DELETE, HostKey::Delete},
+    {SDLK_F1, HostKey::F1},         {SDLK_F2, HostKey::F2},
+    {SDLK_F3, HostKey::F3},         {SDLK_F4, HostKey::F4},
+    {SDLK_F5, HostKey::F5},         {SDLK_F6, HostKey::F6},
+    {SDLK_F7, HostKey::F7},         {SDLK_F8, HostKey::F8},
+    {SDLK_F9, HostKey::F9},         {SDLK_F10, HostKey::F10},
+    {SDLK_F11, HostKey::F11},       {SDLK_F12, HostKey::F12},
 }};
+
+bool ToHostKey(int32_t keycode, HostKey& key) {
+  for (const SdlHostKey& entry : kSdlKeys) {
+    if (entry.keycode == keycode) {
+      key = entry.key;
+      return true;
+    }
+  }
+  return false;
+}
+
+uint8_t HeldModifiers(uint16_t modifiers) {
+  return static_cast<uint8_t>(((modifiers & KMOD_CTRL) != 0 ? kCtrlHeld : 0) |
+                              ((modifiers & KMOD_ALT) != 0 ? kAltHeld : 0));
+}
 
 }  // namespace
 
+std::span<const SdlHostKey> SdlHostKeys() {
+  return kSdlKeys;
+}
+
 WindowAction WindowActionFor(int32_t keycode, uint16_t modifiers) {
-  const bool ctrl = (modifiers & KMOD_CTRL) != 0;
-  const bool alt = (modifiers & KMOD_ALT) != 0;
-  if (alt && (keycode == SDLK_RETURN || keycode == SDLK_KP_ENTER)) return WindowAction::FullScreen;
-  if (ctrl && keycode == SDLK_F5) return WindowAction::Screenshot;
-  if (ctrl && keycode == SDLK_F6) return WindowAction::Menu;
-  if (ctrl && keycode == SDLK_F7) return WindowAction::Record;
-  if (ctrl && keycode == SDLK_F11) return WindowAction::Slower;
-  if (ctrl && keycode == SDLK_F12) return WindowAction::Faster;
-  if (alt && keycode == SDLK_PAUSE) return WindowAction::Pause;
-  return WindowAction::None;
+  HostKey key;
+  if (!ToHostKey(keycode, key)) return WindowAction::None;
+  return WindowActionOf(key, HeldModifiers(modifiers), kPlayerWindow);
 }
 
 bool HostKeyToPcKey(int32_t keycode, uint16_t modifiers, PcKey& key) {
   const bool ctrl = (modifiers & KMOD_CTRL) != 0;
   const bool alt = (modifiers & KMOD_ALT) != 0;
-  for (const ExtendedKey& extended : kExtendedKeys) {
-    if (extended.keycode == keycode) {
-      key = extended.key;
-      return true;
-    }
-  }
+  HostKey named;
+  const bool known = ToHostKey(keycode, named);
+  if (known && PcKeyIn(kExtendedKeys, named, key)) return true;
   if (alt) return false;
-  switch (keycode) {
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER:
-      key = keys::kEnter;
-      return true;
-    case SDLK_ESCAPE:
-      key = keys::kEsc;
-      return true;
-    case SDLK_BACKSPACE:
-      key = keys::kBackspace;
-      return true;
-    case SDLK_TAB:
-      key = keys::kTab;
-      return true;
-    default:
-      break;
-  }
+  if (known && PcKeyIn(kControlKeys, named, key)) return true;
   if (ctrl && keycode >= SDLK_a && keycode <= SDLK_z) {
     key = keys::ControlKey(static_cast<char>('a' + (keycode - SDLK_a)));
     return true;

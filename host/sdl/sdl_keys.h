@@ -6,22 +6,21 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
+#include "host/host_keys.h"
+#include "host/window_keys.h"
 #include "pc/console.h"
 
 namespace lumo {
 
-// The window's own keys, each a Ctrl or Alt combination no show key needs.
-enum class WindowAction {
-  None,
-  FullScreen,  // Alt+Enter
-  Screenshot,  // Ctrl+F5
-  Record,      // Ctrl+F7
-  Slower,      // Ctrl+F11
-  Faster,      // Ctrl+F12
-  Pause,       // Alt+Pause
-  Menu,        // Ctrl+F6: the item menu, and within it the window-key list
+// An SDL key code and the neutral key it is.
+struct SdlHostKey {
+  int32_t keycode;
+  HostKey key;
 };
+// Every SDL key code the player knows by name (both Enter keys are Enter).
+std::span<const SdlHostKey> SdlHostKeys();
 
 // The window key a press is, or None when it is meant for the show.
 WindowAction WindowActionFor(int32_t keycode, uint16_t modifiers);

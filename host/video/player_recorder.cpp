@@ -6,17 +6,9 @@
 #include <cstdio>
 
 #include "host/output_file.h"
+#include "host/player_video_size.h"
 
 namespace lumo {
-
-namespace {
-
-// Smaller than the capture tool's default (1920x1440), as the player records while it plays: two
-// columns for each source column keep the colour of vertical lines at under half the pixels.
-constexpr int kWidth = 1280;
-constexpr int kHeight = 960;
-
-}  // namespace
 
 PlayerRecorder::PlayerRecorder(std::string directory) : directory_(std::move(directory)) {}
 
@@ -35,7 +27,8 @@ bool PlayerRecorder::Start(uint64_t emulatedUs, int refreshHz, std::string& prob
   const std::string path = *claimed;
   auto video = std::make_unique<VideoRecorder>();
   video->SetMonitor(monitor_);
-  if (!video->Open(VideoSettings{path, kWidth, kHeight, refreshHz}, problem)) {
+  if (!video->Open(VideoSettings{path, kPlayerVideoWidth, kPlayerVideoHeight, refreshHz},
+                   problem)) {
     std::remove(path.c_str());
     return false;
   }

@@ -9,14 +9,13 @@
 #include <emscripten/html5.h>
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <string_view>
 #include <utility>
 
+#include "host/changed_rows.h"
 #include "kernel/graphics.h"
 #include "pc/clock.h"
-#include "pc/keys.h"
 
 namespace lumo {
 
@@ -61,28 +60,6 @@ constexpr size_t kMaxPendingKeys = 15;
 // lumo-capture's auto-advance, which the run before a chosen item is played with.
 constexpr uint64_t kForwardHoldUs = 2'000'000;
 
-struct NamedKey {
-  std::string_view name;
-  PcKey key;
-};
-
-constexpr std::array<NamedKey, 20> kExtendedKeys{{
-    {"ArrowUp", keys::kUp},       {"ArrowDown", keys::kDown},     {"ArrowLeft", keys::kLeft},
-    {"ArrowRight", keys::kRight}, {"Home", keys::kHome},          {"End", keys::kEnd},
-    {"PageUp", keys::kPageUp},    {"PageDown", keys::kPageDown},  {"Insert", keys::kInsert},
-    {"Delete", keys::kDelete},    {"F1", keys::FunctionKey(1)},   {"F2", keys::FunctionKey(2)},
-    {"F3", keys::FunctionKey(3)}, {"F4", keys::FunctionKey(4)},   {"F5", keys::FunctionKey(5)},
-    {"F6", keys::FunctionKey(6)}, {"F7", keys::FunctionKey(7)},   {"F8", keys::FunctionKey(8)},
-    {"F9", keys::FunctionKey(9)}, {"F10", keys::FunctionKey(10)},
-}};
-
-constexpr std::array<NamedKey, 4> kControlKeys{{
-    {"Enter", keys::kEnter},
-    {"Escape", keys::kEsc},
-    {"Backspace", keys::kBackspace},
-    {"Tab", keys::kTab},
-}};
-
 SpeedClass Slower(SpeedClass speed) {
   return speed == SpeedClass::Pc8088 ? speed : static_cast<SpeedClass>(static_cast<int>(speed) - 1);
 }
@@ -101,35 +78,6 @@ EM_BOOL OnKeyDownEvent(int /*eventType*/, const EmscriptenKeyboardEvent* event, 
 }
 
 }  // namespace
-
-bool DomKeyToPcKey(const DomKeyPress& press, PcKey& key) {
-  const std::string_view name = press.key;
-  if (press.meta) return false;
-  for (const NamedKey& extended : kExtendedKeys) {
-    if (extended.name == name) {
-      key = extended.key;
-      return true;
-    }
-  }
-  if (press.alt) return false;
-  for (const NamedKey& control : kControlKeys) {
-    if (control.name == name) {
-      key = control.key;
-      return true;
-    }
-  }
-  if (name.size() != 1) return false;
-  const auto character = static_cast<unsigned char>(name[0]);
-  if (press.ctrl) {
-    const auto lower = static_cast<char>(character | 0x20);
-    if (lower < 'a' || lower > 'z') return false;
-    key = keys::ControlKey(lower);
-    return true;
-  }
-  if (character < 32 || character > 126) return false;
-  key = PcKey{character, 0};
-  return true;
-}
 
 WebDisplay::WebDisplay(bool fast) : fast_(fast) {
   forward_.SetHoldMicros(kForwardHoldUs);
@@ -194,17 +142,11 @@ void WebDisplay::KeepFrame(const FrameView& frame) {
   int bottom = frame.height;
   if (!whole) {
     // Only the rows that differ go to the page; most frames change a few rows or none.
-    while (top < bottom &&
-           std::memcmp(frame.pixels + static_cast<size_t>(top) * rowBytes,
-                       pixels_.data() + static_cast<size_t>(top) * rowBytes, rowBytes) == 0) {
-      ++top;
-    }
-    if (top == bottom) return;
-    while (bottom > top && std::memcmp(frame.pixels + static_cast<size_t>(bottom - 1) * rowBytes,
-                                       pixels_.data() + static_cast<size_t>(bottom - 1) * rowBytes,
-                                       rowBytes) == 0) {
-      --bottom;
-    }
+    const ChangedRowSpan rows =
+        ChangedRows(pixels_.data(), frame.pixels, frame.width, frame.height);
+    if (rows.Empty()) return;
+    top = rows.first;
+    bottom = rows.last + 1;
     std::memcpy(pixels_.data() + static_cast<size_t>(top) * rowBytes,
                 frame.pixels + static_cast<size_t>(top) * rowBytes,
                 static_cast<size_t>(bottom - top) * rowBytes);
@@ -333,30 +275,40 @@ void WebDisplay::WaitFor(uint64_t emulatedUs) {
 }
 
 bool WebDisplay::OnKeyDown(const DomKeyPress& press) {
-  const std::string_view name = press.key;
-  if (press.ctrl && name == "F5") {
-    LumoPageWindowKey("picture");
-  } else if (press.ctrl && name == "F7") {
-    LumoPageWindowKey("record");
-  } else if (press.ctrl && name == "F11") {
-    SetSpeedClass(Slower(CurrentSpeedClass()));
-  } else if (press.ctrl && name == "F12") {
-    SetSpeedClass(Faster(CurrentSpeedClass()));
-  } else if (press.alt && name == "Pause") {
-    TogglePause();
-    return false;
-  } else if (press.alt && name == "Enter") {
-    LumoPageWindowKey("fullscreen");
-  } else {
-    // Reload, find, print, the address bar, history and the focus order are the browser's.
-    if (press.ctrl || press.alt || press.meta || name == "Tab") return true;
-    PcKey key;
-    if (!DomKeyToPcKey(press, key)) return true;
-    // The PC's type-ahead buffer drops what it cannot hold; so does this queue, while paused.
-    if (!forwarding_ && pending_.size() < kMaxPendingKeys) pending_.push_back(key);
-    return false;
+  switch (DomWindowAction(press)) {
+    case WindowAction::Screenshot:
+      LumoPageWindowKey("picture");
+      break;
+    case WindowAction::Record:
+      LumoPageWindowKey("record");
+      break;
+    case WindowAction::Slower:
+      SetSpeedClass(Slower(CurrentSpeedClass()));
+      break;
+    case WindowAction::Faster:
+      SetSpeedClass(Faster(CurrentSpeedClass()));
+      break;
+    case WindowAction::Pause:
+      TogglePause();
+      return false;
+    case WindowAction::FullScreen:
+      LumoPageWindowKey("fullscreen");
+      break;
+    case WindowAction::Menu:
+    case WindowAction::None:
+      return OnShowKey(press);
   }
   ShowStatus();
+  return false;
+}
+
+bool WebDisplay::OnShowKey(const DomKeyPress& press) {
+  // Reload, find, print, the address bar, history and the focus order are the browser's.
+  if (press.ctrl || press.alt || press.meta || std::string_view(press.key) == "Tab") return true;
+  PcKey key;
+  if (!DomKeyToPcKey(press, key)) return true;
+  // The PC's type-ahead buffer drops what it cannot hold; so does this queue, while paused.
+  if (!forwarding_ && pending_.size() < kMaxPendingKeys) pending_.push_back(key);
   return false;
 }
 

@@ -18,23 +18,12 @@
 
 #include "host/headless_display.h"
 #include "host/monitor.h"
+#include "host/web/dom_keys.h"
 #include "pc/console.h"
 #include "pc/display.h"
 #include "pc/machine.h"
 
 namespace lumo {
-
-// A key press as the page sees it: the DOM `key` value and the modifier keys held.
-struct DomKeyPress {
-  const char* key = "";
-  bool ctrl = false;
-  bool alt = false;
-  bool meta = false;
-};
-
-// The PC key the show gets for a press; false for presses that give it nothing (modifier keys
-// alone, keys the PC had not, characters outside printable ASCII).
-bool DomKeyToPcKey(const DomKeyPress& press, PcKey& key);
 
 class WebDisplay : public DisplayBackend {
  public:
@@ -80,6 +69,7 @@ class WebDisplay : public DisplayBackend {
   void DrawIfChanged();
   void HandToBrowser(double sleepMs);
   void ShowStatus();
+  bool OnShowKey(const DomKeyPress& press);
 
   HeadlessDisplay script_;
   HeadlessDisplay forward_;

@@ -2,6 +2,7 @@
 // program in its --help, its man page and the bash completion, every window key in lumo --help,
 // lumo(6) and the README's key table, and nothing in those documents that the tables do not hold.
 // The checks walk the tables, so an option or key added later is covered without a new test.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include "app/capture/options.h"
+#include "host/sdl/sdl_keys.h"
+#include "host/web/dom_keys.h"
 #include "host/window_keys.h"
 
 namespace lumo::capture {
@@ -121,14 +124,63 @@ TEST(GeneratedDocs, NoDocumentNamesAnOptionTheProgramsDoNotHave) {
   }
 }
 
-TEST(GeneratedDocs, EveryWindowKeyInLumoHelpTheManPageAndTheReadme) {
-  const std::string help = PlayerHelpText();
+// The lines of TEXT after the one that is HEADING, up to the first that starts with END (an empty
+// END: up to the first empty line).
+std::vector<std::string> SectionLines(const std::string& text, const std::string& heading,
+                                      const std::string& end) {
+  std::istringstream lines(text);
+  std::vector<std::string> section;
+  bool inside = false;
+  for (std::string line; std::getline(lines, line);) {
+    if (inside && (end.empty() ? line.empty() : line.rfind(end, 0) == 0)) break;
+    if (inside) section.push_back(line);
+    if (line == heading) inside = true;
+  }
+  return section;
+}
+
+std::set<std::string> TableKeys() {
+  std::set<std::string> keys;
+  for (const WindowKey& key : WindowKeys()) keys.insert(key.keys);
+  return keys;
+}
+
+// The keys `lumo --help` lists: each line that starts a row names one of the table's keys, or is
+// kept whole as a row the table does not have.
+std::set<std::string> HelpKeys() {
+  std::set<std::string> listed;
+  for (const std::string& line :
+       SectionLines(PlayerHelpText(), "Window keys (they never reach the show):", "")) {
+    if (line.rfind("  ", 0) != 0 || line[2] == ' ') continue;  // an action's continuation
+    std::string named = line;
+    for (const WindowKey& key : WindowKeys()) {
+      const std::string label = std::string("  ") + key.keys;
+      if (line.rfind(label, 0) == 0 && (line.size() == label.size() || line[label.size()] == ' ')) {
+        named = key.keys;
+      }
+    }
+    listed.insert(named);
+  }
+  return listed;
+}
+
+// The keys of lumo(6)'s KEYS section, as roff has them.
+std::set<std::string> ManPageKeys() {
   const std::string page = ReadFile(std::string(LUMO_PACKAGE_DIR) + "/lumo.6");
+  std::set<std::string> listed;
+  for (const std::string& line : SectionLines(page, ".SH KEYS", ".PP")) {
+    if (line.rfind(".B ", 0) == 0) listed.insert(line.substr(3));
+  }
+  return listed;
+}
+
+TEST(GeneratedDocs, EveryWindowKeyInLumoHelpTheManPageAndTheReadme) {
+  EXPECT_EQ(HelpKeys(), TableKeys());
+  std::set<std::string> roffKeys;
+  for (const std::string& key : TableKeys()) roffKeys.insert(RoffDashes(key));
+  EXPECT_EQ(ManPageKeys(), roffKeys);
   std::string table = "| key | what it does |\n|---|---|\n";
   for (const WindowKey& key : WindowKeys()) {
-    SCOPED_TRACE(key.keys);
-    EXPECT_NE(help.find(std::string("  ") + key.keys), std::string::npos);
-    EXPECT_NE(page.find(".B " + RoffDashes(key.keys) + "\n"), std::string::npos);
     table += std::string("| ") + key.keys + " | " + key.action + " |\n";
   }
   // The README's table is exactly the table's rows, in order, and nothing else.
@@ -136,6 +188,58 @@ TEST(GeneratedDocs, EveryWindowKeyInLumoHelpTheManPageAndTheReadme) {
             std::string::npos)
       << "README.md's key table should read:\n"
       << table;
+}
+
+std::string Chord(const WindowBinding& binding) {
+  std::string chord;
+  if ((binding.modifiers & kCtrlHeld) != 0) chord += "Ctrl+";
+  if ((binding.modifiers & kAltHeld) != 0) chord += "Alt+";
+  return chord + HostKeyName(binding.key);
+}
+
+// What the window does with BINDING pressed, with each SDL key code that is its key.
+std::set<WindowAction> WindowAnswers(const WindowBinding& binding) {
+  const uint16_t modifiers =
+      static_cast<uint16_t>(((binding.modifiers & kCtrlHeld) != 0 ? KMOD_LCTRL : 0) |
+                            ((binding.modifiers & kAltHeld) != 0 ? KMOD_LALT : 0));
+  std::set<WindowAction> answers;
+  for (const SdlHostKey& code : SdlHostKeys()) {
+    if (code.key == binding.key) answers.insert(WindowActionFor(code.keycode, modifiers));
+  }
+  return answers;
+}
+
+// What the page does with BINDING pressed, with each DOM key name that is its key.
+std::set<WindowAction> PageAnswers(const WindowBinding& binding) {
+  std::set<WindowAction> answers;
+  for (const DomHostKey& name : DomHostKeys()) {
+    if (name.key != binding.key) continue;
+    const std::string key(name.name);
+    DomKeyPress press;
+    press.key = key.c_str();
+    press.ctrl = (binding.modifiers & kCtrlHeld) != 0;
+    press.alt = (binding.modifiers & kAltHeld) != 0;
+    answers.insert(DomWindowAction(press));
+  }
+  return answers;
+}
+
+// Each key of the table names its presses, and each back end it is for answers every one of them
+// with the row's action, whatever that back end calls the key.
+TEST(GeneratedDocs, EveryWindowKeyIsBoundInEachOfItsBackEnds) {
+  for (const WindowKey& key : WindowKeys()) {
+    SCOPED_TRACE(key.keys);
+    for (const WindowBinding& binding : key.Bindings()) {
+      SCOPED_TRACE(Chord(binding));
+      EXPECT_NE(std::string(key.keys).find(Chord(binding)), std::string::npos);
+      if ((key.backEnds & kPlayerWindow) != 0) {
+        EXPECT_EQ(WindowAnswers(binding), std::set<WindowAction>{binding.action});
+      }
+      if ((key.backEnds & kWebPage) != 0) {
+        EXPECT_EQ(PageAnswers(binding), std::set<WindowAction>{binding.action});
+      }
+    }
+  }
 }
 
 }  // namespace
