@@ -30,7 +30,7 @@ Status SegmentEncoder::Open(const EncoderPlan& plan, const MonitorChoice& monito
   return {};
 }
 
-Status SegmentEncoder::Encode(const Change& change, const PacketSink& sink) {
+Status SegmentEncoder::Encode(const FrameChange& change, const PacketSink& sink) {
   const bool resized = change.width != width_ || change.height != height_;
   if (resized) {
     scaler_.Resize(change.width, change.height, plan_.width, plan_.height);
@@ -63,7 +63,7 @@ Status SegmentEncoder::Flush(const PacketSink& sink) {
 }
 
 // Scales and converts the output rows the change reaches, or all of them after a recolouring.
-void SegmentEncoder::DrawRows(const Change& change, bool recolour) {
+void SegmentEncoder::DrawRows(const FrameChange& change, bool recolour) {
   RowSpan reached{0, plan_.height};
   if (!recolour) {
     reached = change.rowCount > 0

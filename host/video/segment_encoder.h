@@ -17,7 +17,7 @@ namespace lumo {
 
 // One frame as the show's thread hands it over: the band of screen rows that differ from the
 // segment's frame before it (all rows for a segment's first frame), as a packed change.
-struct Change {
+struct FrameChange {
   int64_t tick = 0;
   int width = 0, height = 0;
   PaletteType palette;
@@ -34,12 +34,12 @@ class SegmentEncoder {
   // Opens the codec by the plan and prepares the pictures, drawn with `monitor`.
   Status Open(const EncoderPlan& plan, const MonitorChoice& monitor);
   // Applies one change to the screen and encodes the frame it makes.
-  Status Encode(const Change& change, const PacketSink& sink);
+  Status Encode(const FrameChange& change, const PacketSink& sink);
   // Ends the segment: the codec gives up the frames it still holds.
   Status Flush(const PacketSink& sink);
 
  private:
-  void DrawRows(const Change& change, bool recolour);
+  void DrawRows(const FrameChange& change, bool recolour);
   void ConvertRows(int top, int bottom);
   Status Drain(const PacketSink& sink);
 

@@ -54,7 +54,7 @@ void SegmentPool::CloseSegment() {
   changed_.notify_all();
 }
 
-void SegmentPool::Queue(Change change) {
+void SegmentPool::Queue(FrameChange change) {
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [&] {
     return failed_ || queuedBytes_ == 0 || queuedBytes_ + change.packed.size() <= kQueuedBytesLimit;
@@ -125,7 +125,7 @@ void SegmentPool::EncodeSegment(Segment& segment) {
     segment.output.push_back(std::move(packet));
     changed_.notify_all();
   };
-  Change change;
+  FrameChange change;
   while (TakeChange(segment, change)) {
     if (failed_) continue;
     status = encoder.Encode(change, sink);
@@ -142,7 +142,7 @@ void SegmentPool::EncodeSegment(Segment& segment) {
 }
 
 // The segment's next change, waiting for it; false once the segment is closed and empty.
-bool SegmentPool::TakeChange(Segment& segment, Change& change) {
+bool SegmentPool::TakeChange(Segment& segment, FrameChange& change) {
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [&] { return !segment.input.empty() || segment.inputClosed; });
   if (segment.input.empty()) return false;
@@ -156,7 +156,7 @@ bool SegmentPool::TakeChange(Segment& segment, Change& change) {
 // Whatever was still queued for a failed segment goes too, so the show's thread never waits.
 void SegmentPool::EndSegment(Segment& segment) {
   std::lock_guard lock(mutex_);
-  for (const Change& left : segment.input) queuedBytes_ -= left.packed.size();
+  for (const FrameChange& left : segment.input) queuedBytes_ -= left.packed.size();
   segment.input.clear();
   segment.outputDone = true;
   changed_.notify_all();

@@ -45,7 +45,7 @@ class SegmentPool {
   // behind. After a failure nothing waits and changes are dropped.
   void OpenSegment();
   void CloseSegment();
-  void Queue(Change change);
+  void Queue(FrameChange change);
 
   // Keeps the first failure of any thread; the work after it is skipped.
   void Fail(const std::string& sentence);
@@ -56,7 +56,7 @@ class SegmentPool {
 
  private:
   struct Segment {
-    std::deque<Change> input;
+    std::deque<FrameChange> input;
     bool inputClosed = false;
     bool taken = false;
     std::deque<PacketPtr> output;
@@ -66,7 +66,7 @@ class SegmentPool {
   void WorkLoop();
   std::shared_ptr<Segment> NextUntaken() const;
   void EncodeSegment(Segment& segment);
-  bool TakeChange(Segment& segment, Change& change);
+  bool TakeChange(Segment& segment, FrameChange& change);
   void EndSegment(Segment& segment);
   void WriteLoop();
 

@@ -148,7 +148,7 @@ class FfmpegEngine final : public VideoEngine {
       CloseSegment();
       OpenSegment(tick);
     }
-    Change change;
+    FrameChange change;
     change.tick = tick;
     change.width = frame.width;
     change.height = frame.height;
