@@ -11,7 +11,6 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +25,7 @@
 #include "app/capture/contact_sheet.h"
 #include "app/capture/event_log.h"
 #include "app/capture/gif_recorder.h"
+#include "app/capture/progress.h"
 #include "app/capture/span.h"
 #include "app/capture/work_queue.h"
 #include "framework/run_session.h"
@@ -78,36 +78,6 @@ std::string NameWords(const std::string& text) {
   }
   return words;
 }
-
-// Items done, emulated time and an estimate of the time left, on one line of a terminal.
-class Progress {
- public:
-  explicit Progress(bool enabled) : enabled_(enabled), start_(Clock::now()) {}
-  ~Progress() {
-    if (shown_) std::fputs("\n", stderr);
-  }
-
-  void Update(int step, uint64_t emulatedUs) {
-    if (!enabled_ || ++calls_ % 70 != 0) return;
-    const double hostSeconds = std::chrono::duration<double>(Clock::now() - start_).count();
-    if (hostSeconds < 1.0 || hostSeconds < lastShown_ + 0.25) return;
-    lastShown_ = hostSeconds;
-    shown_ = true;
-    const int total = static_cast<int>(ShowSteps().size());
-    const double done = std::max(1, step - 1) / static_cast<double>(total);
-    std::fprintf(stderr, "\r  item %d of %d, %.1f s of show, about %.0f s left   ", step, total,
-                 static_cast<double>(emulatedUs) / 1e6, hostSeconds / done - hostSeconds);
-    std::fflush(stderr);
-  }
-
- private:
-  using Clock = std::chrono::steady_clock;
-  bool enabled_;
-  Clock::time_point start_;
-  uint64_t calls_ = 0;
-  double lastShown_ = 0;
-  bool shown_ = false;
-};
 
 // Thrown from the event sink when the span is over; the run session treats it as a stop.
 struct SpanOver : StopRequest {};
@@ -372,17 +342,29 @@ class CaptureObserver : public EventSink {
   std::unique_ptr<WorkQueue> pictureWriters_;
 };
 
-// The headless display with two additions: after each retrace's keys it hands the frame to the
-// observer, and at a retrace after a stop request (a signal, a reader that went away) it ends the
-// run the way a stop time does.
+// The headless display with three additions: it feeds each retrace of the span to the GIF and
+// video recorders, after each retrace's keys it hands the frame to the observer, and at a retrace
+// after a stop request (a signal, a reader that went away) it ends the run the way a stop time
+// does.
 class CaptureDisplay : public DisplayBackend {
  public:
-  CaptureDisplay(DisplayBackend& inner, CaptureObserver& observer)
-      : inner_(inner), observer_(observer) {}
+  struct Recorders {
+    GifRecorder* gif = nullptr;
+    VideoRecorder* video = nullptr;
+  };
+
+  CaptureDisplay(DisplayBackend& inner, CaptureObserver& observer, Progress& progress,
+                 Recorders recorders)
+      : inner_(inner), observer_(observer), progress_(progress), recorders_(recorders) {}
   bool Open() override { return inner_.Open(); }
   void Present(const FrameView& frame, uint64_t emulatedUs) override {
     presented_ = frame;
     inner_.Present(frame, emulatedUs);
+    progress_.Update(observer_.Step(), emulatedUs);
+    if (!observer_.Recording()) return;
+    const uint64_t spanUs = observer_.SpanMicros(emulatedUs);
+    if (recorders_.gif != nullptr) recorders_.gif->OnRetrace(frame, spanUs);
+    if (recorders_.video != nullptr) recorders_.video->OnRetrace(frame, spanUs);
   }
   // Nothing draws between a retrace's Present and its keys, so the frame is still the one shown.
   void CollectKeys(uint64_t emulatedUs) override {
@@ -400,6 +382,8 @@ class CaptureDisplay : public DisplayBackend {
  private:
   DisplayBackend& inner_;
   CaptureObserver& observer_;
+  Progress& progress_;
+  Recorders recorders_;
   FrameView presented_;
 };
 
@@ -498,14 +482,7 @@ int PlayShow(const CaptureOptions& options, const MachineProfile& machine,
   HeadlessDisplay display;
   display.SetKeyScript(options.keys);
   display.SetHoldMicros(options.holdUs);
-  display.SetFrameSink([&](const FrameView& frame, uint64_t emulatedUs) {
-    progress.Update(observer.Step(), emulatedUs);
-    if (!observer.Recording()) return;
-    const uint64_t spanUs = observer.SpanMicros(emulatedUs);
-    if (gif != nullptr) gif->OnRetrace(frame, spanUs);
-    if (video != nullptr) video->OnRetrace(frame, spanUs);
-  });
-  CaptureDisplay captureDisplay(display, observer);
+  CaptureDisplay captureDisplay(display, observer, progress, {gif, video});
 
   RunSettings settings;
   settings.machine = machine;

@@ -1,178 +1,44 @@
-// The video module's engine behind VideoRecorder: the show's thread turns retraces into frames by
-// the rate rules and hands each frame's changed screen rows to the segment it belongs to; a pool of
-// workers each takes the next segment, scales and converts its frames and runs them through an
-// encoder of its own with one thread; a writer moves the segments' packets into the container in
-// order.
-//
-// Settings were chosen by looking at frames of the laser lines, the fractal web and the
-// random-pixel items: H.264 at CRF 18 keeps one-pixel lines clean, VP9 in realtime mode does as
-// well at CRF 32, and FFV1 keeps every pixel. A segment ends at every chapter and after ten
-// seconds (one for FFV1), and every encoder starts with a keyframe, so each segment opens with
-// one; within it the lossy encoders add only their scene cuts, and FFV1 one every eight frames so
-// that the lossless file seeks quickly. The pool is fed only rows that changed and is bounded in
-// bytes and in open segments, so memory does not grow with the show.
+// The video module's engine behind VideoRecorder. The show's thread turns retraces into frames by
+// the rate rules (every changed retrace, every retrace, or a constant rate) and cuts the frames
+// into segments at every chapter and when a segment is full; each frame's changed screen rows go,
+// packed, to the segment pool (host/video/segment_pool.h), whose workers encode the segments and
+// whose writer hands their packets to the container (host/video/video_muxer.h) in order. The
+// codecs are set up by host/video/video_codec.h.
 #include "host/video/video_engine.h"
 #include "build_id.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/dict.h>
-#include <libavutil/opt.h>
-}
-
-#include <sched.h>
-
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
-#include <cstdio>
 #include <cstring>
-#include <deque>
-#include <mutex>
 #include <new>
-#include <optional>
-#include <thread>
 #include <vector>
 
-#include "host/monitor.h"
-#include "host/output_file.h"
-#include "host/scaler.h"
+#include "host/changed_rows.h"
 #include "host/video/frame_delta.h"
+#include "host/video/segment_pool.h"
+#include "host/video/video_codec.h"
+#include "host/video/video_muxer.h"
 
 namespace lumo {
 
-namespace {
-
-constexpr size_t kQueuedBytesLimit = size_t{64} << 20;  // packed changes waiting for the encoders
-constexpr int kLossySegmentSeconds = 10;
-constexpr int kLosslessSegmentSeconds = 1;
-constexpr int kLosslessKeyframeFrames = 8;
-constexpr size_t kOutputBytesLimit = size_t{64} << 20;  // packets waiting for the writer
-// Open segments beyond one per encoder. Waiting segments cost only their packed changes, and the
-// more there are, the further the show can run ahead to keep every encoder busy.
-constexpr int kSpareSegments = 64;
-
-std::string AvError(int code) {
-  char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
-  return text;
-}
-
-struct FormatContextFree {
-  void operator()(AVFormatContext* context) const {
-    if (context == nullptr) return;
-    if (context->pb != nullptr && !(context->oformat->flags & AVFMT_NOFILE)) {
-      avio_closep(&context->pb);
-    }
-    avformat_free_context(context);
-  }
-};
-struct CodecContextFree {
-  void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
-};
-struct FrameFree {
-  void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-struct PacketFree {
-  void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
-using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;
-
-struct Choice {
-  const char* muxer;
-  const char* codec;
-  AVPixelFormat pixelFormat;
-};
-
-Choice ChoiceFor(VideoFormat format, VideoChroma chroma) {
-  const AVPixelFormat lossy = chroma == VideoChroma::k444 ? AV_PIX_FMT_YUV444P : AV_PIX_FMT_YUV420P;
-  switch (format) {
-    case VideoFormat::Mp4:
-      return {"mp4", "libx264", lossy};
-    case VideoFormat::WebM:
-      return {"webm", "libvpx-vp9", lossy};
-    case VideoFormat::Mkv:
-      return {"matroska", "ffv1", AV_PIX_FMT_BGR0};
-  }
-  return {"mp4", "libx264", lossy};
-}
-
-int EncodersAllowed() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-  return std::max(1u, std::thread::hardware_concurrency());
-}
-
-// One frame as the show's thread hands it over: the band of screen rows that differ from the
-// segment's frame before it (all rows for a segment's first frame), as a packed change.
-struct Change {
-  int64_t tick = 0;
-  int width = 0, height = 0;
-  PaletteType palette;
-  int firstRow = 0;
-  int rowCount = 0;
-  std::vector<uint8_t> packed;
-};
-
-struct Segment {
-  std::deque<Change> input;
-  bool inputClosed = false;
-  bool taken = false;
-  std::deque<PacketPtr> output;
-  bool outputDone = false;
-};
-
-struct Chapter {
-  std::string title;
-  int64_t start = 0;  // in ticks
-};
-
-}  // namespace
-
 class FfmpegEngine final : public VideoEngine {
  public:
-  ~FfmpegEngine() override { Stop(); }
+  ~FfmpegEngine() override { pool_.Stop(); }
 
   bool Open(const VideoSettings& settings, std::string& error) override {
     settings_ = settings;
-    format_ = *VideoFormatFor(settings.path);
-    choice_ = ChoiceFor(format_, settings.chroma);
-    tickHz_ = settings.fps > 0 ? settings.fps : settings.refreshHz;
-    segmentTicks_ = static_cast<int64_t>(tickHz_) *
-                    (format_ == VideoFormat::Mkv ? kLosslessSegmentSeconds : kLossySegmentSeconds);
-    std::string problem;
-    output_ = OutputFile::Open(settings.path, &problem);
-    if (!output_) {
-      error = problem;
+    plan_ = PlanFor(settings);
+    Status status = muxer_.Open(settings.path, plan_.choice.muxer);
+    if (status) {
+      plan_.globalHeader = muxer_.GlobalHeader();
+      status = muxer_.AddStream(plan_);
+    }
+    if (!status) {
+      error = status.error();
       return false;
     }
-    // A device, FIFO or standard output is written through its descriptor and cannot be read
-    // back or seeked: the MP4 goes as fragments then, with its index at the front of each.
-    straightThrough_ = output_->straightThrough();
-    url_ = straightThrough_ ? "pipe:" + std::to_string(output_->fd()) : output_->writePath();
-    AVFormatContext* rawContainer = nullptr;
-    int code = avformat_alloc_output_context2(&rawContainer, nullptr, choice_.muxer, url_.c_str());
-    container_.reset(rawContainer);
-    if (code < 0) return Fail(error, "cannot make the container", code);
-    // No random identifiers or library versions in the file: the same run gives the same bytes.
-    container_->flags |= AVFMT_FLAG_BITEXACT;
-    std::unique_ptr<AVCodecContext, CodecContextFree> headerCodec;
-    if (!OpenCodec(headerCodec, error)) return false;
-    stream_ = avformat_new_stream(container_.get(), nullptr);
-    if (stream_ == nullptr) return Fail(error, "cannot add the stream", AVERROR(ENOMEM));
-    stream_->time_base = headerCodec->time_base;
-    stream_->avg_frame_rate = headerCodec->framerate;
-    if ((code = avcodec_parameters_from_context(stream_->codecpar, headerCodec.get())) < 0) {
-      return Fail(error, "cannot describe the stream", code);
-    }
-    if ((code = avio_open(&container_->pb, url_.c_str(), AVIO_FLAG_WRITE)) < 0) {
-      return Fail(error, "cannot write " + settings.path, code);
-    }
     const int workers = settings.encoders > 0 ? settings.encoders : EncodersAllowed();
-    for (int i = 0; i < workers; ++i) workers_.emplace_back([this] { WorkLoop(); });
-    writer_ = std::thread([this] { WriteLoop(); });
+    pool_.Start(plan_, settings.monitor, workers,
+                [this](AVPacket& packet) { return muxer_.Write(packet); });
     return true;
   }
 
@@ -199,7 +65,7 @@ class FfmpegEngine final : public VideoEngine {
       }
       Emit(frame, retrace);
     } else if (chapterPending_ || !SameAsLast(frame) ||
-               (open_ && retrace >= segmentStart_ + segmentTicks_)) {
+               (open_ && retrace >= segmentStart_ + plan_.segmentTicks)) {
       // A picture that stays still still gets a keyframe when its segment is full, so that no
       // seek has to decode from further back than one segment.
       Emit(frame, retrace);
@@ -208,133 +74,47 @@ class FfmpegEngine final : public VideoEngine {
   }
 
   bool Finish(uint64_t emulatedUs, std::string& error) override {
-    const int64_t endRetrace = RetraceIndex(emulatedUs);
-    int64_t endTick = 0;
-    if (haveLast_) {
-      if (settings_.fps > 0) {
-        // Frames up to the run's end, each showing the last picture.
-        while (nextTick_ * settings_.refreshHz < endRetrace * tickHz_)
-          Emit(LastView(), nextTick_++);
-        endTick = nextTick_;
-      } else if (settings_.everyRetrace) {
-        for (int64_t missed = lastRetrace_ + 1; missed < endRetrace; ++missed) {
-          Emit(LastView(), missed);
-        }
-        endTick = std::max(endRetrace, lastTick_ + 1);
-      } else {
-        // The last picture stays until the end, so the video lasts as long as the run.
-        if (endRetrace > lastTick_) Emit(LastView(), endRetrace);
-        endTick = std::max(endRetrace, lastTick_ + 1);
-      }
-    }
+    const int64_t endTick = haveLast_ ? EmitUpTo(RetraceIndex(emulatedUs)) : 0;
     // Items that began after the last frame (text mode shows none) end with the video.
     for (const std::string& title : pendingChapters_) chapters_.push_back({title, endTick});
     pendingChapters_.clear();
     CloseSegment();
-    Stop();
-    bool good = error_.empty();
-    if (good && !haveLast_) {
-      error_ = "no picture was shown, so there is nothing to record";
-      good = false;
+    pool_.Stop();
+    std::string failure = pool_.Error();
+    if (failure.empty() && !haveLast_) {
+      failure = "no picture was shown, so there is nothing to record";
     }
-    if (good && !headerWritten_) good = WriteHeader();
-    if (good) {
-      AddChapters(endTick);
-      const int code = av_write_trailer(container_.get());
-      if (code < 0) good = Fail("writing the index failed", code);
+    if (!failure.empty()) {
+      muxer_.Abandon();
+    } else if (Status finished = muxer_.Finish(chapters_, endTick); !finished) {
+      failure = finished.error();
     }
-    if (container_ && container_->pb != nullptr) {
-      const int code = avio_closep(&container_->pb);
-      if (code < 0 && good) good = Fail("closing the video failed", code);
-    }
-    // The file takes its name only now, with its index and chapters written and on the disk.
-    std::string problem;
-    if (good && !output_->Commit(&problem)) {
-      error_ = problem;
-      good = false;
-    }
-    if (!good) {
-      error = error_;
-      output_->Abandon();
-    }
-    return good;
+    if (failure.empty()) return true;
+    error = failure;
+    return false;
   }
 
   uint64_t FramesQueued() const override { return framesQueued_; }
 
  private:
-  bool Fail(std::string& error, const std::string& what, int code) {
-    error = what + ": " + AvError(code);
-    return false;
-  }
-  // The first failure of any thread; later frames are dropped. Called with mutex_ held, or from
-  // Finish once the workers and the writer have stopped.
-  bool Fail(const std::string& what, int code) {
-    if (error_.empty()) error_ = what + ": " + AvError(code);
-    failed_ = true;
-    return false;
-  }
-
-  bool OpenCodec(std::unique_ptr<AVCodecContext, CodecContextFree>& codec, std::string& error) {
-    const AVCodec* found = avcodec_find_encoder_by_name(choice_.codec);
-    if (found == nullptr) {
-      return Fail(error, std::string("no encoder ") + choice_.codec, AVERROR(ENOSYS));
+  // The frames from the last retrace up to the run's end at `endRetrace`, each showing the last
+  // picture; the tick at which the video ends.
+  int64_t EmitUpTo(int64_t endRetrace) {
+    if (settings_.fps > 0) {
+      while (nextTick_ * settings_.refreshHz < endRetrace * plan_.tickHz) {
+        Emit(LastView(), nextTick_++);
+      }
+      return nextTick_;
     }
-    codec.reset(avcodec_alloc_context3(found));
-    if (!codec) return Fail(error, "cannot make the encoder", AVERROR(ENOMEM));
-    codec->width = settings_.width;
-    codec->height = settings_.height;
-    codec->pix_fmt = choice_.pixelFormat;
-    codec->time_base = AVRational{1, tickHz_};
-    codec->framerate = AVRational{tickHz_, 1};
-    // The segments place the keyframes; within one the encoders add only their scene cuts.
-    codec->gop_size = static_cast<int>(segmentTicks_) + 1;
-    codec->thread_count = 1;
-    codec->flags |= AV_CODEC_FLAG_BITEXACT;
-    if (choice_.pixelFormat != AV_PIX_FMT_BGR0) {
-      codec->colorspace = AVCOL_SPC_SMPTE170M;
-      codec->color_primaries = AVCOL_PRI_SMPTE170M;
-      codec->color_trc = AVCOL_TRC_SMPTE170M;
-      codec->color_range = AVCOL_RANGE_MPEG;
-      // Each colour sample is the mean of its two-by-two block: centred between the pixels.
-      codec->chroma_sample_location = choice_.pixelFormat == AV_PIX_FMT_YUV420P
-                                          ? AVCHROMA_LOC_CENTER
-                                          : AVCHROMA_LOC_UNSPECIFIED;
+    if (settings_.everyRetrace) {
+      for (int64_t missed = lastRetrace_ + 1; missed < endRetrace; ++missed) {
+        Emit(LastView(), missed);
+      }
+    } else if (endRetrace > lastTick_) {
+      // The last picture stays until the end, so the video lasts as long as the run.
+      Emit(LastView(), endRetrace);
     }
-    if (container_->oformat->flags & AVFMT_GLOBALHEADER) {
-      codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    }
-    switch (format_) {
-      case VideoFormat::Mp4:
-        av_opt_set(codec->priv_data, "preset", "veryfast", 0);
-        av_opt_set(codec->priv_data, "crf", "18", 0);
-        // Without B-frames and the macroblock tree the show encodes 1.4x faster and 1% smaller,
-        // and frames of the random-pixel items, the laser lines and the fractal web look the same.
-        av_opt_set(codec->priv_data, "x264-params", "bframes=0:mbtree=0", 0);
-        codec->level = H264Level(settings_.width, settings_.height, tickHz_);
-        break;
-      case VideoFormat::WebM:
-        // In the realtime mode, 32 looks the same as 24 on the random-pixel items and the laser
-        // lines, at three quarters of the bytes; the slower modes took eight times as long.
-        av_opt_set(codec->priv_data, "crf", "32", 0);
-        av_opt_set(codec->priv_data, "deadline", "realtime", 0);
-        av_opt_set(codec->priv_data, "cpu-used", "8", 0);
-        av_opt_set(codec->priv_data, "lag-in-frames", "0", 0);
-        codec->bit_rate = 0;
-        break;
-      case VideoFormat::Mkv:
-        // FFV1 has no motion, so a keyframe only restarts its adaptive coder: one every eight
-        // frames made the random-pixel items 0.06% larger, and a seek decodes at most seven
-        // frames past one (a whole second of them took 0.7 s).
-        codec->gop_size = kLosslessKeyframeFrames;
-        av_opt_set(codec->priv_data, "slices", "12", 0);
-        av_opt_set(codec->priv_data, "slicecrc", "1", 0);
-        codec->level = 3;
-        break;
-    }
-    const int code = avcodec_open2(codec.get(), found, nullptr);
-    if (code < 0) return Fail(error, "cannot start the encoder", code);
-    return true;
+    return std::max(endRetrace, lastTick_ + 1);
   }
 
   int64_t RetraceIndex(uint64_t emulatedUs) const {
@@ -363,35 +143,29 @@ class FfmpegEngine final : public VideoEngine {
 
   // Queues one frame at `tick`, starting a segment where the rules cut one.
   void Emit(const FrameView& frame, int64_t tick) {
-    const bool cut = !open_ || chapterPending_ || tick >= segmentStart_ + segmentTicks_;
+    const bool cut = !open_ || chapterPending_ || tick >= segmentStart_ + plan_.segmentTicks;
     if (cut) {
       CloseSegment();
       OpenSegment(tick);
     }
-    Change change;
+    FrameChange change;
     change.tick = tick;
     change.width = frame.width;
     change.height = frame.height;
     change.palette = frame.palette;
     const auto width = static_cast<size_t>(frame.width);
     const size_t size = width * static_cast<size_t>(frame.height);
-    int top = 0, bottom = frame.height - 1;
     // A segment's first frame and a frame of another size are whole pictures, XORed with nothing:
     // the encoder's copy of the screen starts from zeros then.
     const bool whole =
         cut || !haveLast_ || frame.width != lastWidth_ || frame.height != lastHeight_;
-    if (!whole) {
-      auto same = [&](int y) {
-        const size_t at = static_cast<size_t>(y) * width;
-        return std::memcmp(frame.pixels + at, last_.data() + at, width) == 0;
-      };
-      while (top <= bottom && same(top)) ++top;
-      while (bottom >= top && same(bottom)) --bottom;
-    }
-    change.firstRow = top;
-    change.rowCount = bottom - top + 1;
+    ChangedRowSpan rows{0, frame.height - 1};
+    if (!whole) rows = ChangedRows(last_.data(), frame.pixels, frame.width, frame.height);
+    // A frame like the last still goes to the encoder, as a change of no rows.
+    change.firstRow = rows.first;
+    change.rowCount = rows.Count();
     if (change.rowCount > 0) {
-      const size_t at = static_cast<size_t>(top) * width;
+      const size_t at = static_cast<size_t>(rows.first) * width;
       PackFrameDelta(frame.pixels + at, whole ? nullptr : last_.data() + at,
                      static_cast<size_t>(change.rowCount) * width, change.packed);
     }
@@ -402,365 +176,30 @@ class FfmpegEngine final : public VideoEngine {
     haveLast_ = true;
     lastTick_ = tick;
     ++framesQueued_;
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] {
-      return failed_ || queuedBytes_ == 0 ||
-             queuedBytes_ + change.packed.size() <= kQueuedBytesLimit;
-    });
-    if (failed_) return;
-    queuedBytes_ += change.packed.size();
-    segments_.back()->input.push_back(std::move(change));
-    changed_.notify_all();
+    pool_.Queue(std::move(change));
   }
 
+  // The chapters that were waiting start with the segment.
   void OpenSegment(int64_t tick) {
     segmentStart_ = tick;
-    std::unique_lock lock(mutex_);
     for (const std::string& title : pendingChapters_) chapters_.push_back({title, tick});
     pendingChapters_.clear();
     chapterPending_ = false;
-    changed_.wait(lock,
-                  [&] { return failed_ || segments_.size() < workers_.size() + kSpareSegments; });
-    segments_.push_back(std::make_shared<Segment>());
+    pool_.OpenSegment();
     open_ = true;
-    changed_.notify_all();
   }
 
   void CloseSegment() {
     if (!open_) return;
-    std::lock_guard lock(mutex_);
-    segments_.back()->inputClosed = true;
+    pool_.CloseSegment();
     open_ = false;
-    changed_.notify_all();
-  }
-
-  // Each worker encodes whole segments, the oldest one not yet taken first.
-  void WorkLoop() {
-    while (true) {
-      std::shared_ptr<Segment> segment;
-      {
-        std::unique_lock lock(mutex_);
-        // A new segment waits while the writer is far behind; the oldest one is always taken
-        // already, so the writer never waits for a worker that waits for it.
-        changed_.wait(lock, [&] {
-          const bool next = NextUntaken() != nullptr;
-          return (next && outputBytes_ < kOutputBytesLimit) || (stopping_ && !next);
-        });
-        segment = NextUntaken();
-        if (segment == nullptr) return;
-        segment->taken = true;
-      }
-      EncodeSegment(*segment);
-    }
-  }
-
-  std::shared_ptr<Segment> NextUntaken() const {
-    for (const auto& segment : segments_) {
-      if (!segment->taken) return segment;
-    }
-    return nullptr;
-  }
-
-  // What one worker holds for the segment it encodes.
-  struct Work {
-    std::unique_ptr<AVCodecContext, CodecContextFree> codec;
-    std::unique_ptr<AVFrame, FrameFree> frame;
-    PacketPtr packet;
-    MonitorScaler scaler;
-    std::vector<uint8_t> screen;
-    int width = 0, height = 0;
-    PaletteType palette;
-    std::vector<uint32_t> argb;
-  };
-
-  void EncodeSegment(Segment& segment) {
-    Work work;
-    work.scaler.Choose(settings_.monitor);
-    std::string error;
-    bool good = OpenCodec(work.codec, error);
-    if (good) {
-      work.frame.reset(av_frame_alloc());
-      work.packet.reset(av_packet_alloc());
-      good = work.frame && work.packet;
-      if (!good) error = "out of memory";
-    }
-    if (good) {
-      work.frame->format = work.codec->pix_fmt;
-      work.frame->width = work.codec->width;
-      work.frame->height = work.codec->height;
-      const int code = av_frame_get_buffer(work.frame.get(), 0);
-      if (code < 0) good = Fail(error, "no frame buffer", code);
-      work.argb.assign(static_cast<size_t>(settings_.width) * static_cast<size_t>(settings_.height),
-                       0);
-    }
-    if (!good) {
-      std::lock_guard lock(mutex_);
-      if (error_.empty()) error_ = error;
-      failed_ = true;
-    }
-    while (true) {
-      Change change;
-      {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return !segment.input.empty() || segment.inputClosed; });
-        if (segment.input.empty()) break;
-        change = std::move(segment.input.front());
-        segment.input.pop_front();
-        queuedBytes_ -= change.packed.size();
-        changed_.notify_all();
-        if (failed_) continue;
-      }
-      if (!EncodeChange(work, segment, change)) break;
-    }
-    if (good && !failed_) {
-      const int code = avcodec_send_frame(work.codec.get(), nullptr);
-      if (code < 0) {
-        std::lock_guard lock(mutex_);
-        Fail("flushing the encoder failed", code);
-      } else {
-        Drain(work, segment);
-      }
-    }
-    std::lock_guard lock(mutex_);
-    // Whatever was still queued for a failed segment goes too, so the show's thread never waits.
-    for (const Change& left : segment.input) queuedBytes_ -= left.packed.size();
-    segment.input.clear();
-    segment.outputDone = true;
-    changed_.notify_all();
-  }
-
-  bool EncodeChange(Work& work, Segment& segment, const Change& change) {
-    const bool resized = change.width != work.width || change.height != work.height;
-    if (resized) {
-      work.scaler.Resize(change.width, change.height, settings_.width, settings_.height);
-      work.width = change.width;
-      work.height = change.height;
-      work.screen.assign(static_cast<size_t>(change.width) * static_cast<size_t>(change.height), 0);
-    }
-    const bool recolour = resized || !(change.palette == work.palette);
-    work.palette = change.palette;
-    if (change.rowCount > 0 &&
-        !ApplyFrameDelta(
-            change.packed,
-            work.screen.data() +
-                static_cast<size_t>(change.firstRow) * static_cast<size_t>(change.width),
-            static_cast<size_t>(change.rowCount) * static_cast<size_t>(change.width))) {
-      std::lock_guard lock(mutex_);
-      return Fail("a frame was damaged on its way to the encoder", AVERROR_BUG);
-    }
-    int code = av_frame_make_writable(work.frame.get());
-    if (code < 0) {
-      std::lock_guard lock(mutex_);
-      return Fail("no frame buffer", code);
-    }
-    RowSpan reached{0, settings_.height};
-    if (!recolour) {
-      reached = change.rowCount > 0 ? work.scaler.OutputRowsOf(
-                                          change.firstRow, change.firstRow + change.rowCount - 1)
-                                    : RowSpan{};
-    }
-    if (reached.count > 0) {
-      const int top = reached.first & ~1;  // whole two-row blocks of colour
-      const int bottom = std::min((reached.first + reached.count - 1) | 1, settings_.height - 1);
-      const FrameView view{work.screen.data(), work.width, work.height, work.palette};
-      const auto pitch = static_cast<size_t>(settings_.width);
-      work.scaler.ScaleRows(view, RowSpan{top, bottom - top + 1},
-                            work.argb.data() + static_cast<size_t>(top) * pitch, pitch);
-      ConvertRows(work, top, bottom);
-    }
-    work.frame->pts = change.tick;
-    code = avcodec_send_frame(work.codec.get(), work.frame.get());
-    if (code < 0) {
-      std::lock_guard lock(mutex_);
-      return Fail("encoding failed", code);
-    }
-    return Drain(work, segment);
-  }
-
-  // Puts output rows top..bottom of `argb` into the frame: copied for RGB, or as Y for each pixel
-  // and Cb, Cr for each pixel or each two-by-two block (limited range, the SMPTE 170M matrix).
-  void ConvertRows(Work& work, int top, int bottom) const {
-    AVFrame* frame = work.frame.get();
-    const auto width = static_cast<size_t>(settings_.width);
-    if (choice_.pixelFormat == AV_PIX_FMT_BGR0) {
-      for (int row = top; row <= bottom; ++row) {
-        std::memcpy(frame->data[0] + static_cast<ptrdiff_t>(row) * frame->linesize[0],
-                    work.argb.data() + static_cast<size_t>(row) * width, width * 4);
-      }
-      return;
-    }
-    const bool full = choice_.pixelFormat == AV_PIX_FMT_YUV444P;
-    for (int row = top; row <= bottom; ++row) {
-      const uint32_t* in = work.argb.data() + static_cast<size_t>(row) * width;
-      uint8_t* luma = frame->data[0] + static_cast<ptrdiff_t>(row) * frame->linesize[0];
-      uint8_t* cb = frame->data[1] + static_cast<ptrdiff_t>(row) * frame->linesize[1];
-      uint8_t* cr = frame->data[2] + static_cast<ptrdiff_t>(row) * frame->linesize[2];
-      for (size_t x = 0; x < width; ++x) {
-        const int r = static_cast<int>((in[x] >> 16) & 0xFF);
-        const int g = static_cast<int>((in[x] >> 8) & 0xFF);
-        const int b = static_cast<int>(in[x] & 0xFF);
-        luma[x] = static_cast<uint8_t>(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16);
-        if (full) {
-          cb[x] = static_cast<uint8_t>(((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128);
-          cr[x] = static_cast<uint8_t>(((112 * r - 94 * g - 18 * b + 128) >> 8) + 128);
-        }
-      }
-    }
-    if (full) return;
-    for (int row = top / 2; row <= bottom / 2; ++row) {
-      const uint32_t* upper = work.argb.data() + static_cast<size_t>(2 * row) * width;
-      const uint32_t* lower = upper + width;
-      uint8_t* cb = frame->data[1] + static_cast<ptrdiff_t>(row) * frame->linesize[1];
-      uint8_t* cr = frame->data[2] + static_cast<ptrdiff_t>(row) * frame->linesize[2];
-      for (size_t x = 0; x < width / 2; ++x) {
-        int r = 0, g = 0, b = 0;
-        for (const uint32_t pixel :
-             {upper[2 * x], upper[2 * x + 1], lower[2 * x], lower[2 * x + 1]}) {
-          r += static_cast<int>((pixel >> 16) & 0xFF);
-          g += static_cast<int>((pixel >> 8) & 0xFF);
-          b += static_cast<int>(pixel & 0xFF);
-        }
-        // Sums of four pixels: the shift takes the average along with the matrix's scale.
-        cb[x] = static_cast<uint8_t>(((-38 * r - 74 * g + 112 * b + 512) >> 10) + 128);
-        cr[x] = static_cast<uint8_t>(((112 * r - 94 * g - 18 * b + 512) >> 10) + 128);
-      }
-    }
-  }
-
-  // Moves every packet the encoder has ready to the segment's output.
-  bool Drain(Work& work, Segment& segment) {
-    while (true) {
-      const int code = avcodec_receive_packet(work.codec.get(), work.packet.get());
-      if (code == AVERROR(EAGAIN) || code == AVERROR_EOF) return true;
-      std::lock_guard lock(mutex_);
-      if (code < 0) return Fail("encoding failed", code);
-      // A copy of just the bytes: some encoders hand out packets in buffers sized for the worst
-      // frame (FFV1's are megabytes), which would make the waiting segments hundreds of times
-      // larger than their data.
-      PacketPtr packet(av_packet_alloc());
-      if (!packet || av_new_packet(packet.get(), work.packet->size) < 0) {
-        av_packet_unref(work.packet.get());
-        return Fail("out of memory", AVERROR(ENOMEM));
-      }
-      std::memcpy(packet->data, work.packet->data, static_cast<size_t>(work.packet->size));
-      av_packet_copy_props(packet.get(), work.packet.get());
-      av_packet_unref(work.packet.get());
-      outputBytes_ += static_cast<size_t>(packet->size);
-      segment.output.push_back(std::move(packet));
-      changed_.notify_all();
-    }
-  }
-
-  // The chapters go in with the index at the end, when their ends are known: the MP4 muxer
-  // would otherwise make its chapter track of the few known at the start.
-  bool WriteHeader() {
-    headerWritten_ = true;
-    AVDictionary* options = nullptr;
-    if (format_ == VideoFormat::Mp4) {
-      // A named file gets its index in front, so that it plays while it downloads: the muxer
-      // moves it there in a second pass over the finished file, which needs the file by name. A
-      // stream cannot be read back, so it goes as fragments, each with its own index.
-      av_dict_set(&options, "movflags",
-                  straightThrough_ ? "frag_keyframe+empty_moov+default_base_moof" : "+faststart",
-                  0);
-    }
-    const int code = avformat_write_header(container_.get(), &options);
-    av_dict_free(&options);
-    if (code < 0) {
-      std::lock_guard lock(mutex_);
-      return Fail("cannot write the header", code);
-    }
-    return true;
-  }
-
-  // Gives the container the chapters; each ends where the next begins and the last at `endTick`.
-  // Chapters count in thousandths of a tick: an item that ended before the next retrace (so shows
-  // no frame of its own) gets the last thousandths before the chapter it shares that retrace
-  // with, since demuxers drop a chapter that starts where the one before it does.
-  void AddChapters(int64_t endTick) {
-    constexpr int64_t kParts = 1000;
-    std::vector<int64_t> starts(chapters_.size());
-    for (size_t i = chapters_.size(); i-- > 0;) {
-      starts[i] = chapters_[i].start * kParts;
-      if (i + 1 < chapters_.size() && starts[i] >= starts[i + 1]) starts[i] = starts[i + 1] - 1;
-    }
-    for (size_t i = 0; i < chapters_.size(); ++i) {
-      auto* chapter = static_cast<AVChapter*>(av_mallocz(sizeof(AVChapter)));
-      if (chapter == nullptr) return;
-      chapter->id = static_cast<int64_t>(i) + 1;
-      chapter->time_base = AVRational{1, tickHz_ * static_cast<int>(kParts)};
-      av_dict_set(&chapter->metadata, "title", chapters_[i].title.c_str(), 0);
-      chapter->start = std::max<int64_t>(starts[i], 0);
-      chapter->end =
-          i + 1 < chapters_.size() ? starts[i + 1] : std::max(endTick * kParts, chapter->start);
-      int count = static_cast<int>(container_->nb_chapters);
-      av_dynarray_add(&container_->chapters, &count, chapter);
-      container_->nb_chapters = static_cast<unsigned>(count);
-      if (container_->nb_chapters <= i) return;
-    }
-  }
-
-  // Writes the segments' packets in order, each as soon as every segment before it is written.
-  void WriteLoop() {
-    while (true) {
-      PacketPtr packet;
-      {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] {
-          return (!segments_.empty() &&
-                  (!segments_.front()->output.empty() || segments_.front()->outputDone)) ||
-                 (stopping_ && segments_.empty());
-        });
-        if (segments_.empty()) return;
-        Segment& front = *segments_.front();
-        if (front.output.empty()) {
-          segments_.pop_front();
-          changed_.notify_all();
-          continue;
-        }
-        packet = std::move(front.output.front());
-        front.output.pop_front();
-        outputBytes_ -= static_cast<size_t>(packet->size);
-        changed_.notify_all();
-        if (failed_) continue;
-      }
-      if (!headerWritten_ && !WriteHeader()) continue;
-      av_packet_rescale_ts(packet.get(), AVRational{1, tickHz_}, stream_->time_base);
-      packet->stream_index = stream_->index;
-      const int written = av_write_frame(container_.get(), packet.get());
-      if (written < 0) {
-        std::lock_guard lock(mutex_);
-        Fail("writing the video failed", written);
-      }
-    }
-  }
-
-  void Stop() {
-    {
-      std::lock_guard lock(mutex_);
-      if (stopping_) return;
-      stopping_ = true;
-      for (const auto& segment : segments_) segment->inputClosed = true;
-    }
-    changed_.notify_all();
-    for (std::thread& worker : workers_) {
-      if (worker.joinable()) worker.join();
-    }
-    if (writer_.joinable()) writer_.join();
   }
 
   VideoSettings settings_;
-  VideoFormat format_ = VideoFormat::Mp4;
-  Choice choice_{};
-  int tickHz_ = 70;
-  int64_t segmentTicks_ = 700;
-  std::optional<OutputFile> output_;
-  bool straightThrough_ = false;
-  std::string url_;  // what the container writes to
-  // Declared after output_, so the container is closed before the file is abandoned.
-  std::unique_ptr<AVFormatContext, FormatContextFree> container_;
-  AVStream* stream_ = nullptr;
-  bool headerWritten_ = false;  // the writer's, then Finish's once the writer has stopped
+  EncoderPlan plan_;
+  // Before the pool, whose writer writes into it until the pool stops.
+  VideoMuxer muxer_;
+  SegmentPool pool_;
 
   // The show's thread's own.
   std::vector<uint8_t> last_;  // the last frame queued
@@ -774,21 +213,8 @@ class FfmpegEngine final : public VideoEngine {
   bool open_ = false;
   bool chapterPending_ = false;
   std::vector<std::string> pendingChapters_;
+  std::vector<VideoChapter> chapters_;
   uint64_t framesQueued_ = 0;
-
-  // Shared, under mutex_.
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<std::shared_ptr<Segment>> segments_;  // not yet written, oldest first
-  std::vector<Chapter> chapters_;
-  size_t queuedBytes_ = 0;
-  size_t outputBytes_ = 0;
-  bool stopping_ = false;
-  std::atomic<bool> failed_{false};  // read without the lock to skip work after a failure
-  std::string error_;
-
-  std::vector<std::thread> workers_;
-  std::thread writer_;
 };
 
 }  // namespace lumo

@@ -1,0 +1,90 @@
+// The segment pool of the video module: the show's thread opens segments and queues each frame's
+// packed change into the newest; a pool of workers each takes the oldest segment no one has taken
+// and encodes it whole on an encoder of its own; a writer hands the segments' packets to the
+// container strictly in order, each segment as soon as every one before it is written. The pool is
+// bounded in queued changes, in waiting packets and in open segments, so memory does not grow with
+// the show, and the first failure of any thread stops the work and is kept for the end.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/monitor.h"
+#include "host/video/segment_encoder.h"
+#include "host/video/video_codec.h"
+#include "pc/result.h"
+
+namespace lumo {
+
+// One encoder for each core this process may run on.
+int EncodersAllowed();
+
+class SegmentPool {
+ public:
+  // Puts one packet into the container; called from the writer's thread only.
+  using PacketWriter = std::function<Status(AVPacket& packet)>;
+
+  SegmentPool() = default;
+  ~SegmentPool();  // stops, as Stop does
+  SegmentPool(const SegmentPool&) = delete;
+  SegmentPool& operator=(const SegmentPool&) = delete;
+
+  // Starts `workers` encoders for segments of `plan` drawn with `monitor`, and the writer.
+  void Start(const EncoderPlan& plan, const MonitorChoice& monitor, int workers,
+             PacketWriter write);
+
+  // The show's thread's: a new segment for the changes that follow, waiting while too many are
+  // open; the end of the newest segment; one change for it, waiting while the encoders are far
+  // behind. After a failure nothing waits and changes are dropped.
+  void OpenSegment();
+  void CloseSegment();
+  void Queue(FrameChange change);
+
+  // Keeps the first failure of any thread; the work after it is skipped.
+  void Fail(const std::string& sentence);
+  // Encodes and writes what is queued, then ends every thread.
+  void Stop();
+  // The first failure's sentence, or an empty string; final once Stop has returned.
+  std::string Error() const;
+
+ private:
+  struct Segment {
+    std::deque<FrameChange> input;
+    bool inputClosed = false;
+    bool taken = false;
+    std::deque<PacketPtr> output;
+    bool outputDone = false;
+  };
+
+  void WorkLoop();
+  std::shared_ptr<Segment> NextUntaken() const;
+  void EncodeSegment(Segment& segment);
+  bool TakeChange(Segment& segment, FrameChange& change);
+  void EndSegment(Segment& segment);
+  void WriteLoop();
+
+  EncoderPlan plan_;
+  MonitorChoice monitor_;
+  PacketWriter write_;
+
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::shared_ptr<Segment>> segments_;  // not yet written, oldest first
+  size_t queuedBytes_ = 0;
+  size_t outputBytes_ = 0;
+  bool stopping_ = false;
+  std::atomic<bool> failed_{false};  // read without the lock to skip work after a failure
+  std::string error_;
+
+  std::vector<std::thread> workers_;
+  std::thread writer_;
+};
+
+}  // namespace lumo

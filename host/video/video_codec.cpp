@@ -1,0 +1,138 @@
+// The encoders' set-up. The settings were chosen by looking at frames of the laser lines, the
+// fractal web and the random-pixel items: H.264 at CRF 18 keeps one-pixel lines clean, VP9 in
+// realtime mode does as well at CRF 32, and FFV1 keeps every pixel. A segment ends at every
+// chapter and after ten seconds (one for FFV1), and every encoder starts with a keyframe, so each
+// segment opens with one; within it the lossy encoders add only their scene cuts, and FFV1 one
+// every eight frames so that the lossless file seeks quickly.
+#include "host/video/video_codec.h"
+
+extern "C" {
+#include <libavutil/opt.h>
+}
+
+namespace lumo {
+
+namespace {
+
+constexpr int kLossySegmentSeconds = 10;
+constexpr int kLosslessSegmentSeconds = 1;
+constexpr int kLosslessKeyframeFrames = 8;
+
+CodecChoice ChoiceFor(VideoFormat format, VideoChroma chroma) {
+  const AVPixelFormat lossy = chroma == VideoChroma::k444 ? AV_PIX_FMT_YUV444P : AV_PIX_FMT_YUV420P;
+  switch (format) {
+    case VideoFormat::Mp4:
+      return {"mp4", "libx264", lossy};
+    case VideoFormat::WebM:
+      return {"webm", "libvpx-vp9", lossy};
+    case VideoFormat::Mkv:
+      return {"matroska", "ffv1", AV_PIX_FMT_BGR0};
+  }
+  return {"mp4", "libx264", lossy};
+}
+
+// What every codec is told alike: the picture, its time grid and colours, one thread, and bytes
+// that do not depend on the library's version.
+void DescribePicture(AVCodecContext& codec, const EncoderPlan& plan) {
+  codec.width = plan.width;
+  codec.height = plan.height;
+  codec.pix_fmt = plan.choice.pixelFormat;
+  codec.time_base = AVRational{1, plan.tickHz};
+  codec.framerate = AVRational{plan.tickHz, 1};
+  // The segments place the keyframes; within one the encoders add only their scene cuts.
+  codec.gop_size = static_cast<int>(plan.segmentTicks) + 1;
+  codec.thread_count = 1;
+  codec.flags |= AV_CODEC_FLAG_BITEXACT;
+  if (plan.choice.pixelFormat != AV_PIX_FMT_BGR0) {
+    codec.colorspace = AVCOL_SPC_SMPTE170M;
+    codec.color_primaries = AVCOL_PRI_SMPTE170M;
+    codec.color_trc = AVCOL_TRC_SMPTE170M;
+    codec.color_range = AVCOL_RANGE_MPEG;
+    // Each colour sample is the mean of its two-by-two block: centred between the pixels.
+    codec.chroma_sample_location = plan.choice.pixelFormat == AV_PIX_FMT_YUV420P
+                                       ? AVCHROMA_LOC_CENTER
+                                       : AVCHROMA_LOC_UNSPECIFIED;
+  }
+  if (plan.globalHeader) codec.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+}
+
+// Each codec's own quality and speed settings.
+void TuneForFormat(AVCodecContext& codec, const EncoderPlan& plan) {
+  switch (plan.format) {
+    case VideoFormat::Mp4:
+      av_opt_set(codec.priv_data, "preset", "veryfast", 0);
+      av_opt_set(codec.priv_data, "crf", "18", 0);
+      // Without B-frames and the macroblock tree the show encodes 1.4x faster and 1% smaller,
+      // and frames of the random-pixel items, the laser lines and the fractal web look the same.
+      av_opt_set(codec.priv_data, "x264-params", "bframes=0:mbtree=0", 0);
+      codec.level = H264Level(plan.width, plan.height, plan.tickHz);
+      break;
+    case VideoFormat::WebM:
+      // In the realtime mode, 32 looks the same as 24 on the random-pixel items and the laser
+      // lines, at three quarters of the bytes; the slower modes took eight times as long.
+      av_opt_set(codec.priv_data, "crf", "32", 0);
+      av_opt_set(codec.priv_data, "deadline", "realtime", 0);
+      av_opt_set(codec.priv_data, "cpu-used", "8", 0);
+      av_opt_set(codec.priv_data, "lag-in-frames", "0", 0);
+      codec.bit_rate = 0;
+      break;
+    case VideoFormat::Mkv:
+      // FFV1 has no motion, so a keyframe only restarts its adaptive coder: one every eight
+      // frames made the random-pixel items 0.06% larger, and a seek decodes at most seven
+      // frames past one (a whole second of them took 0.7 s).
+      codec.gop_size = kLosslessKeyframeFrames;
+      av_opt_set(codec.priv_data, "slices", "12", 0);
+      av_opt_set(codec.priv_data, "slicecrc", "1", 0);
+      codec.level = 3;
+      break;
+  }
+}
+
+}  // namespace
+
+std::string AvError(int code) {
+  char text[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(code, text, sizeof text);
+  return text;
+}
+
+Error AvFailure(const std::string& what, int code) {
+  return Fail(what + ": " + AvError(code));
+}
+
+void FormatContextFree::operator()(AVFormatContext* context) const {
+  if (context == nullptr) return;
+  if (context->pb != nullptr && !(context->oformat->flags & AVFMT_NOFILE)) {
+    avio_closep(&context->pb);
+  }
+  avformat_free_context(context);
+}
+
+EncoderPlan PlanFor(const VideoSettings& settings) {
+  EncoderPlan plan;
+  plan.format = *VideoFormatFor(settings.path);
+  plan.choice = ChoiceFor(plan.format, settings.chroma);
+  plan.width = settings.width;
+  plan.height = settings.height;
+  plan.tickHz = settings.fps > 0 ? settings.fps : settings.refreshHz;
+  const int segmentSeconds =
+      plan.format == VideoFormat::Mkv ? kLosslessSegmentSeconds : kLossySegmentSeconds;
+  plan.segmentTicks = static_cast<int64_t>(plan.tickHz) * segmentSeconds;
+  return plan;
+}
+
+Result<CodecPtr> OpenEncoder(const EncoderPlan& plan) {
+  const AVCodec* found = avcodec_find_encoder_by_name(plan.choice.codec);
+  if (found == nullptr) {
+    return AvFailure(std::string("no encoder ") + plan.choice.codec, AVERROR(ENOSYS));
+  }
+  CodecPtr codec(avcodec_alloc_context3(found));
+  if (!codec) return AvFailure("cannot make the encoder", AVERROR(ENOMEM));
+  DescribePicture(*codec, plan);
+  TuneForFormat(*codec, plan);
+  const int code = avcodec_open2(codec.get(), found, nullptr);
+  if (code < 0) return AvFailure("cannot start the encoder", code);
+  return codec;
+}
+
+}  // namespace lumo
