@@ -16,22 +16,22 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   const OptionsResult parsed = ParseOptions(args);
   if (!parsed.ok()) {
-    std::cerr << "lumo-capture: " << parsed.error << "\n";
+    std::cerr << "lumo-capture: " << parsed.error() << "\n";
     return kUsageExitCode;
   }
-  if (parsed.options.help) {
+  if (parsed->help) {
     std::cout << HelpText();
     return 0;
   }
-  if (parsed.options.version) {
+  if (parsed->version) {
     std::cout << VersionText();
     return 0;
   }
   // The show clears its text screen at the start and the end; here that would be the user's
   // terminal, which a batch program leaves alone.
   lumo::SetTerminalClearing(false);
-  if (const std::string note = NothingToWriteNote(parsed.options); !note.empty()) {
+  if (const std::string note = NothingToWriteNote(parsed.value()); !note.empty()) {
     std::cerr << "lumo-capture: " << note << "\n";
   }
-  return RunCapture(parsed.options, std::cerr);
+  return RunCapture(parsed.value(), std::cerr);
 }

@@ -122,9 +122,8 @@ void RememberWindow(const SettingsInForce& in, const SdlDisplay& window) {
   if (in.origins.fullscreen != player::Origin::CommandLine) kept.fullscreen = geometry.fullscreen;
   if (window.SpeedChosen()) kept.speed = window.SpeedChosen();
   if (kept == in.file && in.state == player::FileState::Read) return;
-  std::string error;
-  if (!player::SaveSettings(in.path, kept, error)) {
-    std::cerr << "lumo: settings not saved: " << error << "\n";
+  if (Status saved = player::SaveSettings(in.path, kept); !saved) {
+    std::cerr << "lumo: settings not saved: " << saved.error() << "\n";
   }
 }
 
@@ -134,10 +133,10 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   const capture::OptionsResult parsed = capture::ParsePlayerOptions(args);
   if (!parsed.ok()) {
-    std::cerr << "lumo: " << parsed.error << "\n" << capture::PlayerUsage();
+    std::cerr << "lumo: " << parsed.error() << "\n" << capture::PlayerUsage();
     return kUsageExitCode;
   }
-  const capture::CaptureOptions& options = parsed.options;
+  const capture::CaptureOptions& options = parsed.value();
   if (options.help) {
     std::cout << capture::PlayerHelpText();
     return 0;

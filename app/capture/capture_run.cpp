@@ -300,8 +300,10 @@ class CaptureObserver : public EventSink {
               : EncodePng(frame, options_.aspect);
       if (png.empty()) {
         error = "cannot encode " + path;
-      } else if (WriteWholeFile(path, png, &error)) {
+      } else if (Status written = WriteWholeFile(path, png); written) {
         return;
+      } else {
+        error = written.error();
       }
     } catch (const std::bad_alloc&) {
       error = "cannot write " + path + ": " + ErrorReason(ENOMEM);
@@ -423,37 +425,36 @@ void RemoveStaleTemporariesOf(const CaptureOptions& options) {
 }
 
 // Makes the directory if needed and proves it takes files, by opening one and abandoning it.
-bool PreparePictureDirectory(const std::string& dir, std::string& problem) {
+Status PreparePictureDirectory(const std::string& dir) {
   std::error_code error;
   std::filesystem::create_directories(dir, error);
-  if (error) {
-    problem = "cannot write pictures to " + dir + ": " + ErrorReason(error.value());
-    return false;
-  }
+  if (error) return Fail("cannot write pictures to " + dir + ": " + ErrorReason(error.value()));
   const std::string probe = (std::filesystem::path(dir) / "lumo-capture-probe").string();
-  std::optional<OutputFile> file = OutputFile::Open(probe, &problem);
+  Result<OutputFile> file = OutputFile::Open(probe);
   if (!file) {
-    problem = "cannot write pictures to " + dir + problem.substr(problem.rfind(':'));
-    return false;
+    return Fail("cannot write pictures to " + dir + file.error().substr(file.error().rfind(':')));
   }
   file->Abandon();
-  return true;
+  return Status::Ok();
 }
 
 // Opens the GIF, the log and the sheet and starts the video; false with one line in `errors`.
 bool OpenOutputs(const CaptureOptions& options, const MachineProfile& machine, Outputs& outputs,
                  std::ostream& errors) {
-  std::string problem;
   const std::pair<const std::string*, std::optional<OutputFile>*> files[] = {
       {&options.gifPath, &outputs.gif},
       {&options.logPath, &outputs.log},
       {&options.sheetPath, &outputs.sheet}};
   for (const auto& [path, file] : files) {
     if (path->empty()) continue;
-    *file = OutputFile::Open(*path, &problem);
-    if (!*file || (*file)->stream() == nullptr) {
-      if (*file) problem = "cannot write " + *path + ": " + ErrorReason(errno);
-      errors << "lumo-capture: " << problem << "\n";
+    Result<OutputFile> opened = OutputFile::Open(*path);
+    if (!opened) {
+      errors << "lumo-capture: " << opened.error() << "\n";
+      return false;
+    }
+    *file = std::move(opened).value();
+    if ((*file)->stream() == nullptr) {
+      errors << "lumo-capture: cannot write " << *path << ": " << ErrorReason(errno) << "\n";
       return false;
     }
   }
@@ -465,8 +466,9 @@ bool OpenOutputs(const CaptureOptions& options, const MachineProfile& machine, O
     settings.everyRetrace = options.videoEveryRetrace;
     settings.chroma = options.videoChroma;
     outputs.video->SetMonitor(MonitorOf(options));
-    if (!outputs.video->Open(settings, problem)) {
-      errors << "lumo-capture: cannot record " << options.videoPath << ": " << problem << "\n";
+    if (Status opened = outputs.video->Open(settings); !opened) {
+      errors << "lumo-capture: cannot record " << options.videoPath << ": " << opened.error()
+             << "\n";
       return false;
     }
   }
@@ -512,13 +514,14 @@ bool FinishOutputs(const CaptureOptions& options, const MachineProfile& machine,
   const uint64_t endUs = observer.SpanMicros(EmulatedMicros());
   const std::string closed = ClosedOutput();
   bool good = true;
-  std::string problem;
   auto fail = [&](const std::string& sentence) {
     errors << "lumo-capture: " << sentence << "\n";
     good = false;
   };
-  if (outputs.video && !outputs.video->Finish(endUs, problem)) {
-    fail("writing " + options.videoPath + " failed: " + problem);
+  if (outputs.video) {
+    if (Status finished = outputs.video->Finish(endUs); !finished) {
+      fail("writing " + options.videoPath + " failed: " + finished.error());
+    }
   }
   if (gif != nullptr) {
     gif->Finish(endUs);
@@ -528,12 +531,14 @@ bool FinishOutputs(const CaptureOptions& options, const MachineProfile& machine,
         fail("writing " + options.gifPath + " failed" +
              (outputs.gifError != 0 ? ": " + ErrorReason(outputs.gifError) : std::string()));
       }
-    } else if (!outputs.gif->Commit(&problem)) {
-      fail(problem);
+    } else if (Status committed = outputs.gif->Commit(); !committed) {
+      fail(committed.error());
     }
   }
   if (outputs.sheet) {
-    if (!sheet.Write(*outputs.sheet, machine, options.aspect, &problem)) fail(problem);
+    if (Status written = sheet.Write(*outputs.sheet, machine, options.aspect); !written) {
+      fail(written.error());
+    }
   }
   if (const std::string picture = observer.FailedPicture(); !picture.empty()) fail(picture);
   if (outputs.log) {
@@ -542,8 +547,8 @@ bool FinishOutputs(const CaptureOptions& options, const MachineProfile& machine,
     } else if (!log.Good()) {
       outputs.log->Abandon();
       fail("writing " + options.logPath + " failed: " + ErrorReason(log.Error()));
-    } else if (!outputs.log->Commit(&problem)) {
-      fail(problem);
+    } else if (Status committed = outputs.log->Commit(); !committed) {
+      fail(committed.error());
     }
   }
   return good;
@@ -585,10 +590,11 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
     return kUsageExitCode;
   }
   RemoveStaleTemporariesOf(options);
-  std::string problem;
-  if (!options.outDir.empty() && !PreparePictureDirectory(options.outDir, problem)) {
-    errors << "lumo-capture: " << problem << "\n";
-    return kUsageExitCode;
+  if (!options.outDir.empty()) {
+    if (Status prepared = PreparePictureDirectory(options.outDir); !prepared) {
+      errors << "lumo-capture: " << prepared.error() << "\n";
+      return kUsageExitCode;
+    }
   }
   if (options.list) {
     std::fputs(StepList().c_str(), stdout);

@@ -17,6 +17,7 @@
 #include "host/video_format.h"
 #include "pc/clock.h"
 #include "pc/machine.h"
+#include "pc/result.h"
 
 namespace lumo::capture {
 
@@ -69,11 +70,8 @@ struct CaptureOptions {
   bool monitorGiven = false;  // --monitor was on the command line
 };
 
-struct OptionsResult {
-  CaptureOptions options;
-  std::string error;  // empty on success
-  bool ok() const { return error.empty(); }
-};
+// The options, or the sentence that says which one is wrong.
+using OptionsResult = Result<CaptureOptions>;
 
 // Parses the arguments after the program name. Accepts "--name value" and "--name=value".
 OptionsResult ParseOptions(const std::vector<std::string>& args);

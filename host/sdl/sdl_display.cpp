@@ -133,12 +133,10 @@ struct SdlDisplay::Impl {
   void TakeScreenshot() {
     const FrameView& lastFrame = presenter.LastFrame();
     if (lastFrame.pixels == nullptr) return;
-    std::string path;
-    std::string problem;
-    if (screenshots.Take(lastFrame, path, problem)) {
-      Notify(path);
+    if (const Result<std::string> saved = screenshots.Take(lastFrame); saved) {
+      Notify(*saved);
     } else {
-      Notify("screenshot failed: " + problem);
+      Notify("screenshot failed: " + saved.error());
     }
   }
 

@@ -8,16 +8,17 @@
 #include <string>
 
 #include "host/video/video_recorder.h"
+#include "pc/result.h"
 
 namespace lumo {
 
 class VideoEngine {
  public:
   virtual ~VideoEngine() = default;
-  virtual bool Open(const VideoSettings& settings, std::string& error) = 0;
+  virtual Status Open(const VideoSettings& settings) = 0;
   virtual void StartChapter(const std::string& title) = 0;
   virtual void OnRetrace(const FrameView& frame, uint64_t emulatedUs) = 0;
-  virtual bool Finish(uint64_t emulatedUs, std::string& error) = 0;
+  virtual Status Finish(uint64_t emulatedUs) = 0;
   virtual uint64_t FramesQueued() const = 0;
 };
 

@@ -15,24 +15,24 @@ namespace {
 
 TEST(ParsePlayerOptions, NoArgumentsIsTheShowAsItAlwaysWas) {
   const OptionsResult result = ParsePlayerOptions({});
-  ASSERT_TRUE(result.ok()) << result.error;
-  EXPECT_EQ(result.options.machine, "vga");
-  EXPECT_FALSE(result.options.seedGiven);
-  EXPECT_FALSE(result.options.speed.has_value());
-  EXPECT_FALSE(result.options.from.has_value());
-  EXPECT_FALSE(result.options.fullscreen);
+  ASSERT_TRUE(result.ok()) << result.error();
+  EXPECT_EQ(result->machine, "vga");
+  EXPECT_FALSE(result->seedGiven);
+  EXPECT_FALSE(result->speed.has_value());
+  EXPECT_FALSE(result->from.has_value());
+  EXPECT_FALSE(result->fullscreen);
 }
 
 TEST(ParsePlayerOptions, TheSharedOptionsInBothSpellings) {
   const OptionsResult result = ParsePlayerOptions(
       {"--machine", "pc8088", "--speed=486", "--seed", "4242", "--from=saturn", "--fullscreen"});
-  ASSERT_TRUE(result.ok()) << result.error;
-  EXPECT_EQ(result.options.machine, "pc8088");
-  EXPECT_EQ(result.options.speed, SpeedClass::Pc486);
-  EXPECT_TRUE(result.options.seedGiven);
-  EXPECT_EQ(result.options.seed, 4242u);
-  ASSERT_TRUE(result.options.from.has_value());
-  EXPECT_TRUE(result.options.fullscreen);
+  ASSERT_TRUE(result.ok()) << result.error();
+  EXPECT_EQ(result->machine, "pc8088");
+  EXPECT_EQ(result->speed, SpeedClass::Pc486);
+  EXPECT_TRUE(result->seedGiven);
+  EXPECT_EQ(result->seed, 4242u);
+  ASSERT_TRUE(result->from.has_value());
+  EXPECT_TRUE(result->fullscreen);
 }
 
 TEST(ParsePlayerOptions, CaptureOptionsAndBadValuesAreRefused) {
@@ -55,7 +55,7 @@ TEST(ParsePlayerOptions, CaptureOptionsAndBadValuesAreRefused) {
     SCOPED_TRACE(c.args[0]);
     const OptionsResult result = ParsePlayerOptions(c.args);
     ASSERT_FALSE(result.ok());
-    EXPECT_NE(result.error.find(c.mention), std::string::npos) << result.error;
+    EXPECT_NE(result.error().find(c.mention), std::string::npos) << result.error();
   }
   // And lumo-capture does not take the window's option.
   EXPECT_FALSE(ParseOptions({"--fullscreen"}).ok());
@@ -123,13 +123,13 @@ TEST(LumoProgram, ListPrintsTheSameStepsAsLumoCapture) {
 TEST(ParsePlayerOptions, ThePlayersOwnOptions) {
   const OptionsResult result =
       ParsePlayerOptions({"--capture-dir", "shots", "--no-config", "--print-config", "--list"});
-  ASSERT_TRUE(result.ok()) << result.error;
-  EXPECT_EQ(result.options.captureDir, "shots");
-  EXPECT_TRUE(result.options.noConfig);
-  EXPECT_TRUE(result.options.printConfig);
-  EXPECT_TRUE(result.options.list);
-  EXPECT_FALSE(result.options.machineGiven);
-  EXPECT_TRUE(ParsePlayerOptions({"--machine=vga"}).options.machineGiven);
+  ASSERT_TRUE(result.ok()) << result.error();
+  EXPECT_EQ(result->captureDir, "shots");
+  EXPECT_TRUE(result->noConfig);
+  EXPECT_TRUE(result->printConfig);
+  EXPECT_TRUE(result->list);
+  EXPECT_FALSE(result->machineGiven);
+  EXPECT_TRUE(ParsePlayerOptions({"--machine=vga"}).value().machineGiven);
   EXPECT_FALSE(ParsePlayerOptions({"--capture-dir="}).ok());
   EXPECT_FALSE(ParseOptions({"--capture-dir", "shots"}).ok());
   EXPECT_FALSE(ParseOptions({"--print-config"}).ok());
