@@ -22,7 +22,7 @@ bool VideoRecorder::Open(const VideoSettings& settings, std::string& error) {
   if (factory == nullptr) return false;
   std::unique_ptr<VideoEngine> engine(factory());
   if (!engine) {
-    error = "out of memory";
+    error = "the video module made no encoder";
     return false;
   }
   VideoSettings withMonitor = settings;
