@@ -16,11 +16,10 @@ Status VideoRecorder::Open(const VideoSettings& settings) {
   if (!VideoFormatFor(settings.path)) {
     return Fail(settings.path + ": the name must end in .mp4, .webm or .mkv");
   }
-  std::string error;
-  const VideoEngineFactory factory = LoadVideoModule(error);
-  if (factory == nullptr) return Fail(error);
-  std::unique_ptr<VideoEngine> engine(factory());
-  if (!engine) return Fail("out of memory");
+  const Result<VideoEngineFactory> factory = LoadVideoModule();
+  if (!factory) return Fail(factory.error());
+  std::unique_ptr<VideoEngine> engine((*factory)());
+  if (!engine) return Fail("the video module made no encoder");
   VideoSettings withMonitor = settings;
   withMonitor.monitor = monitor_;
   if (Status opened = engine->Open(withMonitor); !opened) return opened;
