@@ -27,6 +27,7 @@
 #include "app/capture/gif_recorder.h"
 #include "app/capture/progress.h"
 #include "app/capture/span.h"
+#include "app/capture/text_output.h"
 #include "app/capture/work_queue.h"
 #include "framework/run_session.h"
 #include "host/headless_display.h"
@@ -597,7 +598,10 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
     }
   }
   if (options.list) {
-    std::fputs(StepList().c_str(), stdout);
+    if (Status printed = WriteStandardOutput(StepList()); !printed) {
+      errors << "lumo-capture: " << printed.error() << "\n";
+      return kUsageExitCode;
+    }
     return 0;
   }
   Outputs outputs;
