@@ -21,7 +21,7 @@ if [ -z "$root" ]; then
 fi
 cleanup() {
   umount "$root/proc" 2> /dev/null || true
-  [ -n "$made" ] && rm -rf "$made" "$made.log"
+  if [ -n "$made" ]; then rm -rf "$made" "$made.log"; fi
 }
 trap cleanup EXIT
 mount -t proc proc "$root/proc"
