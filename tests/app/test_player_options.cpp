@@ -133,6 +133,16 @@ TEST(LumoProgram, BothProgramsAnswerAsGnuProgramsDo) {
   }
 }
 
+// Without a display lumo alone speaks: its refusal, and no complaint from SDL's drivers first.
+TEST(LumoProgram, NoDisplayIsDecidedBeforeSdlSpeaks) {
+  const ProgramRun run = RunLumo(
+      "", "env -u SDL_VIDEODRIVER -u XDG_RUNTIME_DIR " LUMO_BIN_DIR "/lumo", "2>&1 >/dev/null");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.out,
+            "lumo: no display could be opened; lumo-capture renders the show to PNG or GIF "
+            "without one\n");
+}
+
 TEST(LumoProgram, ListPrintsTheSameStepsAsLumoCapture) {
   const ProgramRun player = RunLumo("--list");
   EXPECT_EQ(player.exitCode, 0);
