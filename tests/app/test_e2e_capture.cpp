@@ -619,13 +619,17 @@ struct RefusalCase {
 
 class RefusalProfile : public ::testing::TestWithParam<RefusalCase> {};
 
+// With a video asked for too: the refusal comes before any picture, and its code is the answer.
 TEST_P(RefusalProfile, PrintsTheRefusalAndExitsOne) {
   const fs::path dir = MakeTempDir("refusal");
   const ProcessResult run =
-      RunProcess(Capture(), {"--machine", GetParam().machine, "--log", (dir / "log").string()});
+      RunProcess(Capture(), {"--machine", GetParam().machine, "--log", (dir / "log").string(),
+                             "--video", (dir / "refused.mp4").string()});
   const std::vector<LogEvent> log = ReadLog(dir / "log");
+  EXPECT_FALSE(fs::exists(dir / "refused.mp4"));
   fs::remove_all(dir);
   EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_NE(run.err.find("no video written"), std::string::npos) << run.err;
   EXPECT_EQ(run.OutLines(),
             (std::vector<std::string>{"", " Sorry Lumo Requires at least EGA 128k Or VGA To Run",
                                       GetParam().modeLine}));
@@ -735,6 +739,33 @@ TEST(Capture, BadOptionsAndUnwritableOutputsAreRefusedBeforeTheShow) {
     EXPECT_NE(run.err.find(c.mentions), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "") << "the show must not have started";
   }
+}
+
+// An output that cannot be written is named once, and the sentence says what stands in its way.
+TEST(Capture, AnUnwritableOutputIsNamedOnceWithWhatItIs) {
+  const fs::path dir = MakeTempDir("unwritable");
+  fs::create_symlink("nowhere", dir / "dangling");
+  std::ofstream(dir / "plain") << "a file";
+  const std::string d = dir.string() + "/";
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"--video", d + "gone/s.mp4"},
+       "cannot write " + d + "gone/s.mp4: no such file or directory"},
+      {{"--out", d + "dangling"},
+       "cannot write pictures to " + d +
+           "dangling: it is a symbolic link to nowhere, which does not exist (make that "
+           "directory, or remove the link)"},
+      {{"--out", d + "plain"},
+       "cannot write pictures to " + d +
+           "plain: it is a file, not a "
+           "directory"},
+  };
+  for (const auto& [args, sentence] : cases) {
+    SCOPED_TRACE(args[0] + " " + args[1]);
+    const ProcessResult run = RunProcess(Capture(), args);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err, "lumo-capture: " + sentence + "\n");
+  }
+  fs::remove_all(dir);
 }
 
 TEST(Capture, HelpAndVersion) {
