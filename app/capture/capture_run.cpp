@@ -199,6 +199,8 @@ class CaptureObserver : public EventSink {
     const ShowStep& step = ShowSteps()[static_cast<size_t>(event.code - 1)];
     numbered_ = step.numberedStages && step.name == event.text;
     keysRead_ = 0;
+    // A picture shows its own item's caption or none, never the one the item before wrote.
+    caption_.clear();
   }
 
   // Stages of an item that waits for several keys are numbered from 1; any other item's further

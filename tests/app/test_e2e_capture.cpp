@@ -487,6 +487,28 @@ TEST_F(WholeShow, ContactSheetHoldsEveryPictureWithItsLabel) {
       EXPECT_EQ(white, 0) << "label " << i + 1;
     }
   }
+  // A cell shows its own item's caption or none: the opening picture writes none, so its caption
+  // line stays dark, where the opening sequence's before it is lit (the caption's grey, 14 rows
+  // under the title).
+  const std::vector<fs::path> files = SortedFiles(shared_->dir / "pictures", ".png");
+  const auto captionPixels = [&](const std::string& name) {
+    const auto found = std::find_if(files.begin(), files.end(), [&](const fs::path& file) {
+      return file.filename().string() == name;
+    });
+    EXPECT_NE(found, files.end()) << name;
+    const size_t i = static_cast<size_t>(found - files.begin());
+    const int left = kMargin + static_cast<int>(i % kColumns) * (kThumbWidth + kMargin);
+    const int top = kMargin + static_cast<int>(i / kColumns) * kCellHeight + kThumbHeight + 4 + 14;
+    int grey = 0;
+    for (int y = top; y < top + 12 && y < height; ++y) {
+      for (int x = left; x < left + kThumbWidth; ++x) {
+        grey += sheet[static_cast<size_t>(y) * width + x] == Rgb{0xA8, 0xA8, 0xA8};
+      }
+    }
+    return grey;
+  };
+  EXPECT_GT(captionPixels("0002-opening-sequence-2.png"), 40);
+  EXPECT_EQ(captionPixels("0003-opening-picture.png"), 0);
 }
 
 // Esc pressed while a title card waits for its key: the run ends there with exit code 0.
