@@ -20,6 +20,7 @@
 #include <new>
 #include <optional>
 #include <ostream>
+#include <utility>
 #include <vector>
 
 #include "app/capture/contact_sheet.h"
@@ -128,8 +129,15 @@ class CaptureObserver : public EventSink {
       case EventKind::KeyNoticed:
         Notice();
         break;
+      case EventKind::KeyForEscOnly:
+        readForEscOnly_ = true;
+        break;
       case EventKind::KeyRead:
-        TakeKeyPicture();
+        if (std::exchange(readForEscOnly_, false) && event.key != kEscKey) {
+          ThrowAwayKey();
+        } else {
+          TakeKeyPicture();
+        }
         break;
       default:
         break;
@@ -255,6 +263,15 @@ class CaptureObserver : public EventSink {
     WritePicture(noticed_.frame, noticed_.label, noticed_.caption);
   }
 
+  // A key the show read only to see that it was not Esc, and threw away: the viewer's key changed
+  // nothing on the screen, so it makes no picture. It keeps its number, so the numbers of the
+  // pictures still pair with the log's key-read lines, and the item's stage stays where it was.
+  void ThrowAwayKey() {
+    ++pictures_;
+    unread_ = 0;
+    haveNoticed_ = false;
+  }
+
   void TakeKeyPicture() {
     ++pictures_;
     unread_ = 0;
@@ -324,6 +341,7 @@ class CaptureObserver : public EventSink {
   VideoRecorder* video_ = nullptr;
   SpanTracker span_;
   std::string caption_;
+  bool readForEscOnly_ = false;  // the next key read is thrown away unless it is Esc
   uint64_t spanStartUs_ = 0;
   int step_ = 0;
   std::string item_ = "start";
