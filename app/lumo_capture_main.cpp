@@ -7,6 +7,7 @@
 
 #include "app/capture/capture_run.h"
 #include "app/capture/options.h"
+#include "app/capture/text_output.h"
 #include "host/stop_signals.h"
 #include "pc/console.h"
 
@@ -19,12 +20,12 @@ int main(int argc, char** argv) {
     std::cerr << "lumo-capture: " << parsed.error() << "\n";
     return kUsageExitCode;
   }
-  if (parsed->help) {
-    std::cout << HelpText();
-    return 0;
-  }
-  if (parsed->version) {
-    std::cout << VersionText();
+  if (parsed->help || parsed->version) {
+    if (lumo::Status printed = WriteStandardOutput(parsed->help ? HelpText() : VersionText());
+        !printed) {
+      std::cerr << "lumo-capture: " << printed.error() << "\n";
+      return kUsageExitCode;
+    }
     return 0;
   }
   // The show clears its text screen at the start and the end; here that would be the user's

@@ -17,6 +17,7 @@
 
 #include "app/capture/options.h"
 #include "app/capture/span.h"
+#include "app/capture/text_output.h"
 #include "app/player/capture_folders.h"
 #include "app/player/player_session.h"
 #include "app/player/settings.h"
@@ -127,32 +128,32 @@ void RememberWindow(const SettingsInForce& in, const SdlDisplay& window) {
   }
 }
 
+// Prints one of the texts that end the program at once; a text that cannot be written is an
+// output that failed, as in lumo-capture.
+int PrintText(const std::string& text) {
+  if (Status printed = capture::WriteStandardOutput(text); !printed) {
+    std::cerr << "lumo: " << printed.error() << "\n";
+    return kUsageExitCode;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   const capture::OptionsResult parsed = capture::ParsePlayerOptions(args);
   if (!parsed.ok()) {
-    std::cerr << "lumo: " << parsed.error() << "\n" << capture::PlayerUsage();
+    std::cerr << "lumo: " << parsed.error() << "\n";
     return kUsageExitCode;
   }
   const capture::CaptureOptions& options = parsed.value();
-  if (options.help) {
-    std::cout << capture::PlayerHelpText();
-    return 0;
-  }
-  if (options.version) {
-    std::cout << capture::VersionText("lumo");
-    return 0;
-  }
-  if (options.list) {
-    std::cout << capture::StepList();
-    return 0;
-  }
+  if (options.help) return PrintText(capture::PlayerHelpText());
+  if (options.version) return PrintText(capture::VersionText("lumo"));
+  if (options.list) return PrintText(capture::StepList());
   const SettingsInForce in = ResolveSettings(options);
   if (options.printConfig) {
-    std::cout << player::DescribeSettings(in.used, in.origins, in.path, in.state);
-    return 0;
+    return PrintText(player::DescribeSettings(in.used, in.origins, in.path, in.state));
   }
 
   SdlDisplay window;

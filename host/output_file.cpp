@@ -1,12 +1,14 @@
 // Every file Lumo writes goes through here, so the rules about what a target is and when a file
-// may appear under its final name live in one place. The temporary file carries the owner's pid
-// in its name, so a later run can tell the leftovers of a killed run from a live run's work; the
-// rename is the moment the file appears, and it happens only after the data is on disk.
+// may appear under its final name live in one place. A temporary file is locked (flock) by its
+// writer for as long as it has its temporary name, so a later run can tell the leftovers of a
+// killed run from a live run's work, in any PID namespace; the rename is the moment the file
+// appears, and it happens only after the data is on disk.
 #include "host/output_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -74,6 +76,51 @@ std::string UniqueSuffix() {
     value /= 36;
   }
   return suffix;
+}
+
+// Creates PATH exclusively and holds an flock on it for as long as the descriptor is open: the
+// lock, not the pid in the name, is what tells a cleaner that the file is a live run's, since a run
+// in another PID namespace (a container sharing the folder, another host over NFS) may carry a pid
+// this one does not see. The file is made nameless (O_TMPFILE) and locked before it is linked
+// under PATH, so no cleaner ever finds it unlocked; where the file system cannot make nameless
+// files, or /proc is missing, it is locked straight after it is made.
+int CreateLocked(const std::string& path) {
+  int fd = open(DirectoryOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd >= 0) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (flock(fd, LOCK_EX) == 0 &&
+        linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      return fd;
+    }
+    const int failure = errno;
+    close(fd);
+    errno = failure;
+    if (failure == EEXIST) return -1;
+  }
+  fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+  // A file system without locks leaves the file unlocked; the cleaner then falls back on the pid.
+  if (fd >= 0) flock(fd, LOCK_EX | LOCK_NB);
+  return fd;
+}
+
+// Removes the temporary NAME in DIRFD when it belongs to no live run: nobody holds its lock. Where
+// the file system keeps no locks, a pid that is surely gone decides (EPERM: it lives as another
+// user).
+void RemoveIfAbandoned(int dirFd, const std::string& name, long pid) {
+  const int fd = openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat status {};
+  bool abandoned = false;
+  if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      abandoned = true;
+    } else if (errno != EWOULDBLOCK) {
+      abandoned = kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+    }
+  }
+  // Removed while the lock is still held, so a run cannot take the name up in between.
+  if (abandoned) unlinkat(dirFd, name.c_str(), 0);
+  close(fd);
 }
 
 }  // namespace
@@ -153,7 +200,7 @@ Status OutputFile::OpenSpecial() {
 Status OutputFile::OpenTemporary(std::optional<mode_t> replacedMode) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     writePath_ = TemporaryNameFor(target_, getpid(), UniqueSuffix());
-    fd_ = open(writePath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    fd_ = CreateLocked(writePath_);
     if (fd_ >= 0 || errno != EEXIST) break;
   }
   if (fd_ < 0) return Fail(Sentence(path_, errno));
@@ -226,13 +273,14 @@ Status OutputFile::Commit() {
     return Status::Ok();
   }
   if (failure == 0 && fsync(fd_) != 0) failure = errno;
+  // Renamed while still open, so the file's lock holds for as long as it has its temporary name.
+  if (failure == 0 && std::rename(writePath_.c_str(), target_.c_str()) != 0) failure = errno;
+  if (failure != 0) unlink(writePath_.c_str());
   const int closed = stream_ != nullptr ? std::fclose(stream_) : close(fd_);
   if (closed != 0 && failure == 0) failure = errno;
   stream_ = nullptr;
   fd_ = -1;
-  if (failure == 0 && std::rename(writePath_.c_str(), target_.c_str()) != 0) failure = errno;
   if (failure != 0) {
-    unlink(writePath_.c_str());
     temporary_ = false;
     errno = failure;
     return Fail("writing " + path_ + " failed: " + ErrorReason(failure));
@@ -248,9 +296,10 @@ Status OutputFile::Commit() {
 }
 
 void OutputFile::Abandon() {
-  CloseDescriptor();
+  // Unlinked before it is closed, while its lock still holds.
   if (temporary_) unlink(writePath_.c_str());
   temporary_ = false;
+  CloseDescriptor();
 }
 
 Status OutputFile::WriteAll(std::span<const uint8_t> bytes) {
@@ -372,9 +421,7 @@ void RemoveStaleTemporaries(const std::string& dir) {
     if (!digits) continue;
     const long pid = std::atol(name.c_str() + pidStart);
     if (pid <= 0 || pid == getpid()) continue;
-    // Only a process that is surely gone gives its files up; EPERM means it lives as another user.
-    if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
-    unlinkat(dirFd, name.c_str(), 0);
+    RemoveIfAbandoned(dirFd, name, pid);
   }
   closedir(listing);
 }

@@ -86,7 +86,9 @@ Result<std::string> ClaimNumberedName(const std::string& dir, const std::string&
                                       const std::string& extension);
 
 // Removes the temporary files this module left in DIR from runs that were killed: names of the
-// temporary pattern whose owner process is gone. A live run's temporaries are left alone.
+// temporary pattern that no process holds locked (a writer locks its temporary while it writes;
+// on a file system without locks, the pid in the name must be gone). A live run's temporaries are
+// left alone, whichever PID namespace or host it runs in.
 void RemoveStaleTemporaries(const std::string& dir);
 
 // An output as the command line names it, for the collision check.

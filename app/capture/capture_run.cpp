@@ -20,6 +20,7 @@
 #include <new>
 #include <optional>
 #include <ostream>
+#include <utility>
 #include <vector>
 
 #include "app/capture/contact_sheet.h"
@@ -27,6 +28,7 @@
 #include "app/capture/gif_recorder.h"
 #include "app/capture/progress.h"
 #include "app/capture/span.h"
+#include "app/capture/text_output.h"
 #include "app/capture/work_queue.h"
 #include "framework/run_session.h"
 #include "host/headless_display.h"
@@ -127,8 +129,15 @@ class CaptureObserver : public EventSink {
       case EventKind::KeyNoticed:
         Notice();
         break;
+      case EventKind::KeyForEscOnly:
+        readForEscOnly_ = true;
+        break;
       case EventKind::KeyRead:
-        TakeKeyPicture();
+        if (std::exchange(readForEscOnly_, false) && event.key != kEscKey) {
+          ThrowAwayKey();
+        } else {
+          TakeKeyPicture();
+        }
         break;
       default:
         break;
@@ -198,6 +207,8 @@ class CaptureObserver : public EventSink {
     const ShowStep& step = ShowSteps()[static_cast<size_t>(event.code - 1)];
     numbered_ = step.numberedStages && step.name == event.text;
     keysRead_ = 0;
+    // A picture shows its own item's caption or none, never the one the item before wrote.
+    caption_.clear();
   }
 
   // Stages of an item that waits for several keys are numbered from 1; any other item's further
@@ -250,6 +261,15 @@ class CaptureObserver : public EventSink {
     haveNoticed_ = false;
     ++unread_;
     WritePicture(noticed_.frame, noticed_.label, noticed_.caption);
+  }
+
+  // A key the show read only to see that it was not Esc, and threw away: the viewer's key changed
+  // nothing on the screen, so it makes no picture. It keeps its number, so the numbers of the
+  // pictures still pair with the log's key-read lines, and the item's stage stays where it was.
+  void ThrowAwayKey() {
+    ++pictures_;
+    unread_ = 0;
+    haveNoticed_ = false;
   }
 
   void TakeKeyPicture() {
@@ -321,6 +341,7 @@ class CaptureObserver : public EventSink {
   VideoRecorder* video_ = nullptr;
   SpanTracker span_;
   std::string caption_;
+  bool readForEscOnly_ = false;  // the next key read is thrown away unless it is Esc
   uint64_t spanStartUs_ = 0;
   int step_ = 0;
   std::string item_ = "start";
@@ -425,10 +446,28 @@ void RemoveStaleTemporariesOf(const CaptureOptions& options) {
 }
 
 // Makes the directory if needed and proves it takes files, by opening one and abandoning it.
+// What DIR is, when something other than a directory has its name; empty when nothing has.
+std::string WhatStandsInTheWay(const std::string& dir) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::file_status status = fs::symlink_status(dir, error);
+  if (error || !fs::exists(status)) return {};
+  if (fs::is_symlink(status) && !fs::exists(fs::status(dir, error))) {
+    return "it is a symbolic link to " + fs::read_symlink(dir, error).string() +
+           ", which does not exist (make that directory, or remove the link)";
+  }
+  if (!fs::is_directory(fs::status(dir, error))) return "it is a file, not a directory";
+  return {};
+}
+
 Status PreparePictureDirectory(const std::string& dir) {
   std::error_code error;
   std::filesystem::create_directories(dir, error);
-  if (error) return Fail("cannot write pictures to " + dir + ": " + ErrorReason(error.value()));
+  if (error) {
+    const std::string what = WhatStandsInTheWay(dir);
+    return Fail("cannot write pictures to " + dir + ": " +
+                (what.empty() ? ErrorReason(error.value()) : what));
+  }
   const std::string probe = (std::filesystem::path(dir) / "lumo-capture-probe").string();
   Result<OutputFile> file = OutputFile::Open(probe);
   if (!file) {
@@ -436,6 +475,14 @@ Status PreparePictureDirectory(const std::string& dir) {
   }
   file->Abandon();
   return Status::Ok();
+}
+
+// A failure of the video at PATH as one sentence that names the file once: the output file's own
+// failures name it already, the encoder's and the container's do not and get LEAD before them.
+std::string VideoFailure(const std::string& path, const std::string& lead,
+                         const std::string& reason) {
+  if (reason.find(path) != std::string::npos) return reason;
+  return lead + ": " + reason;
 }
 
 // Opens the GIF, the log and the sheet and starts the video; false with one line in `errors`.
@@ -467,7 +514,9 @@ bool OpenOutputs(const CaptureOptions& options, const MachineProfile& machine, O
     settings.chroma = options.videoChroma;
     outputs.video->SetMonitor(MonitorOf(options));
     if (Status opened = outputs.video->Open(settings); !opened) {
-      errors << "lumo-capture: cannot record " << options.videoPath << ": " << opened.error()
+      errors << "lumo-capture: "
+             << VideoFailure(options.videoPath, "cannot record " + options.videoPath,
+                             opened.error())
              << "\n";
       return false;
     }
@@ -510,7 +559,8 @@ int PlayShow(const CaptureOptions& options, const MachineProfile& machine,
 // committed under its name when whole. False when any failed; each failure is a line in `errors`.
 bool FinishOutputs(const CaptureOptions& options, const MachineProfile& machine,
                    const CaptureObserver& observer, Outputs& outputs, GifRecorder* gif,
-                   EventLog& log, const ContactSheet& sheet, std::ostream& errors) {
+                   EventLog& log, const ContactSheet& sheet, int showExitCode,
+                   std::ostream& errors) {
   const uint64_t endUs = observer.SpanMicros(EmulatedMicros());
   const std::string closed = ClosedOutput();
   bool good = true;
@@ -519,8 +569,16 @@ bool FinishOutputs(const CaptureOptions& options, const MachineProfile& machine,
     good = false;
   };
   if (outputs.video) {
-    if (Status finished = outputs.video->Finish(endUs); !finished) {
-      fail("writing " + options.videoPath + " failed: " + finished.error());
+    const bool shownNothing = outputs.video->FramesQueued() == 0;
+    if (Status finished = outputs.video->Finish(endUs);
+        !finished && shownNothing && showExitCode != 0) {
+      // The show refused to start (no adapter it could use) before any picture: the refusal is
+      // the run's answer and its exit code, and the video it never reached is not a second fault.
+      errors << "lumo-capture: no video written to " << options.videoPath
+             << ": the show ended before it showed a picture\n";
+    } else if (!finished) {
+      fail(VideoFailure(options.videoPath, "writing " + options.videoPath + " failed",
+                        finished.error()));
     }
   }
   if (gif != nullptr) {
@@ -597,7 +655,10 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
     }
   }
   if (options.list) {
-    std::fputs(StepList().c_str(), stdout);
+    if (Status printed = WriteStandardOutput(StepList()); !printed) {
+      errors << "lumo-capture: " << printed.error() << "\n";
+      return kUsageExitCode;
+    }
     return 0;
   }
   Outputs outputs;
@@ -623,7 +684,7 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
 
   const int exitCode = PlayShow(options, *machine, observer, gif.get(), outputs.video.get());
   const bool outputsGood =
-      FinishOutputs(options, *machine, observer, outputs, gif.get(), log, sheet, errors);
+      FinishOutputs(options, *machine, observer, outputs, gif.get(), log, sheet, exitCode, errors);
   if (StopRequested()) return StoppedFromOutside(errors);
   return outputsGood ? exitCode : kUsageExitCode;
 }

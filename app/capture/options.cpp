@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 #include "app/capture/gif_recorder.h"
 #include "app/capture/key_script.h"
@@ -190,7 +191,27 @@ class OptionParser {
 
   bool Knows(const std::string& name) const {
     const OptionSpec* option = FindOption(name);
-    return option != nullptr && (option->programs & (player_ ? kPlayer : kCapture)) != 0;
+    return option != nullptr && ForThisProgram(*option);
+  }
+
+  // The option NAME stands for: itself, or, as in GNU programs, the one long option of this
+  // program that it begins (--mach for --machine). A beginning that fits several names them.
+  Result<std::string> Resolve(const std::string& name) const {
+    if (Knows(name)) return name;
+    std::vector<std::string> candidates;
+    for (const OptionSpec& option : kOptions) {
+      if (name.size() > 2 && name.rfind("--", 0) == 0 && ForThisProgram(option) &&
+          std::string_view(option.name).starts_with(name)) {
+        candidates.emplace_back(option.name);
+      }
+    }
+    if (candidates.empty()) return Fail("unknown option " + name + " (see --help)");
+    if (candidates.size() == 1) return candidates.front();
+    std::string names = candidates.front();
+    for (size_t i = 1; i < candidates.size(); ++i) {
+      names += (i + 1 == candidates.size() ? " or " : ", ") + candidates[i];
+    }
+    return Fail("option " + name + " is ambiguous: it could be " + names + " (see --help)");
   }
 
   // Short forms are applied under their long name.
@@ -419,6 +440,10 @@ class OptionParser {
     return {};
   }
 
+  bool ForThisProgram(const OptionSpec& option) const {
+    return (option.programs & (player_ ? kPlayer : kCapture)) != 0;
+  }
+
   CaptureOptions& options_;
   bool player_;
 };
@@ -446,7 +471,9 @@ OptionsResult Parse(const std::vector<std::string>& args, bool player) {
       name = name.substr(0, equals);
     }
     if (name.rfind("-", 0) != 0) return Fail("unexpected argument \"" + name + "\" (see --help)");
-    if (!parser.Knows(name)) return Fail("unknown option " + name + " (see --help)");
+    Result<std::string> known = parser.Resolve(name);
+    if (!known) return Fail(known.error());
+    name = std::move(known).value();
     if (!OptionParser::TakesValue(name) && inlineValue) {
       return Fail(name + " takes no value (see --help)");
     }
@@ -535,6 +562,23 @@ std::span<const OptionSpec> Options() {
   return kOptions;
 }
 
+std::vector<std::string> OptionValues(const OptionSpec& option) {
+  const std::string name = option.name;
+  std::string list;
+  if (name == "--machine") list = MachineNames();
+  if (name == "--speed") list = SpeedNames();
+  if (name == "--monitor") list = kMonitorNames;
+  if (name == "--chroma") list = "420, 444";
+  if (name == "--video-fps") list = "60, 50, 30";
+  std::vector<std::string> values;
+  for (size_t at = 0; at < list.size();) {
+    const size_t end = std::min(list.find(", ", at), list.size());
+    values.push_back(list.substr(at, end - at));
+    at = end + 2;
+  }
+  return values;
+}
+
 std::string OptionHelp(const OptionSpec& option) {
   std::string help = option.help;
   ReplaceAll(help, "{machines}", MachineNames());
@@ -588,25 +632,6 @@ std::string HelpText() {
   return text;
 }
 
-std::string PlayerUsage() {
-  const std::string start = "Usage: lumo";
-  std::string usage = start;
-  size_t column = start.size();
-  for (const OptionSpec& option : kOptions) {
-    if ((option.programs & kPlayer) == 0) continue;
-    std::string item = std::string(" [") + option.name;
-    if (option.argument != nullptr) item += std::string(" ") + option.argument;
-    item += "]";
-    if (column + item.size() > kHelpWidth) {
-      usage.append("\n").append(start.size(), ' ');
-      column = start.size();
-    }
-    usage += item;
-    column += item.size();
-  }
-  return usage + "\n";
-}
-
 std::string PlayerHelpText() {
   return "Usage: lumo [OPTIONS]\n"
          "Plays the show in a window, on an emulated PC of the late 1980s. Any key moves the\n"
@@ -621,7 +646,7 @@ std::string PlayerHelpText() {
          MachineList() +
          "\n"
          "Exit code: 0 after the closing screen or Esc, 1 after a start-up refusal, 2 for a bad\n"
-         "option.\n";
+         "option or a text that cannot be written to standard output.\n";
 }
 
 std::string VersionText(const std::string& program) {

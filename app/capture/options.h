@@ -96,6 +96,9 @@ struct OptionSpec {
 std::span<const OptionSpec> Options();
 // The help line of OPTION with the lists and limits of this build filled in.
 std::string OptionHelp(const OptionSpec& option);
+// The words the value of OPTION is one of (--monitor's sharp, crt and crt-mask), for the bash
+// completion; empty when the value is free (a number, a path, an item).
+std::vector<std::string> OptionValues(const OptionSpec& option);
 std::string MachineNames();  // "vga, ega256, ..."
 std::string SpeedNames();    // "8088, 286, 386, 486"
 
@@ -108,7 +111,6 @@ MonitorChoice MonitorOf(const CaptureOptions& options);
 
 std::string HelpText();
 std::string PlayerHelpText();
-std::string PlayerUsage();  // the one-line form, shown after a bad option
 std::string VersionText(const std::string& program = "lumo-capture");
 
 }  // namespace lumo::capture

@@ -66,11 +66,13 @@ struct ProgramRun {
   std::string out;
 };
 
-ProgramRun RunLumo(const std::string& arguments) {
+// Runs PROGRAM (lumo unless given) with ARGUMENTS and reads what REDIRECTION sends down the pipe
+// (its standard error and output together unless given).
+ProgramRun RunLumo(const std::string& arguments, const std::string& program = LUMO_BIN_DIR "/lumo",
+                   const std::string& redirection = "2>&1") {
   // No display: nothing here may open a window.
-  const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 " LUMO_BIN_DIR
-                              "/lumo " +
-                              arguments + " 2>&1";
+  const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 " + program +
+                              " " + arguments + " " + redirection;
   ProgramRun run;
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return run;
@@ -93,7 +95,7 @@ TEST(LumoProgram, HelpVersionAndBadOptions) {
       {"--version", 0, "lumo (Lumo) 1."},
       {"-V", 0, "Build lumo-1."},
       {"-- --help", 2, "unexpected argument \"--help\""},
-      {"--out pictures", 2, "Usage: lumo ["},
+      {"--out pictures", 2, "lumo: unknown option --out (see --help)"},
       {"--machine amiga", 2, "unknown machine"},
       // A refusal profile without a display still gives the refusal lines and exit code 1.
       {"--machine cga", 1, "Sorry Lumo Requires at least EGA 128k Or VGA To Run"},
@@ -104,6 +106,41 @@ TEST(LumoProgram, HelpVersionAndBadOptions) {
     EXPECT_EQ(run.exitCode, c.exitCode) << run.out;
     EXPECT_NE(run.out.find(c.mention), std::string::npos) << run.out;
   }
+}
+
+ProgramRun RunProgram(const std::string& program, const std::string& arguments,
+                      const std::string& redirection = "2>&1") {
+  return RunLumo(arguments, LUMO_BIN_DIR "/" + program, redirection);
+}
+
+// Both programs answer alike: a bad option in one line and nothing else, and a text that cannot
+// be written whole (a full device) as a write error with the exit code of an output that failed.
+TEST(LumoProgram, BothProgramsAnswerAsGnuProgramsDo) {
+  const char* const texts[] = {"--help", "--version", "--list", "--print-config --no-config"};
+  for (const std::string program : {"lumo", "lumo-capture"}) {
+    SCOPED_TRACE(program);
+    const ProgramRun bogus = RunProgram(program, "--bogus");
+    EXPECT_EQ(bogus.exitCode, 2);
+    EXPECT_EQ(bogus.out, program + ": unknown option --bogus (see --help)\n");
+    for (const std::string text : texts) {
+      if (program == "lumo-capture" && text.find("config") != std::string::npos) continue;
+      SCOPED_TRACE(text);
+      // Standard error down the pipe, standard output into the full device.
+      const ProgramRun full = RunProgram(program, text, "2>&1 >/dev/full");
+      EXPECT_EQ(full.exitCode, 2);
+      EXPECT_EQ(full.out, program + ": write error on standard output: no space left on device\n");
+    }
+  }
+}
+
+// Without a display lumo alone speaks: its refusal, and no complaint from SDL's drivers first.
+TEST(LumoProgram, NoDisplayIsDecidedBeforeSdlSpeaks) {
+  const ProgramRun run = RunLumo(
+      "", "env -u SDL_VIDEODRIVER -u XDG_RUNTIME_DIR " LUMO_BIN_DIR "/lumo", "2>&1 >/dev/null");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.out,
+            "lumo: no display could be opened; lumo-capture renders the show to PNG or GIF "
+            "without one\n");
 }
 
 TEST(LumoProgram, ListPrintsTheSameStepsAsLumoCapture) {

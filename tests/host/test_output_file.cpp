@@ -5,6 +5,7 @@
 // numbered claim under two racing writers and the cleaning of a dead run's temporaries.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -286,6 +287,44 @@ TEST_F(OutputFileTest, AKilledWriterLeavesOnlyItsTemporaryWhichALaterRunRemoves)
   EXPECT_EQ(ReadAll(path), "the previous run's whole file");
   fs::remove(live);
   fs::remove(unrelated);
+}
+
+// A pid that named a process of this namespace a moment ago and names none now.
+pid_t GonePid() {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return child;
+}
+
+// A run in another PID namespace (a container sharing the folder, a host over NFS) writes under a
+// pid that names no process here: its lock, not its pid, keeps its temporary from the cleaner.
+TEST_F(OutputFileTest, ALockedTemporaryStaysWhateverPidItsNameCarries) {
+  const std::string other = TemporaryNameFor(Path("a.gif"), GonePid(), "abcdef");
+  const int held = open(other.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  RemoveStaleTemporaries(dir_);
+  EXPECT_TRUE(fs::exists(other));
+  close(held);  // the run ends without committing, as a killed one does
+  RemoveStaleTemporaries(dir_);
+  EXPECT_FALSE(fs::exists(other));
+}
+
+TEST_F(OutputFileTest, AWriterHoldsTheLockOnItsTemporaryUntilItIsRenamed) {
+  const std::string path = Path("held.gif");
+  Result<OutputFile> file = OutputFile::Open(path);
+  ASSERT_TRUE(file.ok()) << file.error();
+  ASSERT_TRUE(file->WriteAll(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>("GIF"), 3)));
+  const int probe = open(file->writePath().c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(probe, 0);
+  EXPECT_NE(flock(probe, LOCK_EX | LOCK_NB), 0);
+  EXPECT_EQ(errno, EWOULDBLOCK);
+  close(probe);
+  ASSERT_TRUE(file->Commit());
+  EXPECT_EQ(ReadAll(path), "GIF");
+  EXPECT_TRUE(Temporaries(dir_).empty());
 }
 
 TEST_F(OutputFileTest, TwoRacingWritersNeverClaimTheSameNumber) {

@@ -217,6 +217,43 @@ TEST(ParseOptions, ShortFormsAndTheEndOfOptionsAsInGnuPrograms) {
   EXPECT_TRUE(Contains(after.error(), "\"--out\"")) << after.error();
 }
 
+TEST(ParseOptions, UnambiguousBeginningsOfLongOptionsAsInGnuPrograms) {
+  struct Case {
+    std::vector<std::string> args;
+    bool player;
+    std::string accepted;  // what the run takes it for, or empty when it is refused
+    std::string mention;   // in the refusal
+  };
+  const Case cases[] = {
+      {{"--mach", "cga"}, false, "cga", ""},
+      {{"--mach=ega64"}, true, "ega64", ""},
+      {{"--machine", "ega256"}, false, "ega256", ""},
+      // Exact names win over longer ones they begin, and beginnings count per program: lumo has
+      // no --size or --sheet, so its --s is one of two.
+      {{"--s", "1"}, false, "", "--speed, --seed, --size, --sheet or --stop-after"},
+      {{"--s", "1"}, true, "", "--speed or --seed"},
+      {{"--vid", "a.mp4"}, false, "", "--video or --video-fps"},
+      {{"--fu"}, false, "", "unknown option --fu"},
+      {{"--fu"}, true, "", ""},
+      {{"--"}, false, "", ""},
+      {{"-m", "cga"}, false, "", "unknown option -m"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + (c.player ? " (lumo)" : " (lumo-capture)"));
+    const OptionsResult result = c.player ? ParsePlayerOptions(c.args) : ParseOptions(c.args);
+    if (!c.mention.empty()) {
+      ASSERT_FALSE(result.ok());
+      EXPECT_TRUE(Contains(result.error(), c.mention)) << result.error();
+      continue;
+    }
+    ASSERT_TRUE(result.ok()) << result.error();
+    if (!c.accepted.empty()) {
+      EXPECT_EQ(result->machine, c.accepted);
+    }
+  }
+  EXPECT_TRUE(ParsePlayerOptions({"--fu"})->fullscreen);
+}
+
 TEST(NothingToWriteNote, OnlyWhenARunWouldKeepNothing) {
   EXPECT_TRUE(Contains(NothingToWriteNote(ParseOptions({}).value()), "--help"));
   EXPECT_TRUE(Contains(NothingToWriteNote(ParseOptions({"--stop-after", "5"}).value()), "--out"));

@@ -123,7 +123,8 @@ TEST_P(VideoFormats, ChangedRetracesBecomeFramesOnTheRefreshGrid) {
   EXPECT_EQ(video.pts, (std::vector<int64_t>{0, 1, 2, 5, 9}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Extensions, VideoFormats, ::testing::Values("mp4", "webm", "mkv"));
+INSTANTIATE_TEST_SUITE_P(Extensions, VideoFormats, ::testing::Values("mp4", "webm", "mkv"),
+                         [](const auto& test) { return std::string(test.param); });
 
 // A screen the tests change between retraces, and what the sharp scaler makes of it.
 struct Screen {

@@ -148,7 +148,8 @@ TEST_P(VideoSegments, ChaptersStartOnKeyframes) {
   EXPECT_LE(script.endRetrace - probe.keyframes.back(), longest + 10);
 }
 
-INSTANTIATE_TEST_SUITE_P(Containers, VideoSegments, ::testing::Values("mp4", "webm", "mkv"));
+INSTANTIATE_TEST_SUITE_P(Containers, VideoSegments, ::testing::Values("mp4", "webm", "mkv"),
+                         [](const auto& test) { return std::string(test.param); });
 
 // --video-fps gives every frame up to the end at the constant rate, --cfr every retrace.
 struct RateCase {
