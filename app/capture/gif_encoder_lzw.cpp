@@ -27,12 +27,13 @@ struct FreeDeleter {
   void operator()(void* memory) const { std::free(memory); }
 };
 
-// Codes packed low bit first. Each code is stored with an eight-byte write, so the buffer keeps
-// eight bytes of slack past the last whole byte.
+// Codes packed low bit first into a buffer of BufferBytes(most codes). Each code is stored with
+// an eight-byte write, so the buffer keeps eight bytes of slack past the last whole byte.
 class BitPacker {
  public:
-  explicit BitPacker(size_t mostCodes)
-      : bytes_(new uint8_t[mostCodes * 12 / 8 + 16]), write_(bytes_.get()) {}
+  static size_t BufferBytes(size_t mostCodes) { return mostCodes * 12 / 8 + 16; }
+
+  explicit BitPacker(uint8_t* buffer) : bytes_(buffer), write_(buffer) {}
 
   void Put(int code, int width) {
     static_assert(std::endian::native == std::endian::little);
@@ -47,7 +48,7 @@ class BitPacker {
   // The packed bytes, the last partial one included, in sub-blocks closed by an empty one.
   void AppendBlocks(std::vector<uint8_t>& out) {
     if (bitCount_ > 0) *write_++ = static_cast<uint8_t>(bits_);
-    const uint8_t* at = bytes_.get();
+    const uint8_t* at = bytes_;
     while (at < write_) {
       const size_t size = std::min(kBlockBytes, static_cast<size_t>(write_ - at));
       out.push_back(static_cast<uint8_t>(size));
@@ -58,7 +59,7 @@ class BitPacker {
   }
 
  private:
-  std::unique_ptr<uint8_t[]> bytes_;
+  uint8_t* bytes_;
   uint8_t* write_;
   uint64_t bits_ = 0;
   int bitCount_ = 0;
@@ -80,6 +81,7 @@ class LzwCompressor {
   }
 
   void Compress(const uint8_t* pixels, size_t count, std::vector<uint8_t>& out);
+  int BitsPerPixel() const { return bitsPerPixel_; }
 
  private:
   // Where a string's code is found: the slot of its prefix's code and its last pixel.
@@ -109,6 +111,7 @@ class LzwCompressor {
   // For each pixel, the codes of its runs by length, 1 to knownRun_[pixel]; only those are read.
   std::unique_ptr<uint16_t[]> runCodes_;
   uint16_t knownRun_[256] = {};
+  std::vector<uint8_t> packed_;  // the codes of the image, before they are cut into sub-blocks
 };
 
 void LzwCompressor::Reset() {
@@ -164,7 +167,9 @@ void LzwCompressor::Compress(const uint8_t* pixels, size_t count, std::vector<ui
   const auto mask = static_cast<uint8_t>(pixelValues_ - 1);
   // One code for each pixel that ends a string, a clear code each time the table fills, and the
   // first clear, the last string and the end code.
-  BitPacker packer(count + count / 1024 + 4);
+  const size_t bufferBytes = BitPacker::BufferBytes(count + count / 1024 + 4);
+  if (packed_.size() < bufferBytes) packed_.resize(bufferBytes);
+  BitPacker packer(packed_.data());
   Reset();
   Put(packer, clearCode_);
   const uint8_t* at = pixels;
@@ -210,7 +215,16 @@ void LzwCompressor::Compress(const uint8_t* pixels, size_t count, std::vector<ui
 
 void AppendLzwData(std::vector<uint8_t>& out, const uint8_t* pixels, size_t count,
                    int bitsPerPixel) {
-  LzwCompressor(bitsPerPixel).Compress(pixels, count, out);
+  // Each encoding thread keeps its compressors from one image to the next. A fresh one's tables
+  // (4 MB with 8-bit codes) were mapped and faulted in again for every image, and the threads'
+  // page faults and unmappings then held up one another and the show's thread; a kept one
+  // empties only the slots the last image filled.
+  thread_local std::unique_ptr<LzwCompressor> compressors[2];
+  std::unique_ptr<LzwCompressor>& compressor = compressors[bitsPerPixel > 4 ? 1 : 0];
+  if (compressor == nullptr || compressor->BitsPerPixel() != bitsPerPixel) {
+    compressor = std::make_unique<LzwCompressor>(bitsPerPixel);
+  }
+  compressor->Compress(pixels, count, out);
 }
 
 }  // namespace lumo::capture
