@@ -229,7 +229,17 @@ void WebDisplay::HandToBrowser(double sleepMs) {
   lastYieldMs_ = emscripten_get_now();
 }
 
+void WebDisplay::ChooseItem(int step) {
+  chosenStep_ = step;
+  SetPaused(false);
+}
+
+std::optional<int> WebDisplay::TakeChosenItem() {
+  return std::exchange(chosenStep_, std::nullopt);
+}
+
 void WebDisplay::CollectKeys(uint64_t emulatedUs) {
+  if (chosenStep_) throw StopRequest{};
   if (forwarding_) {
     forward_.CollectKeys(emulatedUs);
     return;
@@ -238,6 +248,7 @@ void WebDisplay::CollectKeys(uint64_t emulatedUs) {
     // While paused the show's time stands still; the page still answers.
     while (paused_) HandToBrowser(kPausePollMs);
     paceStarted_ = false;
+    if (chosenStep_) throw StopRequest{};
   }
   if (!statusShown_ || CurrentSpeedClass() != shownSpeed_) ShowStatus();
   script_.CollectKeys(emulatedUs);
@@ -284,9 +295,11 @@ bool WebDisplay::OnKeyDown(const DomKeyPress& press) {
       break;
     case WindowAction::Slower:
       SetSpeedClass(Slower(CurrentSpeedClass()));
+      speedChosen_ = CurrentSpeedClass();
       break;
     case WindowAction::Faster:
       SetSpeedClass(Faster(CurrentSpeedClass()));
+      speedChosen_ = CurrentSpeedClass();
       break;
     case WindowAction::Pause:
       TogglePause();
@@ -295,6 +308,8 @@ bool WebDisplay::OnKeyDown(const DomKeyPress& press) {
       LumoPageWindowKey("fullscreen");
       break;
     case WindowAction::Menu:
+      LumoPageWindowKey("menu");
+      break;
     case WindowAction::None:
       return OnShowKey(press);
   }

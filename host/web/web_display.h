@@ -5,15 +5,16 @@
 // loop) it gives the page the newest frame, which expands it through the palette and scales it.
 // Key presses on the picture become PC keys with the player's mapping; the player's window keys
 // (Ctrl+F5 picture, Ctrl+F7 recording, Ctrl+F11/F12 speed, Alt+Pause pause, Alt+Enter full
-// screen) stay with the page, and every other key with Ctrl, Alt or Meta, and Tab, is left to the
-// browser. The page is handed only the rows that changed since its last frame; with a monitor
-// other than sharp the back end also scales the whole picture itself, at the canvas's size, and
-// hands the page that. Paced to the host clock unless a fast run was asked for; while forwarding
-// (the run before a chosen item) nothing is shown and nothing waits.
+// screen, Ctrl+F6 the item menu) stay with the page, and every other key with Ctrl, Alt or Meta,
+// and Tab, is left to the browser. The page is handed only the rows that changed since its last
+// frame; with a monitor other than sharp the back end also scales the whole picture itself, at the
+// canvas's size, and hands the page that. Paced to the host clock unless a fast run was asked for;
+// while forwarding (the run before a chosen item) nothing is shown and nothing waits.
 #pragma once
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <vector>
 
 #include "host/headless_display.h"
@@ -64,6 +65,13 @@ class WebDisplay : public DisplayBackend {
   void SetPaused(bool paused);
   bool Paused() const { return paused_; }
 
+  // A step chosen in the page's item menu ends the run at the next retrace (a StopRequest from
+  // CollectKeys), paused or not; the program then plays the show again up to it.
+  void ChooseItem(int step);
+  std::optional<int> TakeChosenItem();
+  // The speed class last chosen with Ctrl+F11 / Ctrl+F12, which the next run keeps.
+  std::optional<SpeedClass> SpeedChosen() const { return speedChosen_; }
+
  private:
   void KeepFrame(const FrameView& frame);
   void DrawIfChanged();
@@ -78,6 +86,8 @@ class WebDisplay : public DisplayBackend {
   bool open_ = false;
   bool paused_ = false;
   bool statusShown_ = false;
+  std::optional<int> chosenStep_;
+  std::optional<SpeedClass> speedChosen_;
   SpeedClass shownSpeed_ = SpeedClass::Pc386;
   std::deque<PcKey> pending_;
   std::vector<uint8_t> pixels_;
