@@ -44,7 +44,13 @@
   recordCanvas.width = 640;
   recordCanvas.height = 480;
   const recordContext = recordCanvas.getContext('2d');
+  // The recording's bit rate, for 640x480 at up to 70 frames a second. The hatched fills moving at
+  // 70 Hz are hard on VP9: at 1.5 Mbit/s the busiest items smear, at 3 they stay sharp, and a
+  // minute comes to some 23 MB (the browser's default was about 4.5 Mbit/s).
+  const kRecordBitsPerSecond = 3000000;
+  const kRetraceMs = 1000 / 70;
   let recorder = null;
+  let recordStartMs = 0;
   let recordTrack = null;
   let recordingCount = 0;
 
@@ -214,21 +220,27 @@
     const type = ['video/webm;codecs=vp9', 'video/webm;codecs=vp8', 'video/webm']
       .find((t) => MediaRecorder.isTypeSupported(t));
     const chunks = [];
-    recorder = new MediaRecorder(stream, type ? { mimeType: type } : {});
+    recorder = new MediaRecorder(stream, type ? { mimeType: type, videoBitsPerSecond:
+      kRecordBitsPerSecond } : { videoBitsPerSecond: kRecordBitsPerSecond });
     recorder.ondataavailable = (event) => { if (event.data.size > 0) chunks.push(event.data); };
     recorder.onstop = () => {
+      window.lumoRecordingMs = performance.now() - recordStartMs;
       recorder = null;
       recordTrack = null;
       element('record').textContent = 'Record';
       element('recording-marker').hidden = true;
       recordingCount += 1;
       const name = 'lumo' + String(recordingCount).padStart(4, '0') + '.webm';
-      const blob = new Blob(chunks, { type: 'video/webm' });
-      window.lumoRecording = blob;
-      download(blob, name);
-      say('Recording saved as ' + name);
+      // Written again with its length and cues, so players show the length and seek.
+      window.LumoWebm.seekable(new Blob(chunks, { type: 'video/webm' }), kRetraceMs)
+        .then((blob) => {
+          window.lumoRecording = blob;
+          download(blob, name);
+          say('Recording saved as ' + name);
+        });
     };
     recorder.start(1000);
+    recordStartMs = performance.now();
     element('record').textContent = 'Stop recording';
     element('recording-marker').hidden = false;
     say('Recording; Ctrl+F7 or Stop recording ends it');
@@ -838,6 +850,13 @@
   new ResizeObserver(() => render()).observe(stage);
   document.body.classList.add('bare');
   setTouchControls(touchControls);
+
+  // The service worker keeps the site for visits without a network (not for a page opened from a
+  // file, where there is none to keep it).
+  if ('serviceWorker' in navigator && window.location.protocol.startsWith('http')) {
+    navigator.serviceWorker.register('lumo_sw.js').catch((error) =>
+      console.warn('lumo: the page will not play offline:', error));
+  }
 
   window.Module = {
     print,
