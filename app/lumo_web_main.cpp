@@ -3,11 +3,13 @@
 // The page turns `?machine=&speed=&seed=&from=&keys=&stop-after=&hold=&monitor=` into
 // lumo-capture's options, so names, checks and messages are the same; a bad value is reported on
 // the page and nothing starts. `fast=1` adds --fast, which only this program takes: the show then
-// runs unpaced by the host clock. The run's events go to the page as the lines of lumo-capture's
-// log, and when a stop time ends the run its last frame stays on the page to be compared with
-// lumo-capture's picture. The page's pictures are written by lumo-capture's PNG writer, compiled
-// in. With `from` the show before that item plays unseen and at once, as `lumo --from` does; an
-// item chosen in the page's menu ends the run and plays the show again the same way up to it.
+// runs unpaced by the host clock, and `at=SECONDS` (--at) plays the show unseen to that emulated
+// moment first, as a link to a moment asks. The run's events go to the page as the lines of
+// lumo-capture's log, and when a stop time ends the run its last frame stays on the page to be
+// compared with lumo-capture's picture. The page's pictures are written by lumo-capture's PNG
+// writer, compiled in. With `from` the show before that item plays unseen and at once, as `lumo
+// --from` does; an item chosen in the page's menu ends the run and plays the show again the same
+// way up to it.
 #include <emscripten.h>
 
 #include <algorithm>
@@ -19,8 +21,10 @@
 #include <vector>
 
 #include "app/capture/event_log.h"
+#include "app/capture/key_script.h"
 #include "app/capture/options.h"
 #include "app/capture/span.h"
+#include "app/web/moment_link.h"
 #include "app/web/plot_costs.h"
 #include "framework/globals.h"
 #include "framework/run_session.h"
@@ -68,18 +72,38 @@ bool IsTitleCard(std::string_view name) {
   return name.size() > kSuffix.size() && name.substr(name.size() - kSuffix.size()) == kSuffix;
 }
 
+// The page's own options beside lumo-capture's.
+struct PageOptions {
+  lumo::capture::CaptureOptions capture;
+  bool fast = false;
+  std::optional<uint64_t> momentUs;
+};
+
+constexpr std::string_view kMomentPrefix = "--at=";
+
 // The show's arguments as main takes them, read as lumo-capture reads them (the page's own --fast
-// left out), with a machine that exists.
-lumo::Result<lumo::capture::CaptureOptions> ParseShowArguments(std::vector<std::string> args) {
-  std::erase(args, std::string(kFastFlag));
+// and --at taken out first), with a machine that exists.
+lumo::Result<PageOptions> ParseShowArguments(std::vector<std::string> args) {
+  PageOptions page;
+  page.fast = std::erase(args, std::string(kFastFlag)) > 0;
+  for (auto arg = args.begin(); arg != args.end();) {
+    if (!arg->starts_with(kMomentPrefix)) {
+      ++arg;
+      continue;
+    }
+    page.momentUs = lumo::capture::ParseSecondsToMicros(arg->substr(kMomentPrefix.size()));
+    if (!page.momentUs) return lumo::Fail("at= needs a time in seconds, such as 12.5");
+    arg = args.erase(arg);
+  }
   lumo::capture::OptionsResult parsed = lumo::capture::ParseOptions(args);
   if (!parsed.ok()) return lumo::Fail(parsed.error);
   if (lumo::FindMachine(parsed.options.machine) == nullptr) return lumo::Fail("unknown machine");
-  return std::move(parsed.options);
+  page.capture = std::move(parsed.options);
+  return page;
 }
 
 // The arguments the page passes to its checks, one a line.
-lumo::Result<lumo::capture::CaptureOptions> ParsePageArguments(const char* lines) {
+lumo::Result<PageOptions> ParsePageArguments(const char* lines) {
   std::vector<std::string> args(1);
   for (const char* c = lines; *c != '\0'; ++c) {
     if (*c == '\n') {
@@ -144,6 +168,9 @@ class PageEvents : public lumo::EventSink {
 };
 
 lumo::WebDisplay* activeDisplay = nullptr;
+// What the run in progress was started with, for a link to its moment.
+const lumo::capture::CaptureOptions* activeOptions = nullptr;
+std::optional<lumo::capture::ItemRef> activeFrom;
 std::vector<uint8_t> pagePicture;
 
 }  // namespace
@@ -241,12 +268,41 @@ EMSCRIPTEN_KEEPALIVE void LumoWebChoose(int step) {
 // arguments do not parse. Never called while a show runs: it plays the show itself.
 EMSCRIPTEN_KEEPALIVE const char* LumoWebPlotCosts(const char* lines) {
   static std::string json;
-  const lumo::Result<lumo::capture::CaptureOptions> parsed = ParsePageArguments(lines);
-  const lumo::MachineProfile* machine = parsed.ok() ? lumo::FindMachine(parsed->machine) : nullptr;
-  json =
-      machine == nullptr
-          ? "[]"
-          : lumo::web::PlotCostsJson(lumo::web::PlotCosts(*machine, parsed->speed, parsed->seed));
+  const lumo::Result<PageOptions> parsed = ParsePageArguments(lines);
+  if (!parsed.ok()) {
+    json = "[]";
+    return json.c_str();
+  }
+  const lumo::capture::CaptureOptions& options = parsed->capture;
+  json = lumo::web::PlotCostsJson(
+      lumo::web::PlotCosts(*lumo::FindMachine(options.machine), options.speed, options.seed));
+  return json.c_str();
+}
+
+// The page's Link to this moment: {"at", "keys", "from"} that replay the run in progress to the
+// retrace now on the page (at= and keys= of the address, and from= if the run started at an
+// item), or {"error"} with the reason there is none.
+EMSCRIPTEN_KEEPALIVE const char* LumoWebMomentLink() {
+  static std::string json;
+  lumo::FrameView frame;
+  uint64_t atUs = 0;
+  if (activeDisplay == nullptr || activeOptions == nullptr ||
+      !activeDisplay->LastPresented(frame, atUs)) {
+    json = "{\"error\":\"there is no picture of the show to link to yet\"}";
+    return json.c_str();
+  }
+  const lumo::Result<std::string> keys =
+      lumo::web::ReplayScript(activeOptions->keys, activeDisplay->TypedKeys());
+  if (!keys.ok()) {
+    json = "{\"error\":\"" + lumo::capture::JsonEscape(keys.error()) + "\"}";
+    return json.c_str();
+  }
+  std::string from;
+  if (activeFrom)
+    from = activeFrom->stage.empty() ? std::to_string(activeFrom->step) : activeFrom->stage;
+  json = "{\"at\":\"" + lumo::web::SecondsText(atUs) + "\",\"keys\":\"" +
+         lumo::capture::JsonEscape(*keys) + "\",\"from\":\"" + lumo::capture::JsonEscape(from) +
+         "\"}";
   return json.c_str();
 }
 
@@ -256,10 +312,14 @@ namespace {
 
 // Plays the show, and again up to each item chosen in the menu, until a run ends otherwise.
 lumo::RunOutcome PlayChoices(lumo::WebDisplay& display, const lumo::MachineProfile& machine,
-                             const lumo::capture::CaptureOptions& options) {
+                             const PageOptions& page) {
   using namespace lumo;
+  const capture::CaptureOptions& options = page.capture;
   std::optional<capture::ItemRef> from = options.from;
+  if (page.momentUs) display.SetMoment(*page.momentUs);
   for (;;) {
+    display.StartRun();
+    activeFrom = from;
     PageEvents events(display, from);
     RunSettings settings;
     settings.machine = machine;
@@ -292,21 +352,22 @@ lumo::RunOutcome PlayChoices(lumo::WebDisplay& display, const lumo::MachineProfi
 int main(int argc, char** argv) {
   using namespace lumo;
   const std::vector<std::string> args(argv + 1, argv + argc);
-  const bool fast = std::find(args.begin(), args.end(), kFastFlag) != args.end();
-  const Result<capture::CaptureOptions> parsed = ParseShowArguments(args);
+  const Result<PageOptions> parsed = ParseShowArguments(args);
   if (!parsed.ok()) {
     LumoPageRefused(parsed.error().c_str());
     return kRefusedExitCode;
   }
-  const capture::CaptureOptions& options = *parsed;
+  const capture::CaptureOptions& options = parsed->capture;
 
-  WebDisplay display(fast);
+  WebDisplay display(parsed->fast);
   display.SetKeyScript(options.keys);
   display.SetHoldMicros(options.holdUs);
   display.SetMonitor(capture::MonitorOf(options));
   activeDisplay = &display;
-  const RunOutcome outcome = PlayChoices(display, *FindMachine(options.machine), options);
+  activeOptions = &options;
+  const RunOutcome outcome = PlayChoices(display, *FindMachine(options.machine), *parsed);
   activeDisplay = nullptr;
+  activeOptions = nullptr;
   OvrClose();
   display.Close();
   LumoPageEnded(outcome.exitCode, outcome.stopped ? 1 : 0);

@@ -308,6 +308,7 @@
   }
 
   const samples = [];
+  let momentReached = null;
   window.lumoEvents = [];
   window.lumoEventTimes = [];  // when each event reached the page, for measuring the pace
   window.lumoAsking = [];  // each time a question began or ended, and at which item
@@ -409,6 +410,11 @@
     },
     // Asked for by a test (window.lumoSampleItems): the frame presented last when an item
     // started or the show ended, and the emulated microsecond of its retrace.
+    // A link's moment reached: the frame of its retrace, the first the page shows of the run.
+    moment(atUs, pixels, width, height, palette) {
+      momentReached = { atUs, pixels, width, height, palette };
+      window.lumoMomentReached = atUs;
+    },
     sample(atUs, pixels, width, height, palette) {
       samples.push({ event: window.lumoEvents.length - 1, atUs, pixels, width, height, palette });
     },
@@ -510,6 +516,12 @@
       }
       return out;
     },
+    // The frame a link's moment reached, as frame() gives the one on screen.
+    momentFrame() {
+      if (!momentReached) return null;
+      const { width, height, pixels, palette } = momentReached;
+      return { width, height, rgba: toBase64(new Uint8Array(sampleRgba(pixels, palette).buffer)) };
+    },
     sample(index) {
       const { width, height, pixels, palette } = samples[index];
       return { width, height, rgba: toBase64(new Uint8Array(sampleRgba(pixels, palette).buffer)) };
@@ -526,7 +538,7 @@
 
   // What the address may hold; anything else is named in a note on the panel.
   const kParameters = ['machine', 'speed', 'seed', 'from', 'keys', 'stop-after', 'hold', 'fast',
-    'autoplay', 'warned', 'touch', 'monitor'];
+    'autoplay', 'warned', 'touch', 'monitor', 'at'];
   const kStored = { machine: 'lumo.machine', monitor: 'lumo.monitor' };
   const reducedMotion = window.matchMedia &&
     window.matchMedia('(prefers-reduced-motion: reduce)').matches;
@@ -562,7 +574,7 @@
   function showArguments(machine) {
     const args = ['--machine=' + machine, '--seed=' + (dropped.has('seed') ? '0' : seed),
       '--hold=' + (params.get('hold') ?? '0')];
-    for (const name of ['speed', 'from', 'keys', 'stop-after']) {
+    for (const name of ['speed', 'from', 'keys', 'stop-after', 'at']) {
       if (params.has(name) && !dropped.has(name)) args.push('--' + name + '=' + params.get(name));
     }
     if (dropped.has('hold')) args[2] = '--hold=0';
@@ -574,7 +586,7 @@
   // Each parameter alone, so every bad one is named, not only the first.
   function problems(machine) {
     const found = [];
-    for (const name of ['seed', 'speed', 'from', 'keys', 'stop-after', 'hold', 'monitor']) {
+    for (const name of ['seed', 'speed', 'from', 'keys', 'stop-after', 'hold', 'monitor', 'at']) {
       if (!params.has(name)) continue;
       const text = Module.UTF8ToString(Module.ccall('LumoWebCheck', 'number', ['string'],
         ['--machine=' + machine + '\n--' + name + '=' + params.get(name)]));
@@ -811,6 +823,23 @@
     const address = rememberRun();
     if (currentItem) address.set('from', currentItem.name);
     copyText(linkTo(address), 'Link to this item');
+  });
+  // The moment on screen: the show replayed unseen with the keys pressed so far, to this retrace.
+  element('copy-moment').addEventListener('click', () => {
+    if (!running) return;
+    const moment = JSON.parse(Module.UTF8ToString(Module._LumoWebMomentLink()));
+    if (moment.error) {
+      say('No link to this moment: ' + moment.error);
+      return;
+    }
+    const address = rememberRun();
+    if (params.has('hold') && !dropped.has('hold')) address.set('hold', params.get('hold'));
+    if (moment.from) address.set('from', moment.from);
+    else address.delete('from');
+    if (moment.keys) address.set('keys', moment.keys);
+    address.set('at', moment.at);
+    window.lumoMomentCopied = { at: moment.at, frame: window.lumo.frame() };
+    copyText(linkTo(address), 'Link to this moment');
   });
   element('touch-toggle').addEventListener('click', () => setTouchControls(!touchControls));
   element('menu').addEventListener('click', () => {

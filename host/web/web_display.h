@@ -52,12 +52,24 @@ class WebDisplay : public DisplayBackend {
   // emulated seconds as lumo-capture presses it; keys typed on the page are dropped until it ends.
   void SetForwarding(bool forwarding);
 
+  // A moment to reach unseen: after any forwarding to an item the show goes on unseen, with its
+  // own keys (the script's and the auto-advance), up to the retrace at this emulated time, which
+  // is the first the page shows (and hands to it once, as the moment's frame).
+  void SetMoment(uint64_t emulatedUs);
+
+  // The keys typed on the page that reached the show in this run, each at the emulated time it
+  // was pressed: with the key script, what replays the run to a moment.
+  const std::vector<ScriptedKey>& TypedKeys() const { return typed_; }
+
   // Gives the page the frame on screen now, whatever was drawn before (the frozen last frame).
   void ShowFrame(const FrameView& frame);
 
   // The graphics frame the last retrace presented and that retrace's emulated time; false before
   // the first, in text mode and while forwarding.
   bool LastPresented(FrameView& frame, uint64_t& emulatedUs) const;
+
+  // A new run of the show: the keys typed so far belong to the last one.
+  void StartRun() { typed_.clear(); }
 
   // Called from the page's key handler; true when the page should keep the browser's default.
   bool OnKeyDown(const DomKeyPress& press);
@@ -79,9 +91,14 @@ class WebDisplay : public DisplayBackend {
   void ShowStatus();
   bool OnShowKey(const DomKeyPress& press);
 
+  void UpdateForwarding();
+
   HeadlessDisplay script_;
   HeadlessDisplay forward_;
-  bool forwarding_ = false;
+  bool forwarding_ = false;      // nothing is shown: forwardingItem_ or before the moment
+  bool forwardingItem_ = false;  // before the item the run starts from, with forward_'s keys
+  std::optional<uint64_t> momentUs_;
+  std::vector<ScriptedKey> typed_;
   bool fast_ = false;
   bool open_ = false;
   bool paused_ = false;
