@@ -818,6 +818,14 @@
   for (const id of ['items-open', 'touch-items']) {
     element(id).addEventListener('click', () => { if (running) menu?.open(); });
   }
+  // Ctrl+F6 opens the menu from the page's buttons too; on the picture the module hands it over,
+  // and in the menu the menu closes itself.
+  window.addEventListener('keydown', (event) => {
+    if (!(event.key === 'F6' && event.ctrlKey) || !running) return;
+    if (stage.contains(event.target) || element('items').contains(event.target)) return;
+    event.preventDefault();
+    menu?.toggle();
+  });
   element('copy-link').addEventListener('click', () => copyText(linkTo(rememberRun()), 'Link'));
   element('copy-item').addEventListener('click', () => {
     const address = rememberRun();

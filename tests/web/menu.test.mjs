@@ -83,6 +83,21 @@ test('the item menu by keyboard: Ctrl+F6, the arrows, Enter; Esc goes back', asy
   }
 });
 
+test('Ctrl+F6 opens the menu from the page\'s own buttons too', async () => {
+  const page = await openPage('?autoplay=1&warned=1&seed=0&hold=0.5');
+  try {
+    await waitFor(page, () => window.lumoEvents.some((e) => e.event === 'caption'));
+    await page.focus('#copy-link');
+    await chord(page, 'Control', 'F6');
+    await waitFor(page, () => !document.getElementById('items').hidden);
+    await chord(page, 'Control', 'F6');
+    assert.equal((await menuState(page)).open, false);
+    assertNoProblems(page);
+  } finally {
+    await page.close();
+  }
+});
+
 test('the item menu by touch: the Items control and a tap on an item', async () => {
   const page = await openPage('?seed=0&hold=0.5', kPhone);
   try {
