@@ -171,6 +171,7 @@ lumo::WebDisplay* activeDisplay = nullptr;
 // What the run in progress was started with, for a link to its moment.
 const lumo::capture::CaptureOptions* activeOptions = nullptr;
 std::optional<lumo::capture::ItemRef> activeFrom;
+std::optional<lumo::SpeedClass> activeSpeed;
 std::vector<uint8_t> pagePicture;
 
 }  // namespace
@@ -291,6 +292,10 @@ EMSCRIPTEN_KEEPALIVE const char* LumoWebMomentLink() {
     json = "{\"error\":\"there is no picture of the show to link to yet\"}";
     return json.c_str();
   }
+  if (activeDisplay->SpeedChangedInRun()) {
+    json = "{\"error\":\"the speed was changed during this run, which a link cannot replay\"}";
+    return json.c_str();
+  }
   const lumo::Result<std::string> keys =
       lumo::web::ReplayScript(activeOptions->keys, activeDisplay->TypedKeys());
   if (!keys.ok()) {
@@ -300,9 +305,10 @@ EMSCRIPTEN_KEEPALIVE const char* LumoWebMomentLink() {
   std::string from;
   if (activeFrom)
     from = activeFrom->stage.empty() ? std::to_string(activeFrom->step) : activeFrom->stage;
-  json = "{\"at\":\"" + lumo::web::SecondsText(atUs) + "\",\"keys\":\"" +
-         lumo::capture::JsonEscape(*keys) + "\",\"from\":\"" + lumo::capture::JsonEscape(from) +
-         "\"}";
+  const std::string speed = activeSpeed ? lumo::SpeedClassName(*activeSpeed) : "";
+  json = "{\"at\":\"" + lumo::web::SecondsText(atUs) + "\",\"speed\":\"" + speed +
+         "\",\"keys\":\"" + lumo::capture::JsonEscape(*keys) + "\",\"from\":\"" +
+         lumo::capture::JsonEscape(from) + "\"}";
   return json.c_str();
 }
 
@@ -325,6 +331,7 @@ lumo::RunOutcome PlayChoices(lumo::WebDisplay& display, const lumo::MachineProfi
     settings.machine = machine;
     // A speed chosen with Ctrl+F11 / Ctrl+F12 holds for the runs after it.
     settings.speed = display.SpeedChosen() ? display.SpeedChosen() : options.speed;
+    activeSpeed = settings.speed;
     settings.startTimeOfDayCs = options.seed;
     settings.display = &display;
     settings.events = &events;

@@ -842,6 +842,7 @@
     }
     const address = rememberRun();
     if (params.has('hold') && !dropped.has('hold')) address.set('hold', params.get('hold'));
+    if (moment.speed) address.set('speed', moment.speed);
     if (moment.from) address.set('from', moment.from);
     else address.delete('from');
     if (moment.keys) address.set('keys', moment.keys);

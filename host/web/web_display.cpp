@@ -328,10 +328,12 @@ bool WebDisplay::OnKeyDown(const DomKeyPress& press) {
     case WindowAction::Slower:
       SetSpeedClass(Slower(CurrentSpeedClass()));
       speedChosen_ = CurrentSpeedClass();
+      speedChangedInRun_ = true;
       break;
     case WindowAction::Faster:
       SetSpeedClass(Faster(CurrentSpeedClass()));
       speedChosen_ = CurrentSpeedClass();
+      speedChangedInRun_ = true;
       break;
     case WindowAction::Pause:
       TogglePause();

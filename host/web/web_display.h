@@ -69,7 +69,12 @@ class WebDisplay : public DisplayBackend {
   bool LastPresented(FrameView& frame, uint64_t& emulatedUs) const;
 
   // A new run of the show: the keys typed so far belong to the last one.
-  void StartRun() { typed_.clear(); }
+  void StartRun() {
+    typed_.clear();
+    speedChangedInRun_ = false;
+  }
+  // Ctrl+F11 / Ctrl+F12 changed the speed in this run, which no key script replays.
+  bool SpeedChangedInRun() const { return speedChangedInRun_; }
 
   // Called from the page's key handler; true when the page should keep the browser's default.
   bool OnKeyDown(const DomKeyPress& press);
@@ -105,6 +110,7 @@ class WebDisplay : public DisplayBackend {
   bool statusShown_ = false;
   std::optional<int> chosenStep_;
   std::optional<SpeedClass> speedChosen_;
+  bool speedChangedInRun_ = false;
   SpeedClass shownSpeed_ = SpeedClass::Pc386;
   std::deque<PcKey> pending_;
   std::vector<uint8_t> pixels_;

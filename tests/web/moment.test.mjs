@@ -3,7 +3,7 @@
 // The frame the link reaches must be the frame the visitor saw, pixel for pixel.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { assertNoProblems, events, openPage, waitFor } from './page_fixture.mjs';
+import { assertNoProblems, chord, events, openPage, waitFor } from './page_fixture.mjs';
 
 const keyReads = (page) => page.evaluate(() =>
   window.lumoEvents.filter((e) => e.event === 'key-read').length);
@@ -74,3 +74,19 @@ for (const { name, query, keys } of kCases) {
     }
   });
 }
+
+test('a run whose speed was changed says it cannot be linked to a moment', async () => {
+  const page = await openPage('?autoplay=1&warned=1&seed=0&hold=0.5');
+  try {
+    await waitFor(page, () => window.lumoEvents.some((e) => e.event === 'caption'));
+    await chord(page, 'Control', 'F12');
+    await waitFor(page, () => document.getElementById('status').textContent === '486');
+    await page.click('#copy-moment');
+    await waitFor(page, () => document.getElementById('status').textContent.startsWith(
+      'No link to this moment: the speed was changed'));
+    assert.equal(await page.evaluate(() => window.lumoCopied), undefined);
+    assertNoProblems(page);
+  } finally {
+    await page.close();
+  }
+});
