@@ -128,3 +128,24 @@ test('the end speaks plainly, leaves the closing screen readable and the show\'s
       await page.close();
     }
   });
+
+test('the toolbar keeps its buttons on one line at every desktop width', async () => {
+  for (const width of [961, 1024, 1181, 1280, 1920]) {
+    const page = await openPage('?autoplay=1&warned=1&seed=0&hold=0.5', { width, height: 800 });
+    try {
+      await waitFor(page, () => window.lumoEvents.some((e) => e.event === 'caption'));
+      const bar = await page.evaluate(() => {
+        const toolbar = document.getElementById('toolbar');
+        const buttons = [...document.querySelectorAll('#tools button')]
+          .filter((b) => b.getClientRects().length > 0).map((b) => b.getBoundingClientRect());
+        return { height: toolbar.clientHeight, wide: toolbar.scrollWidth > toolbar.clientWidth,
+          tallest: Math.max(...buttons.map((b) => b.height)),
+          right: Math.max(...buttons.map((b) => b.right)) };
+      });
+      assert.ok(bar.tallest < bar.height && !bar.wide && bar.right <= width,
+        `${width}: ${JSON.stringify(bar)}`);
+    } finally {
+      await page.close();
+    }
+  }
+});
