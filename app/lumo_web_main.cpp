@@ -3,14 +3,16 @@
 // The page turns `?machine=&speed=&seed=&from=&keys=&stop-after=&hold=&monitor=` into
 // lumo-capture's options, so names, checks and messages are the same; a bad value is reported on
 // the page and nothing starts. `fast=1` adds --fast, which only this program takes: the show then
-// runs unpaced by the host clock. The run's events go to the page as the lines of lumo-capture's
-// log, and when a stop time ends the run its last frame stays on the page to be compared with
-// lumo-capture's picture. The page's pictures are written by lumo-capture's PNG writer, compiled
-// in. With `from` the show before that item plays unseen and at once, as `lumo --from` does.
+// runs unpaced by the host clock, and `at=SECONDS` (--at) plays the show unseen to that emulated
+// moment first, as a link to a moment asks. The run's events go to the page as the lines of
+// lumo-capture's log, and when a stop time ends the run its last frame stays on the page to be
+// compared with lumo-capture's picture. The page's pictures are written by lumo-capture's PNG
+// writer, compiled in. With `from` the show before that item plays unseen and at once, as `lumo
+// --from` does; an item chosen in the page's menu ends the run and plays the show again the same
+// way up to it.
 #include <emscripten.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,14 +21,19 @@
 #include <vector>
 
 #include "app/capture/event_log.h"
+#include "app/capture/key_script.h"
 #include "app/capture/options.h"
 #include "app/capture/span.h"
+#include "app/web/moment_link.h"
+#include "app/web/plot_costs.h"
+#include "framework/globals.h"
 #include "framework/run_session.h"
 #include "host/png_image.h"
 #include "host/web/web_display.h"
 #include "pc/clock.h"
 #include "pc/machine.h"
 #include "pc/overlay.h"
+#include "pc/result.h"
 #include "show/show.h"
 
 namespace {
@@ -37,6 +44,10 @@ EM_JS(void, LumoPageEvent, (const char* line), {
 });
 EM_JS(void, LumoPageRefused, (const char* message), {
   LumoPage.refused(UTF8ToString(message));
+});
+// A plot card asks Y or N (1), or its question is answered (0).
+EM_JS(void, LumoPageAsking, (int asking), {
+  LumoPage.asking(asking !== 0);
 });
 EM_JS(void, LumoPageEnded, (int code, int stopped), {
   LumoPage.ended(code, stopped !== 0);
@@ -53,10 +64,57 @@ EM_JS(void, LumoPageSample, (double atUs, const uint8_t* pixels, int width, int 
 // clang-format on
 
 constexpr const char* kFastFlag = "--fast";
-// The show's two plot cards (PlotTitleCard), which wait for Y or N instead of any key when the
-// machine has no coprocessor.
-constexpr std::array<std::string_view, 2> kPlotCards = {"quadric-surfaces-card", "fractals-card"};
 constexpr int kRefusedExitCode = 2;
+
+// The player's menu groups the items under the title cards, which these names mark.
+bool IsTitleCard(std::string_view name) {
+  constexpr std::string_view kSuffix = "-card";
+  return name.size() > kSuffix.size() && name.substr(name.size() - kSuffix.size()) == kSuffix;
+}
+
+// The page's own options beside lumo-capture's.
+struct PageOptions {
+  lumo::capture::CaptureOptions capture;
+  bool fast = false;
+  std::optional<uint64_t> momentUs;
+};
+
+constexpr std::string_view kMomentPrefix = "--at=";
+
+// The show's arguments as main takes them, read as lumo-capture reads them (the page's own --fast
+// and --at taken out first), with a machine that exists.
+lumo::Result<PageOptions> ParseShowArguments(std::vector<std::string> args) {
+  PageOptions page;
+  page.fast = std::erase(args, std::string(kFastFlag)) > 0;
+  for (auto arg = args.begin(); arg != args.end();) {
+    if (!arg->starts_with(kMomentPrefix)) {
+      ++arg;
+      continue;
+    }
+    page.momentUs = lumo::capture::ParseSecondsToMicros(arg->substr(kMomentPrefix.size()));
+    if (!page.momentUs) return lumo::Fail("at= needs a time in seconds, such as 12.5");
+    arg = args.erase(arg);
+  }
+  lumo::capture::OptionsResult parsed = lumo::capture::ParseOptions(args);
+  if (!parsed.ok()) return lumo::Fail(parsed.error());
+  if (lumo::FindMachine(parsed->machine) == nullptr) return lumo::Fail("unknown machine");
+  page.capture = std::move(parsed).value();
+  return page;
+}
+
+// The arguments the page passes to its checks, one a line.
+lumo::Result<PageOptions> ParsePageArguments(const char* lines) {
+  std::vector<std::string> args(1);
+  for (const char* c = lines; *c != '\0'; ++c) {
+    if (*c == '\n') {
+      args.emplace_back();
+    } else {
+      args.back() += *c;
+    }
+  }
+  if (args.back().empty()) args.pop_back();
+  return ParseShowArguments(std::move(args));
+}
 
 class PageEvents : public lumo::EventSink {
  public:
@@ -76,6 +134,12 @@ class PageEvents : public lumo::EventSink {
     // lines and nothing else, as a JSON parse of an empty line would end the run.
     const std::string line = lumo::capture::EventLine(event, lumo::EmulatedMicros());
     if (!line.empty()) LumoPageEvent(line.c_str());
+    // After the item's line, so the page knows which card asks. A plot card asks only on a
+    // machine without a coprocessor, and only until a yes.
+    if (event.kind == lumo::EventKind::Item) {
+      SetAsking(span_.Inside() && lumo::web::IsPlotCard(event.text) && lumo::NoCoprocessor == 1);
+    }
+    if (event.kind == lumo::EventKind::KeyRead) SetAsking(false);
     // The frame the viewer had in front of them as the previous item ended, and as the show
     // ended, with the time of the retrace that presented it: the tests compare each with
     // lumo-capture's picture stopped at that time, the whole show in one page run.
@@ -91,12 +155,23 @@ class PageEvents : public lumo::EventSink {
   void OnStopped() { LumoPageEvent(lumo::capture::StoppedLine(lumo::EmulatedMicros()).c_str()); }
 
  private:
+  void SetAsking(bool asking) {
+    if (asking == asking_) return;
+    asking_ = asking;
+    LumoPageAsking(asking ? 1 : 0);
+  }
+
   lumo::WebDisplay& display_;
   lumo::capture::SpanTracker span_;
   bool sampling_;
+  bool asking_ = false;
 };
 
 lumo::WebDisplay* activeDisplay = nullptr;
+// What the run in progress was started with, for a link to its moment.
+const lumo::capture::CaptureOptions* activeOptions = nullptr;
+std::optional<lumo::capture::ItemRef> activeFrom;
+std::optional<lumo::SpeedClass> activeSpeed;
 std::vector<uint8_t> pagePicture;
 
 }  // namespace
@@ -130,22 +205,7 @@ EMSCRIPTEN_KEEPALIVE void LumoWebKey(const char* key) {
 // reads them. Returns the first problem in lumo-capture's words, or an empty text.
 EMSCRIPTEN_KEEPALIVE const char* LumoWebCheck(const char* lines) {
   static std::string problem;
-  std::vector<std::string> args;
-  std::string line;
-  for (const char* c = lines; *c != '\0'; ++c) {
-    if (*c == '\n') {
-      if (line != kFastFlag) args.push_back(line);
-      line.clear();
-    } else {
-      line += *c;
-    }
-  }
-  if (!line.empty() && line != kFastFlag) args.push_back(line);
-  const lumo::capture::OptionsResult parsed = lumo::capture::ParseOptions(args);
-  problem = parsed.ok() ? "" : parsed.error();
-  if (parsed.ok() && lumo::FindMachine(parsed->machine) == nullptr) {
-    problem = "unknown machine";
-  }
+  problem = ParsePageArguments(lines).error();
   return problem.c_str();
 }
 
@@ -182,64 +242,139 @@ EMSCRIPTEN_KEEPALIVE const char* LumoWebMachines() {
   return json.c_str();
 }
 
-// The items that ask a machine without a coprocessor the plot question, answered Y or N, as a JSON
-// array of their names: the page offers its Y and N buttons while one of them is on screen.
-EMSCRIPTEN_KEEPALIVE const char* LumoWebYesNoItems() {
+// The show's steps for the page's item menu, as a JSON array of {step, name, caption, card}: the
+// step table itself, with the title cards that head the groups marked.
+EMSCRIPTEN_KEEPALIVE const char* LumoWebItems() {
   static std::string json;
   json = "[";
-  for (const std::string_view name : kPlotCards) {
+  for (const lumo::ShowStep& step : lumo::ShowSteps()) {
     if (json.size() > 1) json += ",";
-    json += "\"" + lumo::capture::JsonEscape(std::string(name)) + "\"";
+    json += "{\"step\":" + std::to_string(step.number) + ",\"name\":\"" +
+            lumo::capture::JsonEscape(std::string(step.name)) + "\",\"caption\":\"" +
+            lumo::capture::JsonEscape(std::string(step.caption)) +
+            "\",\"card\":" + (IsTitleCard(step.name) ? "true" : "false") + "}";
   }
   json += "]";
   return json.c_str();
 }
 
+// A step chosen in the page's menu: the run ends at its next retrace and the show plays again,
+// unseen, up to it.
+EMSCRIPTEN_KEEPALIVE void LumoWebChoose(int step) {
+  if (activeDisplay != nullptr) activeDisplay->ChooseItem(step);
+}
+
+// Before Play: what each answer at the plot cards costs with these arguments (one a line, as
+// LumoWebCheck takes them), as the JSON of PlotCostsJson; an empty array when no card asks or the
+// arguments do not parse. Never called while a show runs: it plays the show itself.
+EMSCRIPTEN_KEEPALIVE const char* LumoWebPlotCosts(const char* lines) {
+  static std::string json;
+  const lumo::Result<PageOptions> parsed = ParsePageArguments(lines);
+  if (!parsed.ok()) {
+    json = "[]";
+    return json.c_str();
+  }
+  const lumo::capture::CaptureOptions& options = parsed->capture;
+  json = lumo::web::PlotCostsJson(
+      lumo::web::PlotCosts(*lumo::FindMachine(options.machine), options.speed, options.seed));
+  return json.c_str();
+}
+
+// The page's Link to this moment: {"at", "keys", "from"} that replay the run in progress to the
+// retrace now on the page (at= and keys= of the address, and from= if the run started at an
+// item), or {"error"} with the reason there is none.
+EMSCRIPTEN_KEEPALIVE const char* LumoWebMomentLink() {
+  static std::string json;
+  lumo::FrameView frame;
+  uint64_t atUs = 0;
+  if (activeDisplay == nullptr || activeOptions == nullptr ||
+      !activeDisplay->LastPresented(frame, atUs)) {
+    json = "{\"error\":\"there is no picture of the show to link to yet\"}";
+    return json.c_str();
+  }
+  if (activeDisplay->SpeedChangedInRun()) {
+    json = "{\"error\":\"the speed was changed during this run, which a link cannot replay\"}";
+    return json.c_str();
+  }
+  const lumo::Result<std::string> keys =
+      lumo::web::ReplayScript(activeOptions->keys, activeDisplay->TypedKeys());
+  if (!keys.ok()) {
+    json = "{\"error\":\"" + lumo::capture::JsonEscape(keys.error()) + "\"}";
+    return json.c_str();
+  }
+  std::string from;
+  if (activeFrom)
+    from = activeFrom->stage.empty() ? std::to_string(activeFrom->step) : activeFrom->stage;
+  const std::string speed = activeSpeed ? lumo::SpeedClassName(*activeSpeed) : "";
+  json = "{\"at\":\"" + lumo::web::SecondsText(atUs) + "\",\"speed\":\"" + speed +
+         "\",\"keys\":\"" + lumo::capture::JsonEscape(*keys) + "\",\"from\":\"" +
+         lumo::capture::JsonEscape(from) + "\"}";
+  return json.c_str();
+}
+
 }  // extern "C"
+
+namespace {
+
+// Plays the show, and again up to each item chosen in the menu, until a run ends otherwise.
+lumo::RunOutcome PlayChoices(lumo::WebDisplay& display, const lumo::MachineProfile& machine,
+                             const PageOptions& page) {
+  using namespace lumo;
+  const capture::CaptureOptions& options = page.capture;
+  std::optional<capture::ItemRef> from = options.from;
+  if (page.momentUs) display.SetMoment(*page.momentUs);
+  for (;;) {
+    display.StartRun();
+    activeFrom = from;
+    PageEvents events(display, from);
+    RunSettings settings;
+    settings.machine = machine;
+    // A speed chosen with Ctrl+F11 / Ctrl+F12 holds for the runs after it.
+    settings.speed = display.SpeedChosen() ? display.SpeedChosen() : options.speed;
+    activeSpeed = settings.speed;
+    settings.startTimeOfDayCs = options.seed;
+    settings.display = &display;
+    settings.events = &events;
+    settings.stopAfterUs = options.stopAfterUs;
+    RunOutcome outcome;
+    {
+      RunSession session(settings);
+      outcome = session.Run(ShowSequence);
+      const std::optional<int> chosen = display.TakeChosenItem();
+      if (chosen) {
+        from = capture::ItemRef{*chosen, {}};
+        continue;
+      }
+      if (outcome.stopped) {
+        events.OnStopped();
+        display.ShowFrame(VisibleFrame());
+      }
+    }
+    return outcome;
+  }
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace lumo;
-  std::vector<std::string> args;
-  bool fast = false;
-  for (int i = 1; i < argc; ++i) {
-    if (std::string(argv[i]) == kFastFlag) {
-      fast = true;
-    } else {
-      args.emplace_back(argv[i]);
-    }
-  }
-  const capture::OptionsResult parsed = capture::ParseOptions(args);
-  const MachineProfile* machine = parsed.ok() ? FindMachine(parsed->machine) : nullptr;
-  if (machine == nullptr) {
-    LumoPageRefused(parsed.ok() ? "unknown machine" : parsed.error().c_str());
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const Result<PageOptions> parsed = ParseShowArguments(args);
+  if (!parsed.ok()) {
+    LumoPageRefused(parsed.error().c_str());
     return kRefusedExitCode;
   }
-  const capture::CaptureOptions& options = parsed.value();
+  const capture::CaptureOptions& options = parsed->capture;
 
-  WebDisplay display(fast);
+  WebDisplay display(parsed->fast);
   display.SetKeyScript(options.keys);
   display.SetHoldMicros(options.holdUs);
   display.SetMonitor(capture::MonitorOf(options));
-  PageEvents events(display, options.from);
-  RunSettings settings;
-  settings.machine = *machine;
-  settings.speed = options.speed;
-  settings.startTimeOfDayCs = options.seed;
-  settings.display = &display;
-  settings.events = &events;
-  settings.stopAfterUs = options.stopAfterUs;
-
   activeDisplay = &display;
-  RunOutcome outcome;
-  {
-    RunSession session(settings);
-    outcome = session.Run(ShowSequence);
-    if (outcome.stopped) {
-      events.OnStopped();
-      display.ShowFrame(VisibleFrame());
-    }
-  }
+  activeOptions = &options;
+  const RunOutcome outcome = PlayChoices(display, *FindMachine(options.machine), *parsed);
   activeDisplay = nullptr;
+  activeOptions = nullptr;
   OvrClose();
   display.Close();
   LumoPageEnded(outcome.exitCode, outcome.stopped ? 1 : 0);

@@ -42,7 +42,7 @@ std::vector<WindowKey> BuildTable() {
       Row("Ctrl+F6",
           "the show's items over the picture, the show paused: arrows, Enter or a click play "
           "from the chosen one, Esc goes back; pressed again, this list of keys",
-          kPlayerWindow, {{HostKey::F6, kCtrlHeld, Menu}}),
+          kBoth, {{HostKey::F6, kCtrlHeld, Menu}}),
       Row("Ctrl+F7", RecordWords().c_str(), kBoth, {{HostKey::F7, kCtrlHeld, Record}}),
       Row("Ctrl+F11 / Ctrl+F12", "slower / faster emulated PC (the title names the speed)", kBoth,
           {{HostKey::F11, kCtrlHeld, Slower}, {HostKey::F12, kCtrlHeld, Faster}}),

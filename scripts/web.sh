@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Builds the show for web browsers into build-web/ and leaves a self-contained static site in
-# build-web/site/ (index.html, its script and style, lumo.js and lumo.wasm; nothing is fetched from
-# elsewhere). Installs the Debian packages it needs first, only those missing, and fetches the
+# build-web/site/ (index.html, its scripts and style, lumo.js and lumo.wasm, the manifest, its icons
+# and the service worker that keeps them for offline visits; nothing is fetched from elsewhere). Installs the Debian packages it needs first, only those missing, and fetches the
 # sources of Debian's zlib and libpng once (into build-web/sources/).
 #
 #   scripts/web.sh                build the site
 #   scripts/web.sh serve [PORT]   build it, then serve it on http://127.0.0.1:PORT/ (default 8087)
 #   scripts/web.sh bench          build it, then run the kernel benchmark compiled to wasm in node
-#                                 and natively, one line a workload: native ns, wasm ns, ratio
+#                                 and natively, one line a workload: native ns, wasm ns, ratio,
+#                                 then the highest and the median ratio
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=build-web

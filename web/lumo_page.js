@@ -1,7 +1,7 @@
-// The page of the browser build: start panel, canvas, buttons, touch controls, recording and the
-// hooks the module calls (LumoPage.draw, .drawScaled, .screenSize, .event, .status, .windowKey,
-// .forwarding, .ended, .refused, .sample). Saved pictures are written by the module, with
-// lumo-capture's PNG writer.
+// The page of the browser build: start panel, canvas, buttons, touch controls, recording, notices
+// and the hooks the module calls (LumoPage.draw, .drawScaled, .screenSize, .event, .status,
+// .windowKey, .forwarding, .asking, .ended, .refused, .sample). Saved pictures are written by the
+// module, with lumo-capture's PNG writer; the item menu is web/lumo_menu.js.
 //
 // The module hands over palette indices and the sixteen EGA colour numbers of each new frame; the
 // page expands them (each colour channel 00, 55, AA or FF) into a 640-wide source canvas. On the
@@ -44,7 +44,13 @@
   recordCanvas.width = 640;
   recordCanvas.height = 480;
   const recordContext = recordCanvas.getContext('2d');
+  // The recording's bit rate, for 640x480 at up to 70 frames a second. The hatched fills moving at
+  // 70 Hz are hard on VP9: at 1.5 Mbit/s the busiest items smear, at 3 they stay sharp, and a
+  // minute comes to some 23 MB (the browser's default was about 4.5 Mbit/s).
+  const kRecordBitsPerSecond = 3000000;
+  const kRetraceMs = 1000 / 70;
   let recorder = null;
+  let recordStartMs = 0;
   let recordTrack = null;
   let recordingCount = 0;
 
@@ -75,6 +81,11 @@
       if (touch.offsetWidth < width) width -= touch.offsetWidth;
       else height -= touch.offsetHeight;
     }
+    // The question of a plot card and the end's note sit below the picture, never over it.
+    for (const below of [element('question'), document.body.classList.contains('ended') &&
+      element('message')]) {
+      if (below && !below.hidden) height -= below.offsetHeight;
+    }
     return { width: Math.max(1, width), height: Math.max(1, height) };
   }
 
@@ -86,8 +97,9 @@
   // True when the canvas changed size (which clears it).
   function layout() {
     const { width, height } = pictureArea();
-    const cssWidth = Math.max(1, Math.floor(Math.min(width, height * 4 / 3)));
-    const cssHeight = Math.max(1, Math.floor(cssWidth * 3 / 4));
+    // A whole number of 4x3 blocks, so the rectangle is exactly 4:3.
+    const blocks = Math.max(1, Math.floor(Math.min(width / 4, height / 3)));
+    const cssWidth = blocks * 4, cssHeight = blocks * 3;
     screen.style.width = cssWidth + 'px';
     screen.style.height = cssHeight + 'px';
     screen.style.left = Math.floor((width - cssWidth) / 2) + 'px';
@@ -208,21 +220,29 @@
     const type = ['video/webm;codecs=vp9', 'video/webm;codecs=vp8', 'video/webm']
       .find((t) => MediaRecorder.isTypeSupported(t));
     const chunks = [];
-    recorder = new MediaRecorder(stream, type ? { mimeType: type } : {});
+    recorder = new MediaRecorder(stream, type ? { mimeType: type, videoBitsPerSecond:
+      kRecordBitsPerSecond } : { videoBitsPerSecond: kRecordBitsPerSecond });
     recorder.ondataavailable = (event) => { if (event.data.size > 0) chunks.push(event.data); };
     recorder.onstop = () => {
+      window.lumoRecordingMs = performance.now() - recordStartMs;
       recorder = null;
       recordTrack = null;
       element('record').textContent = 'Record';
+      element('recording-marker').hidden = true;
       recordingCount += 1;
       const name = 'lumo' + String(recordingCount).padStart(4, '0') + '.webm';
-      const blob = new Blob(chunks, { type: 'video/webm' });
-      window.lumoRecording = blob;
-      download(blob, name);
-      say('Recording saved as ' + name);
+      // Written again with its length and cues, so players show the length and seek.
+      window.LumoWebm.seekable(new Blob(chunks, { type: 'video/webm' }), kRetraceMs)
+        .then((blob) => {
+          window.lumoRecording = blob;
+          download(blob, name);
+          say('Recording saved as ' + name);
+        });
     };
     recorder.start(1000);
+    recordStartMs = performance.now();
     element('record').textContent = 'Stop recording';
+    element('recording-marker').hidden = false;
     say('Recording; Ctrl+F7 or Stop recording ends it');
     // The first frame: the picture as it stands.
     if (frame.width !== 0) {
@@ -247,17 +267,51 @@
   let hiddenPause = false;
   let lastPaused = false;
   let lastSpeed = '';
-  let chosenMachine = null;
-  let yesNoItems = new Set();  // the module's items that ask Y or N (LumoWebYesNoItems)
+  let menu = null;
+  let menuPaused = false;  // the menu paused the show, and resumes it when it closes
+  let plotCosts = [];  // what each answer at the plot cards costs here (LumoWebPlotCosts)
 
+  // Emulated seconds as a visitor reads a wait.
+  function duration(seconds) {
+    if (seconds < 90) return Math.round(seconds) + ' s';
+    return 'about ' + Math.round(seconds / 60) + ' min';
+  }
+
+  // While a plot card asks, the Y and N controls say what each answer costs on this machine, and
+  // the question is written out for those without them; Next would answer no, so it gives way.
   function askingYesNo(asking) {
-    element('touch-yes').hidden = !asking;
-    element('touch-no').hidden = !asking;
+    const cost = plotCosts.find((entry) => entry.card === currentItem?.name);
+    const yes = element('touch-yes'), no = element('touch-no');
+    yes.hidden = no.hidden = !asking;
+    element('touch-next').hidden = asking;
+    element('question').hidden = !asking;
+    if (!asking) {
+      render();
+      return;
+    }
+    const yesWords = cost ? duration(cost.yes) : '', noWords = cost ? duration(cost.no) : '';
+    // The visible label begins the spoken one, as the two must agree.
+    const label = (button, letter, words, answer) => {
+      const short = words.replace('about ', '');
+      button.innerHTML = cost ? letter + ' <small>' + short + '</small>' : letter;
+      button.setAttribute('aria-label', (cost ? letter + ' ' + short + ': ' : letter + ': ') +
+        answer + (cost ? ', ' + words + ' to the end of the show here' : ''));
+    };
+    label(yes, 'Y', yesWords, 'yes, hires plots');
+    label(no, 'N', noWords, 'no, lowres plots');
+    element('question').textContent = cost
+      ? 'This PC has no coprocessor. Y: hires plots, ' + yesWords + ' to the end of the show; ' +
+        'N: lowres plots, ' + noWords + '. Items (Ctrl+F6) leaves a long plot.'
+      : 'This PC has no coprocessor: Y for the slow hires plots, N for lowres. Items (Ctrl+F6) ' +
+        'leaves a long plot.';
+    render();
   }
 
   const samples = [];
+  let momentReached = null;
   window.lumoEvents = [];
   window.lumoEventTimes = [];  // when each event reached the page, for measuring the pace
+  window.lumoAsking = [];  // each time a question began or ended, and at which item
   window.LumoPage = {
     draw(pixels, width, height, palette, graphics, top = 0, bottom = height) {
       if (width !== frame.width || height !== frame.height) {
@@ -307,12 +361,7 @@
       if (event.event === 'stopped') setStatus('stopped at ' + event.t + ' s');
       if (event.event === 'item') {
         currentItem = event;
-        // The plot cards ask a machine without a coprocessor a question, answered Y or N.
-        const machine = machines.find((m) => m.name === chosenMachine);
-        askingYesNo(yesNoItems.has(event.name) && machine !== undefined && !machine.coprocessor);
-      }
-      if (event.event === 'key-read' && currentItem && !yesNoItems.has(currentItem.name)) {
-        askingYesNo(false);
+        menu?.mark(event.step);
       }
       if (event.event === 'caption' && event.text !== '') live.textContent = event.text;
       if (event.event === 'card') {
@@ -322,28 +371,50 @@
     status(paused, speed) {
       lastPaused = paused;
       lastSpeed = speed;
-      for (const id of ['pause', 'touch-pause']) element(id).textContent = paused ? 'Resume' : 'Pause';
-      setStatus((paused ? (hiddenPause ? 'paused (tab hidden) · ' : 'paused · ') : '') + speed);
+      element('pause').textContent = paused ? 'Resume' : 'Pause';
+      // The touch bar's label is the media player's, short enough for five controls at 320 px.
+      element('touch-pause').textContent = paused ? 'Play' : 'Pause';
+      steadyStatus = (paused ? (hiddenPause ? 'paused (tab hidden) · ' : 'paused · ') : '') + speed;
+      if (noticeTimer === null) setStatus(steadyStatus);
       if (running && !params.has('speed')) rememberRun({ speed });
     },
     windowKey(action) {
       if (action === 'picture') savePicture();
       if (action === 'record') toggleRecording();
       if (action === 'fullscreen') toggleFullscreen();
+      if (action === 'menu') menu?.toggle();
     },
     forwarding(on) {
       element('seeking').hidden = !on;
+      // A run that plays up to a chosen item starts with no question standing.
+      if (on) askingYesNo(false);
+    },
+    // The module says when a plot card asks Y or N, and when it is answered.
+    asking(on) {
+      window.lumoAsking.push({ on, item: currentItem?.name ?? null });
+      askingYesNo(on);
     },
     ended(code, stopped) {
       running = false;
       window.lumoExit = { code, stopped };
       if (recorder) recorder.stop();
+      menu?.hide();
       element('touch').hidden = true;
+      element('question').hidden = true;
+      // What acts on a running show leaves the page, and the tab order with it.
+      for (const id of ['pause', 'record', 'items-open']) element(id).hidden = true;
       if (stopped) return;  // the last frame stays, to be looked at
-      message('The show has ended (exit code ' + code + ').', true);
+      document.body.classList.add('ended');
+      message(code === 0 ? 'The show has ended.' : 'The show could not go on here.', true);
+      render();
     },
     // Asked for by a test (window.lumoSampleItems): the frame presented last when an item
     // started or the show ended, and the emulated microsecond of its retrace.
+    // A link's moment reached: the frame of its retrace, the first the page shows of the run.
+    moment(atUs, pixels, width, height, palette) {
+      momentReached = { atUs, pixels, width, height, palette };
+      window.lumoMomentReached = atUs;
+    },
     sample(atUs, pixels, width, height, palette) {
       samples.push({ event: window.lumoEvents.length - 1, atUs, pixels, width, height, palette });
     },
@@ -358,9 +429,18 @@
     element('status').textContent = text;
   }
 
-  // A short note in the status line, read out by screen readers as the status role does.
+  // A short note in the status line, read out by screen readers as the status role does. It stays
+  // a few seconds whatever the module says meanwhile, then the steady status (pause, speed) is back.
+  const kNoticeMs = 3000;
+  let steadyStatus = '';
+  let noticeTimer = null;
   function say(text) {
     setStatus(text);
+    clearTimeout(noticeTimer);
+    noticeTimer = setTimeout(() => {
+      noticeTimer = null;
+      setStatus(steadyStatus);
+    }, kNoticeMs);
   }
 
   function message(text, offerAgain) {
@@ -436,6 +516,12 @@
       }
       return out;
     },
+    // The frame a link's moment reached, as frame() gives the one on screen.
+    momentFrame() {
+      if (!momentReached) return null;
+      const { width, height, pixels, palette } = momentReached;
+      return { width, height, rgba: toBase64(new Uint8Array(sampleRgba(pixels, palette).buffer)) };
+    },
     sample(index) {
       const { width, height, pixels, palette } = samples[index];
       return { width, height, rgba: toBase64(new Uint8Array(sampleRgba(pixels, palette).buffer)) };
@@ -452,7 +538,7 @@
 
   // What the address may hold; anything else is named in a note on the panel.
   const kParameters = ['machine', 'speed', 'seed', 'from', 'keys', 'stop-after', 'hold', 'fast',
-    'autoplay', 'warned', 'touch', 'monitor'];
+    'autoplay', 'warned', 'touch', 'monitor', 'at'];
   const kStored = { machine: 'lumo.machine', monitor: 'lumo.monitor' };
   const reducedMotion = window.matchMedia &&
     window.matchMedia('(prefers-reduced-motion: reduce)').matches;
@@ -488,7 +574,7 @@
   function showArguments(machine) {
     const args = ['--machine=' + machine, '--seed=' + (dropped.has('seed') ? '0' : seed),
       '--hold=' + (params.get('hold') ?? '0')];
-    for (const name of ['speed', 'from', 'keys', 'stop-after']) {
+    for (const name of ['speed', 'from', 'keys', 'stop-after', 'at']) {
       if (params.has(name) && !dropped.has(name)) args.push('--' + name + '=' + params.get(name));
     }
     if (dropped.has('hold')) args[2] = '--hold=0';
@@ -500,7 +586,7 @@
   // Each parameter alone, so every bad one is named, not only the first.
   function problems(machine) {
     const found = [];
-    for (const name of ['seed', 'speed', 'from', 'keys', 'stop-after', 'hold', 'monitor']) {
+    for (const name of ['seed', 'speed', 'from', 'keys', 'stop-after', 'hold', 'monitor', 'at']) {
       if (!params.has(name)) continue;
       const text = Module.UTF8ToString(Module.ccall('LumoWebCheck', 'number', ['string'],
         ['--machine=' + machine + '\n--' + name + '=' + params.get(name)]));
@@ -550,7 +636,6 @@
 
   function start() {
     const machine = currentMachine();
-    chosenMachine = machine;
     store('machine', machine);
     monitor = currentMonitor();
     store('monitor', monitor);
@@ -563,13 +648,19 @@
     window.lumoStarted = true;
     running = true;
     rememberRun();
-    Module.callMain(showArguments(machine));
+    const args = showArguments(machine);
+    // Only a machine without a coprocessor can be asked; the costs come from playing the show.
+    if (!machines.find((m) => m.name === machine)?.coprocessor) {
+      plotCosts = JSON.parse(Module.UTF8ToString(Module.ccall('LumoWebPlotCosts', 'number',
+        ['string'], [args.join('\n')])));
+      window.lumoPlotCosts = plotCosts;
+    }
+    Module.callMain(args);
   }
 
   function offerMachines() {
     const select = element('machine');
     machines = JSON.parse(Module.UTF8ToString(Module._LumoWebMachines()));
-    yesNoItems = new Set(JSON.parse(Module.UTF8ToString(Module._LumoWebYesNoItems())));
     const asked = params.get('machine');
     const wanted = (asked ?? stored('machine') ?? 'vga').toLowerCase();
     const known = machines.some((machine) => machine.name === wanted);
@@ -614,8 +705,33 @@
     element('play').focus();
   }
 
+  function offerItems() {
+    menu = window.LumoMenu.create({
+      element: element('items'),
+      list: element('items-list'),
+      close: element('items-close'),
+      items: JSON.parse(Module.UTF8ToString(Module._LumoWebItems())),
+      // The show waits while the visitor chooses, unless it was paused already.
+      onOpen: () => {
+        menuPaused = running && !Module._LumoWebPaused();
+        if (menuPaused) Module._LumoWebSetPaused(1);
+      },
+      onClose: () => {
+        if (menuPaused && running) Module._LumoWebSetPaused(0);
+        menuPaused = false;
+        focusStage();
+      },
+      onChoose: (step) => {
+        menuPaused = false;
+        if (running) Module._LumoWebChoose(step);
+        focusStage();
+      },
+    });
+  }
+
   function ready() {
     element('loading').hidden = true;
+    offerItems();
     const unknownMachine = offerMachines();
     offerMonitor();
     const found = problems(currentMachine());
@@ -699,11 +815,40 @@
   element('picture').addEventListener('click', () => { savePicture(); focusStage(); });
   element('record').addEventListener('click', () => { toggleRecording(); focusStage(); });
   element('fullscreen').addEventListener('click', () => { toggleFullscreen(); focusStage(); });
+  for (const id of ['items-open', 'touch-items']) {
+    element(id).addEventListener('click', () => { if (running) menu?.open(); });
+  }
+  // Ctrl+F6 opens the menu from the page's buttons too; on the picture the module hands it over,
+  // and in the menu the menu closes itself.
+  window.addEventListener('keydown', (event) => {
+    if (!(event.key === 'F6' && event.ctrlKey) || !running) return;
+    if (stage.contains(event.target) || element('items').contains(event.target)) return;
+    event.preventDefault();
+    menu?.toggle();
+  });
   element('copy-link').addEventListener('click', () => copyText(linkTo(rememberRun()), 'Link'));
   element('copy-item').addEventListener('click', () => {
     const address = rememberRun();
     if (currentItem) address.set('from', currentItem.name);
     copyText(linkTo(address), 'Link to this item');
+  });
+  // The moment on screen: the show replayed unseen with the keys pressed so far, to this retrace.
+  element('copy-moment').addEventListener('click', () => {
+    if (!running) return;
+    const moment = JSON.parse(Module.UTF8ToString(Module._LumoWebMomentLink()));
+    if (moment.error) {
+      say('No link to this moment: ' + moment.error);
+      return;
+    }
+    const address = rememberRun();
+    if (params.has('hold') && !dropped.has('hold')) address.set('hold', params.get('hold'));
+    if (moment.speed) address.set('speed', moment.speed);
+    if (moment.from) address.set('from', moment.from);
+    else address.delete('from');
+    if (moment.keys) address.set('keys', moment.keys);
+    address.set('at', moment.at);
+    window.lumoMomentCopied = { at: moment.at, frame: window.lumo.frame() };
+    copyText(linkTo(address), 'Link to this moment');
   });
   element('touch-toggle').addEventListener('click', () => setTouchControls(!touchControls));
   element('menu').addEventListener('click', () => {
@@ -743,6 +888,13 @@
   new ResizeObserver(() => render()).observe(stage);
   document.body.classList.add('bare');
   setTouchControls(touchControls);
+
+  // The service worker keeps the site for visits without a network (not for a page opened from a
+  // file, where there is none to keep it).
+  if ('serviceWorker' in navigator && window.location.protocol.startsWith('http')) {
+    navigator.serviceWorker.register('lumo_sw.js').catch((error) =>
+      console.warn('lumo: the page will not play offline:', error));
+  }
 
   window.Module = {
     print,

@@ -22,6 +22,7 @@ console.log(`${'workload'.padEnd(width)}  ${'native ns'.padStart(12)}  ${'wasm n
   '  wasm/native');
 let worst = 0;
 let missing = 0;
+const ratios = [];
 for (const b of wasm) {
   const n = native.get(b.name);
   if (!n) {
@@ -31,8 +32,14 @@ for (const b of wasm) {
   }
   const ratio = passNs(b) / passNs(n);
   worst = Math.max(worst, ratio);
+  ratios.push(ratio);
   console.log(`${b.name.padEnd(width)}  ${passNs(n).toFixed(0).padStart(12)}  ` +
     `${passNs(b).toFixed(0).padStart(12)}  ${ratio.toFixed(2).padStart(11)}`);
 }
-console.log(`highest ratio ${worst.toFixed(2)} over ${wasm.length - missing} workloads`);
+// The median says how far WebAssembly is behind as a rule; the highest, where it is most.
+ratios.sort((x, y) => x - y);
+const middle = ratios.length >> 1;
+const median = ratios.length % 2 ? ratios[middle] : (ratios[middle - 1] + ratios[middle]) / 2;
+console.log(`highest ratio ${worst.toFixed(2)}, median ${median.toFixed(2)} over ` +
+  `${wasm.length - missing} workloads`);
 process.exit(missing > 0 ? 1 : 0);

@@ -37,6 +37,11 @@ EM_JS(void, LumoPageDrawScaled, (const uint8_t* rgba, int width, int height), {
 EM_JS(void, LumoPageStatus, (int paused, const char* speed), {
   LumoPage.status(paused !== 0, UTF8ToString(speed));
 });
+EM_JS(void, LumoPageMoment, (double atUs, const uint8_t* pixels, int width, int height,
+                             const uint8_t* palette), {
+  LumoPage.moment(atUs, HEAPU8.slice(pixels, pixels + width * height), width, height,
+                  HEAPU8.slice(palette, palette + 16));
+});
 EM_JS(void, LumoPageWindowKey, (const char* action), {
   LumoPage.windowKey(UTF8ToString(action));
 });
@@ -96,6 +101,17 @@ void WebDisplay::SetHoldMicros(uint64_t holdUs) {
 }
 
 void WebDisplay::SetForwarding(bool forwarding) {
+  forwardingItem_ = forwarding;
+  UpdateForwarding();
+}
+
+void WebDisplay::SetMoment(uint64_t emulatedUs) {
+  momentUs_ = emulatedUs;
+  UpdateForwarding();
+}
+
+void WebDisplay::UpdateForwarding() {
+  const bool forwarding = forwardingItem_ || momentUs_.has_value();
   if (forwarding == forwarding_) return;
   forwarding_ = forwarding;
   paceStarted_ = false;
@@ -204,6 +220,11 @@ void WebDisplay::ShowFrame(const FrameView& frame) {
 }
 
 void WebDisplay::Present(const FrameView& frame, uint64_t emulatedUs) {
+  const bool moment = !forwardingItem_ && momentUs_ && emulatedUs >= *momentUs_;
+  if (moment) {
+    momentUs_.reset();
+    UpdateForwarding();
+  }
   if (forwarding_) {
     presented_ = false;
     return;
@@ -211,6 +232,10 @@ void WebDisplay::Present(const FrameView& frame, uint64_t emulatedUs) {
   KeepFrame(frame);
   presented_ = graphics_ && frame.pixels != nullptr;
   presentedUs_ = emulatedUs;
+  if (moment && presented_) {
+    LumoPageMoment(static_cast<double>(emulatedUs), pixels_.data(), width_, height_,
+                   palette_.colors.data());
+  }
 }
 
 bool WebDisplay::LastPresented(FrameView& frame, uint64_t& emulatedUs) const {
@@ -229,22 +254,40 @@ void WebDisplay::HandToBrowser(double sleepMs) {
   lastYieldMs_ = emscripten_get_now();
 }
 
+void WebDisplay::ChooseItem(int step) {
+  chosenStep_ = step;
+  SetPaused(false);
+}
+
+std::optional<int> WebDisplay::TakeChosenItem() {
+  return std::exchange(chosenStep_, std::nullopt);
+}
+
 void WebDisplay::CollectKeys(uint64_t emulatedUs) {
-  if (forwarding_) {
+  if (chosenStep_) throw StopRequest{};
+  if (forwardingItem_) {
     forward_.CollectKeys(emulatedUs);
+    return;
+  }
+  if (forwarding_) {
+    script_.CollectKeys(emulatedUs);
     return;
   }
   if (paused_) {
     // While paused the show's time stands still; the page still answers.
     while (paused_) HandToBrowser(kPausePollMs);
     paceStarted_ = false;
+    if (chosenStep_) throw StopRequest{};
   }
   if (!statusShown_ || CurrentSpeedClass() != shownSpeed_) ShowStatus();
-  script_.CollectKeys(emulatedUs);
+  // The typed keys go in before the script's and the auto-advance's, as a replay's script has
+  // them at the same time, so a run replayed to a moment takes the same keys in the same order.
   while (!pending_.empty()) {
     PushKey(pending_.front());
+    typed_.push_back(ScriptedKey{emulatedUs, pending_.front()});
     pending_.pop_front();
   }
+  script_.CollectKeys(emulatedUs);
 }
 
 void WebDisplay::WaitFor(uint64_t emulatedUs) {
@@ -284,9 +327,13 @@ bool WebDisplay::OnKeyDown(const DomKeyPress& press) {
       break;
     case WindowAction::Slower:
       SetSpeedClass(Slower(CurrentSpeedClass()));
+      speedChosen_ = CurrentSpeedClass();
+      speedChangedInRun_ = true;
       break;
     case WindowAction::Faster:
       SetSpeedClass(Faster(CurrentSpeedClass()));
+      speedChosen_ = CurrentSpeedClass();
+      speedChangedInRun_ = true;
       break;
     case WindowAction::Pause:
       TogglePause();
@@ -295,6 +342,8 @@ bool WebDisplay::OnKeyDown(const DomKeyPress& press) {
       LumoPageWindowKey("fullscreen");
       break;
     case WindowAction::Menu:
+      LumoPageWindowKey("menu");
+      break;
     case WindowAction::None:
       return OnShowKey(press);
   }

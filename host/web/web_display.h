@@ -5,15 +5,16 @@
 // loop) it gives the page the newest frame, which expands it through the palette and scales it.
 // Key presses on the picture become PC keys with the player's mapping; the player's window keys
 // (Ctrl+F5 picture, Ctrl+F7 recording, Ctrl+F11/F12 speed, Alt+Pause pause, Alt+Enter full
-// screen) stay with the page, and every other key with Ctrl, Alt or Meta, and Tab, is left to the
-// browser. The page is handed only the rows that changed since its last frame; with a monitor
-// other than sharp the back end also scales the whole picture itself, at the canvas's size, and
-// hands the page that. Paced to the host clock unless a fast run was asked for; while forwarding
-// (the run before a chosen item) nothing is shown and nothing waits.
+// screen, Ctrl+F6 the item menu) stay with the page, and every other key with Ctrl, Alt or Meta,
+// and Tab, is left to the browser. The page is handed only the rows that changed since its last
+// frame; with a monitor other than sharp the back end also scales the whole picture itself, at the
+// canvas's size, and hands the page that. Paced to the host clock unless a fast run was asked for;
+// while forwarding (the run before a chosen item) nothing is shown and nothing waits.
 #pragma once
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <vector>
 
 #include "host/headless_display.h"
@@ -51,6 +52,15 @@ class WebDisplay : public DisplayBackend {
   // emulated seconds as lumo-capture presses it; keys typed on the page are dropped until it ends.
   void SetForwarding(bool forwarding);
 
+  // A moment to reach unseen: after any forwarding to an item the show goes on unseen, with its
+  // own keys (the script's and the auto-advance), up to the retrace at this emulated time, which
+  // is the first the page shows (and hands to it once, as the moment's frame).
+  void SetMoment(uint64_t emulatedUs);
+
+  // The keys typed on the page that reached the show in this run, each at the emulated time it
+  // was pressed: with the key script, what replays the run to a moment.
+  const std::vector<ScriptedKey>& TypedKeys() const { return typed_; }
+
   // Gives the page the frame on screen now, whatever was drawn before (the frozen last frame).
   void ShowFrame(const FrameView& frame);
 
@@ -58,11 +68,26 @@ class WebDisplay : public DisplayBackend {
   // the first, in text mode and while forwarding.
   bool LastPresented(FrameView& frame, uint64_t& emulatedUs) const;
 
+  // A new run of the show: the keys typed so far belong to the last one.
+  void StartRun() {
+    typed_.clear();
+    speedChangedInRun_ = false;
+  }
+  // Ctrl+F11 / Ctrl+F12 changed the speed in this run, which no key script replays.
+  bool SpeedChangedInRun() const { return speedChangedInRun_; }
+
   // Called from the page's key handler; true when the page should keep the browser's default.
   bool OnKeyDown(const DomKeyPress& press);
   void TogglePause();
   void SetPaused(bool paused);
   bool Paused() const { return paused_; }
+
+  // A step chosen in the page's item menu ends the run at the next retrace (a StopRequest from
+  // CollectKeys), paused or not; the program then plays the show again up to it.
+  void ChooseItem(int step);
+  std::optional<int> TakeChosenItem();
+  // The speed class last chosen with Ctrl+F11 / Ctrl+F12, which the next run keeps.
+  std::optional<SpeedClass> SpeedChosen() const { return speedChosen_; }
 
  private:
   void KeepFrame(const FrameView& frame);
@@ -71,13 +96,21 @@ class WebDisplay : public DisplayBackend {
   void ShowStatus();
   bool OnShowKey(const DomKeyPress& press);
 
+  void UpdateForwarding();
+
   HeadlessDisplay script_;
   HeadlessDisplay forward_;
-  bool forwarding_ = false;
+  bool forwarding_ = false;      // nothing is shown: forwardingItem_ or before the moment
+  bool forwardingItem_ = false;  // before the item the run starts from, with forward_'s keys
+  std::optional<uint64_t> momentUs_;
+  std::vector<ScriptedKey> typed_;
   bool fast_ = false;
   bool open_ = false;
   bool paused_ = false;
   bool statusShown_ = false;
+  std::optional<int> chosenStep_;
+  std::optional<SpeedClass> speedChosen_;
+  bool speedChangedInRun_ = false;
   SpeedClass shownSpeed_ = SpeedClass::Pc386;
   std::deque<PcKey> pending_;
   std::vector<uint8_t> pixels_;

@@ -207,8 +207,7 @@ test('Esc ends the show with exit code 0 and the page offers to play again', asy
       text: document.getElementById('message-text').textContent,
       again: !document.getElementById('again').hidden,
     }));
-    assert.deepEqual(message, { shown: true, text: 'The show has ended (exit code 0).',
-      again: true });
+    assert.deepEqual(message, { shown: true, text: 'The show has ended.', again: true });
     // Play again starts a fresh run at once, on the same machine.
     await Promise.all([page.waitForNavigation(), page.click('#again')]);
     assert.match(page.url(), /autoplay=1/);
@@ -316,9 +315,11 @@ test('the picture fills the largest 4:3 rectangle of the page', async () => {
       await waitFor(page, () => window.lumoExit !== undefined);
       const box = await page.evaluate(() => window.lumo.layout());
       const stageHeight = viewport.height - 36;
-      const width = Math.floor(Math.min(viewport.width, stageHeight * 4 / 3));
+      // Whole 4x3 blocks, so the rectangle is exactly 4:3.
+      const blocks = Math.floor(Math.min(viewport.width / 4, stageHeight / 3));
+      const width = blocks * 4;
       assert.equal(box.width, width, JSON.stringify(viewport));
-      assert.equal(box.height, Math.floor(width * 3 / 4), JSON.stringify(viewport));
+      assert.equal(box.height, blocks * 3, JSON.stringify(viewport));
       assert.equal(box.left, Math.floor((viewport.width - width) / 2), JSON.stringify(viewport));
     } finally {
       await page.close();

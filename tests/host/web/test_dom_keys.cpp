@@ -75,10 +75,10 @@ struct WindowPress {
   WindowAction action;
 };
 
-// The page keeps the window's keys but the item menu, which it has not: Ctrl+F6 is the browser's.
+// The page keeps the window's keys, the item menu's Ctrl+F6 among them.
 const WindowPress kWindowPresses[] = {
     {"Enter", false, true, WindowAction::FullScreen}, {"F5", true, false, WindowAction::Screenshot},
-    {"F6", true, false, WindowAction::None},          {"F7", true, true, WindowAction::Record},
+    {"F6", true, false, WindowAction::Menu},          {"F7", true, true, WindowAction::Record},
     {"F11", true, false, WindowAction::Slower},       {"F12", true, false, WindowAction::Faster},
     {"Pause", false, true, WindowAction::Pause},      {"Enter", true, false, WindowAction::None},
     {"F5", false, false, WindowAction::None},         {"F5", false, true, WindowAction::None},
