@@ -296,7 +296,8 @@ class CaptureObserver : public EventSink {
           throughMonitor
               ? EncodeMonitorPng(frame, MonitorOf(options_),
                                  options_.sizeGiven ? options_.videoWidth : frame.width,
-                                 options_.sizeGiven ? options_.videoHeight : frame.width * 3 / 4)
+                                 // The 4:3 of the size's width, also for a stored multiple.
+                                 (options_.sizeGiven ? options_.videoWidth : frame.width) * 3 / 4)
               : EncodePng(frame, options_.aspect);
       if (png.empty()) {
         error = "cannot encode " + path;

@@ -26,7 +26,8 @@ inline constexpr int kDefaultFps = 10;
 // Auto-advance used when neither a key script nor --hold is given, so a bare run ends.
 inline constexpr uint64_t kDefaultHoldUs = 2000000;
 
-// The video sizes --size takes: 4:3, in even pixels, up to four times the 1920x1440 default.
+// The video sizes --size takes: 4:3 in even pixels (or whole multiples of the source), up to
+// four times 1920x1440.
 inline constexpr uint64_t kMinVideoWidth = 64;
 inline constexpr uint64_t kMinVideoHeight = 48;
 inline constexpr uint64_t kMaxVideoWidth = 7680;

@@ -1,6 +1,6 @@
 // The encoders' set-up. The settings were chosen by looking at frames of the laser lines, the
 // fractal web and the random-pixel items: H.264 at CRF 18 keeps one-pixel lines clean, VP9 in
-// realtime mode does as well at CRF 32, and FFV1 keeps every pixel. A segment ends at every
+// realtime mode does as well at CRF 24, and FFV1 keeps every pixel. A segment ends at every
 // chapter and after ten seconds (one for FFV1), and every encoder starts with a keyframe, so each
 // segment opens with one; within it the lossy encoders add only their scene cuts, and FFV1 one
 // every eight frames so that the lossless file seeks quickly.
@@ -37,6 +37,9 @@ void DescribePicture(AVCodecContext& codec, const EncoderPlan& plan) {
   codec.width = plan.width;
   codec.height = plan.height;
   codec.pix_fmt = plan.choice.pixelFormat;
+  // A whole multiple of the source is stored with pixels that players widen or narrow to 4:3.
+  const SampleAspect aspect = SampleAspectOf(plan.width, plan.height);
+  codec.sample_aspect_ratio = AVRational{aspect.across, aspect.down};
   codec.time_base = AVRational{1, plan.tickHz};
   codec.framerate = AVRational{plan.tickHz, 1};
   // The segments place the keyframes; within one the encoders add only their scene cuts.
@@ -56,24 +59,43 @@ void DescribePicture(AVCodecContext& codec, const EncoderPlan& plan) {
   if (plan.globalHeader) codec.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
 }
 
+// H.264 for flat-colour pixel pictures, within the limits of the level the stream declares.
+// Without B-frames and the macroblock tree the show encoded 1.4x faster and 1% smaller. The
+// psychovisual options, adaptive quantisation and the deblocking filter all trade a pixel's exact
+// colour for texture a photograph has and these pictures lack: without them, and with the colour
+// planes six steps finer than the brightness, lost-ellipses at 2560x1400 rose from 30.6 to 38.3 dB
+// for 37% more bytes, at the same speed.
+void TuneH264(AVCodecContext& codec, const EncoderPlan& plan) {
+  av_opt_set(codec.priv_data, "preset", "veryfast", 0);
+  av_opt_set(codec.priv_data, "crf", "18", 0);
+  codec.level = H264Level(plan.width, plan.height, plan.tickHz);
+  // Every segment's encoder models the decoder's buffer on its own, starting it half full, in
+  // half the level's buffer: the other half is the slack that the real buffer, which runs on
+  // across the joins, keeps over each segment's model.
+  const H264RateLimits limits = H264LevelRates(codec.level);
+  const std::string params =
+      "bframes=0:mbtree=0:psy=0:aq-mode=0:no-deblock=1:chroma-qp-offset=-6" +
+      std::string(":vbv-maxrate=") + std::to_string(limits.bitsPerSecond / 1000) +
+      ":vbv-bufsize=" + std::to_string(limits.bufferBits / 2000) + ":vbv-init=0.5";
+  av_opt_set(codec.priv_data, "x264-params", params.c_str(), 0);
+}
+
 // Each codec's own quality and speed settings.
 void TuneForFormat(AVCodecContext& codec, const EncoderPlan& plan) {
   switch (plan.format) {
     case VideoFormat::Mp4:
-      av_opt_set(codec.priv_data, "preset", "veryfast", 0);
-      av_opt_set(codec.priv_data, "crf", "18", 0);
-      // Without B-frames and the macroblock tree the show encodes 1.4x faster and 1% smaller,
-      // and frames of the random-pixel items, the laser lines and the fractal web look the same.
-      av_opt_set(codec.priv_data, "x264-params", "bframes=0:mbtree=0", 0);
-      codec.level = H264Level(plan.width, plan.height, plan.tickHz);
+      TuneH264(codec, plan);
       break;
     case VideoFormat::WebM:
-      // In the realtime mode, 32 looks the same as 24 on the random-pixel items and the laser
-      // lines, at three quarters of the bytes; the slower modes took eight times as long.
-      av_opt_set(codec.priv_data, "crf", "32", 0);
+      // The realtime mode; the slower modes took eight times as long. Tuned for screen content
+      // and without adaptive quantisation, CRF 24 kept lost-ellipses at 36.8 dB (31.5 at CRF 32
+      // untuned) in two thirds of the bytes, and no longer rings around dots on black.
+      av_opt_set(codec.priv_data, "crf", "24", 0);
       av_opt_set(codec.priv_data, "deadline", "realtime", 0);
       av_opt_set(codec.priv_data, "cpu-used", "8", 0);
       av_opt_set(codec.priv_data, "lag-in-frames", "0", 0);
+      av_opt_set(codec.priv_data, "tune-content", "screen", 0);
+      av_opt_set_int(codec.priv_data, "aq-mode", 0, 0);
       codec.bit_rate = 0;
       break;
     case VideoFormat::Mkv:

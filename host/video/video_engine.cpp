@@ -61,6 +61,10 @@ class FfmpegEngine final : public VideoEngine {
         Emit(haveLast_ ? LastView() : frame, missed);
       }
       Emit(frame, retrace);
+    } else if (!haveLast_) {
+      // The first picture is up from the video's start, as in a constant-rate file: a first
+      // frame after 0 would need an edit list, which some sites refuse.
+      Emit(frame, 0);
     } else if (chapterPending_ || !SameAsLast(frame) ||
                (open_ && retrace >= segmentStart_ + plan_.segmentTicks)) {
       // A picture that stays still still gets a keyframe when its segment is full, so that no

@@ -186,17 +186,23 @@ TEST(ParseOptions, ASpanThatEndsBeforeItStartsIsRefused) {
   }
 }
 
-// The video keeps the monitor's 4:3: other shapes are refused, and every refusal names the limit
-// that was crossed.
+// The video keeps the monitor's 4:3, in square pixels or as whole multiples of the source shown
+// 4:3: other shapes are refused, and every refusal names the limit that was crossed.
 TEST(ParseOptions, VideoSizesAre4By3EvenAndWithinTheLimits) {
-  for (const char* size : {"64x48", "640x480", "1440x1080", "7680x5760"}) {
+  for (const char* size :
+       {"64x48", "640x480", "1440x1080", "7680x5760", "640x350", "1280x700", "2560x1400"}) {
     SCOPED_TRACE(size);
     EXPECT_TRUE(ParseOptions({"--size", size}).ok());
   }
   const std::pair<const char*, std::vector<std::string>> refused[] = {
-      {"1000x1000", {"not 4:3", "1328x996"}}, {"1920x1080", {"not 4:3", "1440x1080"}},
-      {"10240x7680", {"7680x5760"}},          {"32x24", {"64x48"}},
-      {"964x723", {"even", "960x720"}},       {"big", {"WIDTHxHEIGHT"}},
+      {"1000x1000", {"not 4:3", "1328x996"}},
+      {"1920x1080", {"not 4:3", "1440x1080"}},
+      {"10240x7680", {"7680x5760"}},
+      {"32x24", {"64x48"}},
+      {"964x723", {"even", "960x720"}},
+      {"big", {"WIDTHxHEIGHT"}},
+      {"1280x1400", {"not 4:3"}},
+      {"1920x700", {"not 4:3"}},
   };
   for (const auto& [size, mentions] : refused) {
     SCOPED_TRACE(size);
