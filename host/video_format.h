@@ -19,13 +19,14 @@ enum class VideoFormat {
 // takes), or for every pixel (H.264 High 4:4:4 and VP9 profile 1, for archives and editors).
 enum class VideoChroma { k420, k444 };
 
-// The default picture: the source four times across and down, stored in pixels that players
-// narrow to 4:3 (sample aspect 35:48), so every source pixel is four whole two-by-two colour
-// blocks and a one-pixel line keeps its colour. The 4:3 sizes cannot do that: 1920x1440 puts
-// every other pixel edge inside a block, and lost-ellipses fell to 18.2 dB there against 38 here
-// (bench/video_quality.sh measures them; the README has the table).
-inline constexpr int kDefaultVideoWidth = 2560;
-inline constexpr int kDefaultVideoHeight = 1400;
+// The default picture: the source twice across and down, stored in pixels that players narrow
+// to 4:3 (sample aspect 35:48), so every source pixel is one whole two-by-two colour block and a
+// one-pixel line keeps its colour. The 4:3 sizes cannot do that: 1920x1440 puts every other
+// pixel edge inside a block, and lost-ellipses fell to 18.2 dB there against 30.6 here. Four
+// times (2560x1400) reaches 38 dB, but takes four times the memory and the time.
+// bench/video_quality.sh measures them; the README has the table.
+inline constexpr int kDefaultVideoWidth = 1280;
+inline constexpr int kDefaultVideoHeight = 700;
 
 // The show's own picture, which a stored size may repeat a whole number of times across and down.
 inline constexpr int kSourceWidth = 640;

@@ -466,6 +466,7 @@ bool OpenOutputs(const CaptureOptions& options, const MachineProfile& machine, O
     settings.fps = options.videoFps;
     settings.everyRetrace = options.videoEveryRetrace;
     settings.chroma = options.videoChroma;
+    settings.memoryBytes = static_cast<size_t>(options.videoMemoryMb) << 20;
     outputs.video->SetMonitor(MonitorOf(options));
     if (Status opened = outputs.video->Open(settings); !opened) {
       errors << "lumo-capture: cannot record " << options.videoPath << ": " << opened.error()
@@ -622,9 +623,18 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
     gif->SetMonitor(MonitorOf(options));
   }
 
-  const int exitCode = PlayShow(options, *machine, observer, gif.get(), outputs.video.get());
-  const bool outputsGood =
-      FinishOutputs(options, *machine, observer, outputs, gif.get(), log, sheet, errors);
+  int exitCode = 0;
+  bool outputsGood = false;
+  try {
+    exitCode = PlayShow(options, *machine, observer, gif.get(), outputs.video.get());
+    outputsGood =
+        FinishOutputs(options, *machine, observer, outputs, gif.get(), log, sheet, errors);
+  } catch (const std::bad_alloc&) {
+    // The files not yet committed are abandoned as their owners go; the video's own first.
+    if (outputs.video) outputs.video->Abandon();
+    errors << "lumo-capture: out of memory; no file was left unfinished\n";
+    return kUsageExitCode;
+  }
   if (StopRequested()) return StoppedFromOutside(errors);
   return outputsGood ? exitCode : kUsageExitCode;
 }

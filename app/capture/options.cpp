@@ -126,8 +126,8 @@ constexpr OptionSpec kOptions[] = {
      "a video of every retrace: .mp4 (H.264), .webm (VP9) or .mkv (lossless FFV1)"},
     {"--size", nullptr, "WxH", kCapture,
      "the video's picture: 4:3 in even pixels from 64x48 to 7680x5760, or the source repeated "
-     "whole (1280x700, 2560x1400) in pixels players show at 4:3 (default 2560x1400, where every "
-     "source pixel holds whole colour blocks); given, also the --aspect PNGs' width"},
+     "whole (1280x700, 2560x1400) in pixels players show at 4:3 (default 1280x700, where every "
+     "source pixel is a whole colour block); given, also the --aspect PNGs' width"},
     {"--chroma", nullptr, "444", kCapture,
      "full colour for every pixel (H.264 High 4:4:4, VP9 profile 1) for archives and editors; the "
      "default 420 plays everywhere"},
@@ -137,6 +137,9 @@ constexpr OptionSpec kOptions[] = {
     {"--cfr", nullptr, nullptr, kCapture,
      "a constant-rate file of every retrace at the monitor's rate; without it or --video-fps, "
      "only changed retraces are frames"},
+    {"--video-memory", nullptr, "MB", kCapture,
+     "the memory the video's encoders and queues may take, in megabytes (default 1024): fewer "
+     "encoders run at once in less, and the file is the same bytes"},
     {"--sheet", nullptr, "FILE", kCapture,
      "a PNG contact sheet of every picture of the run, with its item and caption"},
     {"--log", nullptr, "FILE", kCapture,
@@ -236,7 +239,8 @@ class OptionParser {
     } else if (name == "--video" || name == "--size" || name == "--list" || name == "--from" ||
                name == "--to" || name == "--quiet" || name == "--sheet") {
       return ApplyRecordingOption(name, value);
-    } else if (name == "--chroma" || name == "--video-fps" || name == "--cfr") {
+    } else if (name == "--chroma" || name == "--video-fps" || name == "--cfr" ||
+               name == "--video-memory") {
       return ApplyVideoRateOption(name, value);
     } else {
       return Fail("unknown option " + name + " (see --help)");
@@ -333,6 +337,7 @@ class OptionParser {
 
   // How the video stores colour and time.
   Status ApplyVideoRateOption(const std::string& name, const std::string& value) {
+    if (name == "--video-memory") return VideoMemory(value);
     if (name == "--cfr") {
       options_.videoEveryRetrace = true;
     } else if (name == "--chroma") {
@@ -351,6 +356,16 @@ class OptionParser {
     if (options_.videoFps > 0 && options_.videoEveryRetrace) {
       return Fail("--cfr and --video-fps cannot go together: --cfr keeps the monitor's own rate");
     }
+    return {};
+  }
+
+  Status VideoMemory(const std::string& value) {
+    const std::optional<uint64_t> megabytes = ParseWhole(value);
+    if (!megabytes || *megabytes < kMinVideoMemoryMb || *megabytes > kMaxVideoMemoryMb) {
+      return Fail("--video-memory \"" + value + "\": give megabytes from " +
+                  std::to_string(kMinVideoMemoryMb) + " to " + std::to_string(kMaxVideoMemoryMb));
+    }
+    options_.videoMemoryMb = *megabytes;
     return {};
   }
 

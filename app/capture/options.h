@@ -33,6 +33,11 @@ inline constexpr uint64_t kMinVideoHeight = 48;
 inline constexpr uint64_t kMaxVideoWidth = 7680;
 inline constexpr uint64_t kMaxVideoHeight = 5760;
 
+// The memory budget --video-memory takes, in megabytes.
+inline constexpr uint64_t kDefaultVideoMemoryMb = 1024;
+inline constexpr uint64_t kMinVideoMemoryMb = 64;
+inline constexpr uint64_t kMaxVideoMemoryMb = 1 << 20;
+
 struct CaptureOptions {
   std::string outDir;   // PNG directory; empty: no PNGs
   bool aspect = false;  // PNGs stretched to 4:3
@@ -55,6 +60,7 @@ struct CaptureOptions {
   int videoFps = 0;                // 0: the monitor's retraces; else 60, 50 or 30 (constant rate)
   bool videoEveryRetrace = false;  // --cfr
   VideoChroma videoChroma = VideoChroma::k420;
+  uint64_t videoMemoryMb = kDefaultVideoMemoryMb;
   bool list = false;  // print the steps and stop
   std::optional<ItemRef> from, to;
   bool quiet = false;         // no progress on standard error

@@ -7,8 +7,13 @@
 #include "host/video/video_codec.h"
 
 extern "C" {
+#include <libavutil/log.h>
 #include <libavutil/opt.h>
 }
+
+#include <cctype>
+#include <cstdarg>
+#include <cstdio>
 
 namespace lumo {
 
@@ -31,7 +36,7 @@ CodecChoice ChoiceFor(VideoFormat format, VideoChroma chroma) {
   return {"mp4", "libx264", lossy};
 }
 
-// What every codec is told alike: the picture, its time grid and colours, one thread, and bytes
+// What every codec is told alike: the picture, its time grid and colours, its threads, and bytes
 // that do not depend on the library's version.
 void DescribePicture(AVCodecContext& codec, const EncoderPlan& plan) {
   codec.width = plan.width;
@@ -44,7 +49,7 @@ void DescribePicture(AVCodecContext& codec, const EncoderPlan& plan) {
   codec.framerate = AVRational{plan.tickHz, 1};
   // The segments place the keyframes; within one the encoders add only their scene cuts.
   codec.gop_size = static_cast<int>(plan.segmentTicks) + 1;
-  codec.thread_count = 1;
+  codec.thread_count = kEncoderThreads;
   codec.flags |= AV_CODEC_FLAG_BITEXACT;
   if (plan.choice.pixelFormat != AV_PIX_FMT_BGR0) {
     codec.colorspace = AVCOL_SPC_SMPTE170M;
@@ -73,8 +78,11 @@ void TuneH264(AVCodecContext& codec, const EncoderPlan& plan) {
   // half the level's buffer: the other half is the slack that the real buffer, which runs on
   // across the joins, keeps over each segment's model.
   const H264RateLimits limits = H264LevelRates(codec.level);
+  // The threads of one encoder share its frame as slices, whose count is fixed, so the bytes do
+  // not depend on the cores. Three frames of look-ahead instead of ten: a third less memory.
   const std::string params =
-      "bframes=0:mbtree=0:psy=0:aq-mode=0:no-deblock=1:chroma-qp-offset=-6" +
+      "bframes=0:mbtree=0:psy=0:aq-mode=0:no-deblock=1:chroma-qp-offset=-6:rc-lookahead=3:"
+      "sliced-threads=1" +
       std::string(":vbv-maxrate=") + std::to_string(limits.bitsPerSecond / 1000) +
       ":vbv-bufsize=" + std::to_string(limits.bufferBits / 2000) + ":vbv-init=0.5";
   av_opt_set(codec.priv_data, "x264-params", params.c_str(), 0);
@@ -96,6 +104,8 @@ void TuneForFormat(AVCodecContext& codec, const EncoderPlan& plan) {
       av_opt_set(codec.priv_data, "lag-in-frames", "0", 0);
       av_opt_set(codec.priv_data, "tune-content", "screen", 0);
       av_opt_set_int(codec.priv_data, "aq-mode", 0, 0);
+      // Rows of tiles on the encoder's threads: the same bytes for any number of two or more.
+      av_opt_set_int(codec.priv_data, "row-mt", 1, 0);
       codec.bit_rate = 0;
       break;
     case VideoFormat::Mkv:
@@ -112,6 +122,29 @@ void TuneForFormat(AVCodecContext& codec, const EncoderPlan& plan) {
 
 }  // namespace
 
+namespace {
+
+// The library's own words for the last thing that failed on this thread, which say more than
+// its error code ("Memory allocation error" behind "Invalid argument").
+thread_local std::string lastLibraryError;
+
+void KeepLibraryError(void* /*context*/, int level, const char* format, va_list args) {
+  if (level > AV_LOG_ERROR) return;
+  char line[256];
+  if (std::vsnprintf(line, sizeof line, format, args) < 0) return;
+  lastLibraryError = line;
+  while (!lastLibraryError.empty() &&
+         std::isspace(static_cast<unsigned char>(lastLibraryError.back()))) {
+    lastLibraryError.pop_back();
+  }
+}
+
+}  // namespace
+
+void KeepLibraryErrors() {
+  av_log_set_callback(KeepLibraryError);
+}
+
 std::string AvError(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
   av_strerror(code, text, sizeof text);
@@ -119,7 +152,9 @@ std::string AvError(int code) {
 }
 
 Error AvFailure(const std::string& what, int code) {
-  return Fail(what + ": " + AvError(code));
+  std::string reason = lastLibraryError.empty() ? AvError(code) : lastLibraryError;
+  lastLibraryError.clear();
+  return Fail(what + ": " + reason);
 }
 
 void FormatContextFree::operator()(AVFormatContext* context) const {

@@ -164,7 +164,7 @@ TEST_P(StoredShapes, ShowAt4By3AndStartAtZero) {
 INSTANTIATE_TEST_SUITE_P(Sizes, StoredShapes,
                          ::testing::Values(ShapeCase{"default", kDefaultVideoWidth,
                                                      kDefaultVideoHeight, AVRational{35, 48}},
-                                           ShapeCase{"twice", 1280, 700, AVRational{35, 48}},
+                                           ShapeCase{"four_times", 2560, 1400, AVRational{35, 48}},
                                            ShapeCase{"square", 960, 720, AVRational{1, 1}}),
                          [](const auto& test) { return std::string(test.param.name); });
 
@@ -210,8 +210,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, LevelLimits,
                          ::testing::Values(LevelCase{"l32_960x720", 960, 720, 32},
                                            LevelCase{"l42_1280x960", 1280, 960, 42},
                                            LevelCase{"l42_1280x700", 1280, 700, 42},
-                                           LevelCase{"l52_default", kDefaultVideoWidth,
-                                                     kDefaultVideoHeight, 52}),
+                                           LevelCase{"l52_2560x1400", 2560, 1400, 52}),
                          [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
