@@ -12,12 +12,13 @@ namespace {
 
 // Memory each encoder takes for each pixel of the picture, measured on the whole show at
 // 1280x700 with four threads an encoder (peak resident size over the encoders at work): x264
-// with its three-frame look-ahead 78 bytes, libvpx's VP9 122 and FFV1 about 10; and the
-// encoder's own screen, picture and converted frame about 6 more.
+// with its three-frame look-ahead 78 bytes, libvpx's VP9 122, and FFV1 170, nearly all of it
+// the lossless packets of a finished segment waiting for the writer; and the encoder's own
+// screen, picture and converted frame about 6 more.
 constexpr size_t kOwnBytesPerPixel = 6;
 constexpr size_t kH264BytesPerPixel = 78;
 constexpr size_t kVp9BytesPerPixel = 122;
-constexpr size_t kFfv1BytesPerPixel = 10;
+constexpr size_t kFfv1BytesPerPixel = 170;
 constexpr size_t kEncoderFixedBytes = size_t{8} << 20;  // the codec's tables, the thread stacks
 
 // Addresses a budget needs beside itself.
