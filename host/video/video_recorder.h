@@ -5,9 +5,10 @@
 //
 // The show's thread only packs the screen rows that changed into a bounded queue. The video is
 // cut into segments at each chapter (a show item) and after a fixed length; each segment starts
-// with a keyframe and is scaled, converted and encoded on its own single-threaded encoder from a
-// pool, and the segments are written to the container in order. The cuts depend only on the
-// frames, never on the pool, so a file is the same bytes whatever the number of cores.
+// with a keyframe and is scaled, converted and encoded on an encoder of its own from a pool that
+// keeps to a memory budget, and the segments are written to the container in order. The cuts
+// depend only on the frames, and every encoder has the same fixed number of threads, so a file is
+// the same bytes whatever the number of cores or the budget.
 #pragma once
 
 #include <cstddef>
