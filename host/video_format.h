@@ -23,7 +23,7 @@ enum class VideoChroma { k420, k444 };
 // to 4:3 (sample aspect 35:48), so every source pixel is one whole two-by-two colour block and a
 // one-pixel line keeps its colour. The 4:3 sizes cannot do that: 1920x1440 puts every other
 // pixel edge inside a block, and lost-ellipses fell to 18.2 dB there against 30.6 here. Four
-// times (2560x1400) reaches 38 dB, but takes four times the memory and the time.
+// times (2560x1400) reaches 38 dB, but each encoder takes four times the memory, so fewer run.
 // bench/video_quality.sh measures them; the README has the table.
 inline constexpr int kDefaultVideoWidth = 1280;
 inline constexpr int kDefaultVideoHeight = 700;
