@@ -72,7 +72,16 @@ struct Limited {
   rlim_t bytes;
 };
 
+// The sanitizers reserve terabytes of shadow addresses, so no program built with them starts in
+// a small address space.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kShadowedAddresses = true;
+#else
+constexpr bool kShadowedAddresses = false;
+#endif
+
 TEST_F(VideoMemory, ASmallAddressSpaceEndsInOneLineOrAWholeFile) {
+  if (kShadowedAddresses) GTEST_SKIP() << "built with the address sanitizer";
   const Limited limits[] = {
       {"256M", rlim_t{256} << 20}, {"512M", rlim_t{512} << 20}, {"1G", rlim_t{1} << 30}};
   for (const char* extension : {"mp4", "webm"}) {
