@@ -11,12 +11,13 @@ namespace lumo {
 namespace {
 
 // Memory each encoder takes for each pixel of the picture, measured on the whole show at
-// 1280x700 with four threads an encoder (peak resident size over the encoders at work): x264
-// with its three-frame look-ahead 78 bytes, libvpx's VP9 122, and FFV1 170, nearly all of it
-// the lossless packets of a finished segment waiting for the writer; and the encoder's own
-// screen, picture and converted frame about 6 more.
+// 1280x700 (peak resident size over the encoders at work): x264, on one thread with its
+// three-frame look-ahead and its share of the packets waiting for the writer, 56 bytes; libvpx's
+// VP9 on four threads 122; and FFV1 170, nearly all of it the lossless packets of a finished
+// segment waiting for the writer; and the encoder's own screen, picture and converted frame about 6
+// more.
 constexpr size_t kOwnBytesPerPixel = 6;
-constexpr size_t kH264BytesPerPixel = 78;
+constexpr size_t kH264BytesPerPixel = 56;
 constexpr size_t kVp9BytesPerPixel = 122;
 constexpr size_t kFfv1BytesPerPixel = 170;
 constexpr size_t kEncoderFixedBytes = size_t{8} << 20;  // the codec's tables, the thread stacks

@@ -78,11 +78,12 @@ void TuneH264(AVCodecContext& codec, const EncoderPlan& plan) {
   // half the level's buffer: the other half is the slack that the real buffer, which runs on
   // across the joins, keeps over each segment's model.
   const H264RateLimits limits = H264LevelRates(codec.level);
-  // The threads of one encoder share its frame as slices, whose count is fixed, so the bytes do
-  // not depend on the cores. Three frames of look-ahead instead of ten: a third less memory.
+  // One thread: with its frames cut into slices on threads, x264's row-by-row rate control
+  // read the other slices' progress, and the whole show differed from run to run. Three frames
+  // of look-ahead instead of ten: a third less memory.
+  codec.thread_count = 1;
   const std::string params =
-      "bframes=0:mbtree=0:psy=0:aq-mode=0:no-deblock=1:chroma-qp-offset=-6:rc-lookahead=3:"
-      "sliced-threads=1" +
+      "bframes=0:mbtree=0:psy=0:aq-mode=0:no-deblock=1:chroma-qp-offset=-6:rc-lookahead=3" +
       std::string(":vbv-maxrate=") + std::to_string(limits.bitsPerSecond / 1000) +
       ":vbv-bufsize=" + std::to_string(limits.bufferBits / 2000) + ":vbv-init=0.5";
   av_opt_set(codec.priv_data, "x264-params", params.c_str(), 0);

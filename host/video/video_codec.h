@@ -66,8 +66,8 @@ struct EncoderPlan {
 // decides globalHeader once it is made.
 EncoderPlan PlanFor(const VideoSettings& settings);
 
-// The threads of every encoder. A fixed number, never the cores: x264 cuts each frame into as
-// many slices as it has threads, so the count is part of the bytes.
+// The threads of each VP9 and FFV1 encoder (x264 keeps one). A fixed number, never the cores,
+// so that no codec's bytes can follow the machine.
 inline constexpr int kEncoderThreads = 4;
 
 // An encoder opened by the plan, or the sentence saying why it could not be.

@@ -7,7 +7,7 @@
 // cut into segments at each chapter (a show item) and after a fixed length; each segment starts
 // with a keyframe and is scaled, converted and encoded on an encoder of its own from a pool that
 // keeps to a memory budget, and the segments are written to the container in order. The cuts
-// depend only on the frames, and every encoder has the same fixed number of threads, so a file is
+// depend only on the frames, and no encoder's threads follow the cores, so a file is
 // the same bytes whatever the number of cores or the budget.
 #pragma once
 

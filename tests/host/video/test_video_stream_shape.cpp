@@ -213,5 +213,27 @@ INSTANTIATE_TEST_SUITE_P(Sizes, LevelLimits,
                                            LevelCase{"l52_2560x1400", 2560, 1400, 52}),
                          [](const auto& test) { return std::string(test.param.name); });
 
+// The rate limits hold the noise back row by row: the bytes must still be the same run after run,
+// whatever threads the encoders keep.
+TEST(LimitedRates, NoiseMakesTheSameBytesEveryRun) {
+  for (const char* extension : {"mp4", "webm"}) {
+    SCOPED_TRACE(extension);
+    std::vector<std::string> runs;
+    for (int run = 0; run < 3; ++run) {
+      const fs::path path = TempPath("again" + std::to_string(run) + "." + extension);
+      VideoSettings settings;
+      settings.path = path.string();
+      settings.width = 960;
+      settings.height = 720;
+      ASSERT_TRUE(Record(settings, 60, 30, true));
+      std::ifstream in(path, std::ios::binary);
+      runs.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      fs::remove(path);
+    }
+    EXPECT_FALSE(runs[0].empty());
+    EXPECT_TRUE(runs[0] == runs[1] && runs[1] == runs[2]);
+  }
+}
+
 }  // namespace
 }  // namespace lumo
