@@ -214,6 +214,22 @@ TEST(ParseOptions, VideoSizesAre4By3EvenAndWithinTheLimits) {
   }
 }
 
+// The video's memory budget, in megabytes within its limits; the default without it.
+TEST(ParseOptions, VideoMemoryInMegabytesWithinTheLimits) {
+  EXPECT_EQ(ParseOptions({}).value().videoMemoryMb, kDefaultVideoMemoryMb);
+  const std::pair<const char*, uint64_t> taken[] = {{"64", 64}, {"512", 512}, {"1048576", 1 << 20}};
+  for (const auto& [value, megabytes] : taken) {
+    SCOPED_TRACE(value);
+    EXPECT_EQ(ParseOptions({"--video-memory", value}).value().videoMemoryMb, megabytes);
+  }
+  for (const char* value : {"63", "1048577", "1G", "-5", ""}) {
+    SCOPED_TRACE(value);
+    const OptionsResult result = ParseOptions({"--video-memory", value});
+    ASSERT_FALSE(result.ok());
+    EXPECT_TRUE(Contains(result.error(), "--video-memory")) << result.error();
+  }
+}
+
 TEST(ParseOptions, ShortFormsAndTheEndOfOptionsAsInGnuPrograms) {
   EXPECT_TRUE(ParseOptions({"-V"}).value().version);
   EXPECT_TRUE(ParseOptions({"-h"}).value().help);
