@@ -1,4 +1,4 @@
-// Videos made by the capture tool's run driver at the default 1920x1440, on two short spans: the
+// Videos made by the capture tool's run driver at the default size, on two short spans: the
 // random-pixel items, which change every row of every frame and are nearly incompressible, and
 // the laser lines, which change a few rows at a time. The figure that matters is emulated seconds
 // per second of wall time (the whole show must stay well above five); the file's size per

@@ -316,7 +316,8 @@ class CaptureObserver : public EventSink {
           throughMonitor
               ? EncodeMonitorPng(frame, MonitorOf(options_),
                                  options_.sizeGiven ? options_.videoWidth : frame.width,
-                                 options_.sizeGiven ? options_.videoHeight : frame.width * 3 / 4)
+                                 // The 4:3 of the size's width, also for a stored multiple.
+                                 (options_.sizeGiven ? options_.videoWidth : frame.width) * 3 / 4)
               : EncodePng(frame, options_.aspect);
       if (png.empty()) {
         error = "cannot encode " + path;
@@ -512,6 +513,7 @@ bool OpenOutputs(const CaptureOptions& options, const MachineProfile& machine, O
     settings.fps = options.videoFps;
     settings.everyRetrace = options.videoEveryRetrace;
     settings.chroma = options.videoChroma;
+    settings.memoryBytes = static_cast<size_t>(options.videoMemoryMb) << 20;
     outputs.video->SetMonitor(MonitorOf(options));
     if (Status opened = outputs.video->Open(settings); !opened) {
       errors << "lumo-capture: "
@@ -682,9 +684,18 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
     gif->SetMonitor(MonitorOf(options));
   }
 
-  const int exitCode = PlayShow(options, *machine, observer, gif.get(), outputs.video.get());
-  const bool outputsGood =
-      FinishOutputs(options, *machine, observer, outputs, gif.get(), log, sheet, exitCode, errors);
+  int exitCode = 0;
+  bool outputsGood = false;
+  try {
+    exitCode = PlayShow(options, *machine, observer, gif.get(), outputs.video.get());
+    outputsGood = FinishOutputs(options, *machine, observer, outputs, gif.get(), log, sheet,
+                                exitCode, errors);
+  } catch (const std::bad_alloc&) {
+    // The files not yet committed are abandoned as their owners go; the video's own first.
+    if (outputs.video) outputs.video->Abandon();
+    errors << "lumo-capture: out of memory; no file was left unfinished\n";
+    return kUsageExitCode;
+  }
   if (StopRequested()) return StoppedFromOutside(errors);
   return outputsGood ? exitCode : kUsageExitCode;
 }

@@ -126,8 +126,9 @@ constexpr OptionSpec kOptions[] = {
     {"--video", nullptr, "FILE", kCapture,
      "a video of every retrace: .mp4 (H.264), .webm (VP9) or .mkv (lossless FFV1)"},
     {"--size", nullptr, "WxH", kCapture,
-     "the video's picture, 4:3 and in even pixels, from 64x48 to 7680x5760 (default 1920x1440, "
-     "where every source pixel holds whole colour blocks); given, also the --aspect PNGs'"},
+     "the video's picture: 4:3 in even pixels from 64x48 to 7680x5760, or the source repeated "
+     "whole (1280x700, 2560x1400) in pixels players show at 4:3 (default 1280x700, where every "
+     "source pixel is a whole colour block); given, also the --aspect PNGs' width"},
     {"--chroma", nullptr, "444", kCapture,
      "full colour for every pixel (H.264 High 4:4:4, VP9 profile 1) for archives and editors; the "
      "default 420 plays everywhere"},
@@ -137,6 +138,9 @@ constexpr OptionSpec kOptions[] = {
     {"--cfr", nullptr, nullptr, kCapture,
      "a constant-rate file of every retrace at the monitor's rate; without it or --video-fps, "
      "only changed retraces are frames"},
+    {"--video-memory", nullptr, "MB", kCapture,
+     "the memory the video's encoders and queues may take, in megabytes (default 1024): fewer "
+     "encoders run at once in less, and the file is the same bytes"},
     {"--sheet", nullptr, "FILE", kCapture,
      "a PNG contact sheet of every picture of the run, with its item and caption"},
     {"--log", nullptr, "FILE", kCapture,
@@ -256,7 +260,8 @@ class OptionParser {
     } else if (name == "--video" || name == "--size" || name == "--list" || name == "--from" ||
                name == "--to" || name == "--quiet" || name == "--sheet") {
       return ApplyRecordingOption(name, value);
-    } else if (name == "--chroma" || name == "--video-fps" || name == "--cfr") {
+    } else if (name == "--chroma" || name == "--video-fps" || name == "--cfr" ||
+               name == "--video-memory") {
       return ApplyVideoRateOption(name, value);
     } else {
       return Fail("unknown option " + name + " (see --help)");
@@ -353,6 +358,7 @@ class OptionParser {
 
   // How the video stores colour and time.
   Status ApplyVideoRateOption(const std::string& name, const std::string& value) {
+    if (name == "--video-memory") return VideoMemory(value);
     if (name == "--cfr") {
       options_.videoEveryRetrace = true;
     } else if (name == "--chroma") {
@@ -374,6 +380,16 @@ class OptionParser {
     return {};
   }
 
+  Status VideoMemory(const std::string& value) {
+    const std::optional<uint64_t> megabytes = ParseWhole(value);
+    if (!megabytes || *megabytes < kMinVideoMemoryMb || *megabytes > kMaxVideoMemoryMb) {
+      return Fail("--video-memory \"" + value + "\": give megabytes from " +
+                  std::to_string(kMinVideoMemoryMb) + " to " + std::to_string(kMaxVideoMemoryMb));
+    }
+    options_.videoMemoryMb = *megabytes;
+    return {};
+  }
+
   Status Video(const std::string& value) {
     if (!VideoFormatFor(value)) {
       return Fail("--video \"" + value + "\": the file name must end in .mp4, .webm or .mkv");
@@ -382,9 +398,10 @@ class OptionParser {
     return {};
   }
 
-  // The picture is always the 4:3 of the monitor: a size of another shape is refused rather than
-  // stretched or letterboxed, since either would be a picture the show never had. Even sizes
-  // only: the 4:2:0 formats store colour for two-by-two blocks.
+  // The picture always shows at the monitor's 4:3: a 4:3 size in square pixels, or the source
+  // repeated a whole number of times each way (1280x700) in pixels that players widen to 4:3.
+  // Other shapes are refused rather than stretched or letterboxed, since either would be a picture
+  // the show never had. Even sizes only: the 4:2:0 formats store colour for two-by-two blocks.
   Status Size(const std::string& value) {
     const std::string given = "--size \"" + value + "\"";
     const size_t cross = value.find('x');
@@ -399,7 +416,8 @@ class OptionParser {
                   std::to_string(kMinVideoHeight) + " to " + std::to_string(kMaxVideoWidth) + "x" +
                   std::to_string(kMaxVideoHeight));
     }
-    if (w * 3 != h * 4) {
+    const bool multiple = SourceMultiple(static_cast<int>(w), static_cast<int>(h)) > 0;
+    if (w * 3 != h * 4 && !multiple) {
       // The 4:3 size of the same height, rounded down to one in even pixels.
       const uint64_t near = std::max<uint64_t>(h / 6 * 6, kMinVideoHeight);
       return Fail(given + " is not 4:3; the picture keeps the monitor's shape and is neither " +

@@ -26,11 +26,17 @@ inline constexpr int kDefaultFps = 10;
 // Auto-advance used when neither a key script nor --hold is given, so a bare run ends.
 inline constexpr uint64_t kDefaultHoldUs = 2000000;
 
-// The video sizes --size takes: 4:3, in even pixels, up to four times the 1920x1440 default.
+// The video sizes --size takes: 4:3 in even pixels (or whole multiples of the source), up to
+// four times 1920x1440.
 inline constexpr uint64_t kMinVideoWidth = 64;
 inline constexpr uint64_t kMinVideoHeight = 48;
 inline constexpr uint64_t kMaxVideoWidth = 7680;
 inline constexpr uint64_t kMaxVideoHeight = 5760;
+
+// The memory budget --video-memory takes, in megabytes.
+inline constexpr uint64_t kDefaultVideoMemoryMb = 1024;
+inline constexpr uint64_t kMinVideoMemoryMb = 64;
+inline constexpr uint64_t kMaxVideoMemoryMb = 1 << 20;
 
 struct CaptureOptions {
   std::string outDir;   // PNG directory; empty: no PNGs
@@ -54,6 +60,7 @@ struct CaptureOptions {
   int videoFps = 0;                // 0: the monitor's retraces; else 60, 50 or 30 (constant rate)
   bool videoEveryRetrace = false;  // --cfr
   VideoChroma videoChroma = VideoChroma::k420;
+  uint64_t videoMemoryMb = kDefaultVideoMemoryMb;
   bool list = false;  // print the steps and stop
   std::optional<ItemRef> from, to;
   bool quiet = false;         // no progress on standard error

@@ -1,7 +1,7 @@
 // One worker's encoder for the segment it took, in the video module. It keeps its own copy of the
 // emulated screen, rebuilt from the packed changes the show's thread queued, draws the output rows
 // those changes reach through the monitor's scaler, converts them to the codec's pixels and runs
-// the frame through a single-threaded codec of its own, handing on every packet it makes.
+// the frame through a codec of its own, handing on every packet it makes.
 #pragma once
 
 #include <cstdint>

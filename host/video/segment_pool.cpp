@@ -7,13 +7,14 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <new>
+#include <system_error>
 
 namespace lumo {
 
 namespace {
 
-constexpr size_t kQueuedBytesLimit = size_t{64} << 20;  // packed changes waiting for the encoders
-constexpr size_t kOutputBytesLimit = size_t{64} << 20;  // packets waiting for the writer
+constexpr char kOutOfMemory[] = "out of memory while encoding (--video-memory sets the budget)";
 // Open segments beyond one per encoder. Waiting segments cost only their packed changes, and the
 // more there are, the further the show can run ahead to keep every encoder busy.
 constexpr size_t kSpareSegments = 64;
@@ -31,25 +32,39 @@ SegmentPool::~SegmentPool() {
   Stop();
 }
 
-void SegmentPool::Start(const EncoderPlan& plan, const MonitorChoice& monitor, int workers,
-                        PacketWriter write) {
+Status SegmentPool::Start(const EncoderPlan& plan, const MonitorChoice& monitor,
+                          const PoolLimits& limits, PacketWriter write) {
   plan_ = plan;
   monitor_ = monitor;
   write_ = std::move(write);
-  for (int i = 0; i < workers; ++i) workers_.emplace_back([this] { WorkLoop(); });
-  writer_ = std::thread([this] { WriteLoop(); });
+  limits_ = limits;
+  // With little memory left a thread may not start; the pool runs with those that did.
+  try {
+    writer_ = std::thread([this] { WriteLoop(); });
+    for (int i = 0; i < limits.workers; ++i) workers_.emplace_back([this] { WorkLoop(); });
+  } catch (const std::system_error&) {
+  } catch (const std::bad_alloc&) {
+  }
+  if (!writer_.joinable() || workers_.empty()) {
+    const std::string sentence = "out of memory: cannot start the encoders";
+    Fail(sentence);
+    return lumo::Fail(sentence);
+  }
+  return {};
 }
 
 void SegmentPool::OpenSegment() {
   std::unique_lock lock(mutex_);
   changed_.wait(lock,
                 [&] { return failed_ || segments_.size() < workers_.size() + kSpareSegments; });
+  if (failed_) return;
   segments_.push_back(std::make_shared<Segment>());
   changed_.notify_all();
 }
 
 void SegmentPool::CloseSegment() {
   std::lock_guard lock(mutex_);
+  if (segments_.empty()) return;  // a failure let no segment open
   segments_.back()->inputClosed = true;
   changed_.notify_all();
 }
@@ -57,9 +72,10 @@ void SegmentPool::CloseSegment() {
 void SegmentPool::Queue(FrameChange change) {
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [&] {
-    return failed_ || queuedBytes_ == 0 || queuedBytes_ + change.packed.size() <= kQueuedBytesLimit;
+    return failed_ || queuedBytes_ == 0 ||
+           queuedBytes_ + change.packed.size() <= limits_.queuedBytes;
   });
-  if (failed_) return;
+  if (failed_ || segments_.empty()) return;
   queuedBytes_ += change.packed.size();
   segments_.back()->input.push_back(std::move(change));
   changed_.notify_all();
@@ -98,13 +114,18 @@ void SegmentPool::WorkLoop() {
       std::unique_lock lock(mutex_);
       changed_.wait(lock, [&] {
         const bool next = NextUntaken() != nullptr;
-        return (next && outputBytes_ < kOutputBytesLimit) || (stopping_ && !next);
+        return (next && outputBytes_ < limits_.outputBytes) || (stopping_ && !next);
       });
       segment = NextUntaken();
       if (segment == nullptr) return;
       segment->taken = true;
     }
-    EncodeSegment(*segment);
+    try {
+      EncodeSegment(*segment);
+    } catch (const std::bad_alloc&) {
+      Fail(kOutOfMemory);
+      EndSegment(*segment);
+    }
   }
 }
 

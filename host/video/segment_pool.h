@@ -2,8 +2,9 @@
 // packed change into the newest; a pool of workers each takes the oldest segment no one has taken
 // and encodes it whole on an encoder of its own; a writer hands the segments' packets to the
 // container strictly in order, each segment as soon as every one before it is written. The pool is
-// bounded in queued changes, in waiting packets and in open segments, so memory does not grow with
-// the show, and the first failure of any thread stops the work and is kept for the end.
+// bounded in encoders, queued changes, waiting packets and open segments (host/video/pool_budget.h
+// sizes them), so memory does not grow with the show or the cores, and the first failure of any
+// thread, running out of memory included, stops the work and is kept for the end.
 #pragma once
 
 #include <atomic>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "host/monitor.h"
+#include "host/video/pool_budget.h"
 #include "host/video/segment_encoder.h"
 #include "host/video/video_codec.h"
 #include "pc/result.h"
@@ -36,9 +38,10 @@ class SegmentPool {
   SegmentPool(const SegmentPool&) = delete;
   SegmentPool& operator=(const SegmentPool&) = delete;
 
-  // Starts `workers` encoders for segments of `plan` drawn with `monitor`, and the writer.
-  void Start(const EncoderPlan& plan, const MonitorChoice& monitor, int workers,
-             PacketWriter write);
+  // Starts the encoders for segments of `plan` drawn with `monitor`, and the writer; fails when
+  // not even one encoder's thread could be started.
+  Status Start(const EncoderPlan& plan, const MonitorChoice& monitor, const PoolLimits& limits,
+               PacketWriter write);
 
   // The show's thread's: a new segment for the changes that follow, waiting while too many are
   // open; the end of the newest segment; one change for it, waiting while the encoders are far
@@ -53,6 +56,7 @@ class SegmentPool {
   void Stop();
   // The first failure's sentence, or an empty string; final once Stop has returned.
   std::string Error() const;
+  bool Failed() const { return failed_; }
 
  private:
   struct Segment {
@@ -64,6 +68,7 @@ class SegmentPool {
   };
 
   void WorkLoop();
+  void TakeAndEncode();
   std::shared_ptr<Segment> NextUntaken() const;
   void EncodeSegment(Segment& segment);
   bool TakeChange(Segment& segment, FrameChange& change);
@@ -73,6 +78,7 @@ class SegmentPool {
   EncoderPlan plan_;
   MonitorChoice monitor_;
   PacketWriter write_;
+  PoolLimits limits_;
 
   mutable std::mutex mutex_;
   std::condition_variable changed_;

@@ -1,14 +1,19 @@
 // The encoders' set-up. The settings were chosen by looking at frames of the laser lines, the
 // fractal web and the random-pixel items: H.264 at CRF 18 keeps one-pixel lines clean, VP9 in
-// realtime mode does as well at CRF 32, and FFV1 keeps every pixel. A segment ends at every
+// realtime mode does as well at CRF 24, and FFV1 keeps every pixel. A segment ends at every
 // chapter and after ten seconds (one for FFV1), and every encoder starts with a keyframe, so each
 // segment opens with one; within it the lossy encoders add only their scene cuts, and FFV1 one
 // every eight frames so that the lossless file seeks quickly.
 #include "host/video/video_codec.h"
 
 extern "C" {
+#include <libavutil/log.h>
 #include <libavutil/opt.h>
 }
+
+#include <cctype>
+#include <cstdarg>
+#include <cstdio>
 
 namespace lumo {
 
@@ -31,17 +36,20 @@ CodecChoice ChoiceFor(VideoFormat format, VideoChroma chroma) {
   return {"mp4", "libx264", lossy};
 }
 
-// What every codec is told alike: the picture, its time grid and colours, one thread, and bytes
+// What every codec is told alike: the picture, its time grid and colours, its threads, and bytes
 // that do not depend on the library's version.
 void DescribePicture(AVCodecContext& codec, const EncoderPlan& plan) {
   codec.width = plan.width;
   codec.height = plan.height;
   codec.pix_fmt = plan.choice.pixelFormat;
+  // A whole multiple of the source is stored with pixels that players widen or narrow to 4:3.
+  const SampleAspect aspect = SampleAspectOf(plan.width, plan.height);
+  codec.sample_aspect_ratio = AVRational{aspect.across, aspect.down};
   codec.time_base = AVRational{1, plan.tickHz};
   codec.framerate = AVRational{plan.tickHz, 1};
   // The segments place the keyframes; within one the encoders add only their scene cuts.
   codec.gop_size = static_cast<int>(plan.segmentTicks) + 1;
-  codec.thread_count = 1;
+  codec.thread_count = kEncoderThreads;
   codec.flags |= AV_CODEC_FLAG_BITEXACT;
   if (plan.choice.pixelFormat != AV_PIX_FMT_BGR0) {
     codec.colorspace = AVCOL_SPC_SMPTE170M;
@@ -56,24 +64,49 @@ void DescribePicture(AVCodecContext& codec, const EncoderPlan& plan) {
   if (plan.globalHeader) codec.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
 }
 
+// H.264 for flat-colour pixel pictures, within the limits of the level the stream declares.
+// Without B-frames and the macroblock tree the show encoded 1.4x faster and 1% smaller. The
+// psychovisual options, adaptive quantisation and the deblocking filter all trade a pixel's exact
+// colour for texture a photograph has and these pictures lack: without them, and with the colour
+// planes six steps finer than the brightness, lost-ellipses at 2560x1400 rose from 30.6 to 38.3 dB
+// for 37% more bytes, at the same speed.
+void TuneH264(AVCodecContext& codec, const EncoderPlan& plan) {
+  av_opt_set(codec.priv_data, "preset", "veryfast", 0);
+  av_opt_set(codec.priv_data, "crf", "18", 0);
+  codec.level = H264Level(plan.width, plan.height, plan.tickHz);
+  // Every segment's encoder models the decoder's buffer on its own, starting it half full, in
+  // half the level's buffer: the other half is the slack that the real buffer, which runs on
+  // across the joins, keeps over each segment's model.
+  const H264RateLimits limits = H264LevelRates(codec.level);
+  // One thread: with its frames cut into slices on threads, x264's row-by-row rate control
+  // read the other slices' progress, and the whole show differed from run to run. Three frames
+  // of look-ahead instead of ten: a third less memory.
+  codec.thread_count = 1;
+  const std::string params =
+      "bframes=0:mbtree=0:psy=0:aq-mode=0:no-deblock=1:chroma-qp-offset=-6:rc-lookahead=3" +
+      std::string(":vbv-maxrate=") + std::to_string(limits.bitsPerSecond / 1000) +
+      ":vbv-bufsize=" + std::to_string(limits.bufferBits / 2000) + ":vbv-init=0.5";
+  av_opt_set(codec.priv_data, "x264-params", params.c_str(), 0);
+}
+
 // Each codec's own quality and speed settings.
 void TuneForFormat(AVCodecContext& codec, const EncoderPlan& plan) {
   switch (plan.format) {
     case VideoFormat::Mp4:
-      av_opt_set(codec.priv_data, "preset", "veryfast", 0);
-      av_opt_set(codec.priv_data, "crf", "18", 0);
-      // Without B-frames and the macroblock tree the show encodes 1.4x faster and 1% smaller,
-      // and frames of the random-pixel items, the laser lines and the fractal web look the same.
-      av_opt_set(codec.priv_data, "x264-params", "bframes=0:mbtree=0", 0);
-      codec.level = H264Level(plan.width, plan.height, plan.tickHz);
+      TuneH264(codec, plan);
       break;
     case VideoFormat::WebM:
-      // In the realtime mode, 32 looks the same as 24 on the random-pixel items and the laser
-      // lines, at three quarters of the bytes; the slower modes took eight times as long.
-      av_opt_set(codec.priv_data, "crf", "32", 0);
+      // The realtime mode; the slower modes took eight times as long. Tuned for screen content
+      // and without adaptive quantisation, CRF 24 kept lost-ellipses at 36.8 dB (31.5 at CRF 32
+      // untuned) in two thirds of the bytes, and no longer rings around dots on black.
+      av_opt_set(codec.priv_data, "crf", "24", 0);
       av_opt_set(codec.priv_data, "deadline", "realtime", 0);
       av_opt_set(codec.priv_data, "cpu-used", "8", 0);
       av_opt_set(codec.priv_data, "lag-in-frames", "0", 0);
+      av_opt_set(codec.priv_data, "tune-content", "screen", 0);
+      av_opt_set_int(codec.priv_data, "aq-mode", 0, 0);
+      // Rows of tiles on the encoder's threads: the same bytes for any number of two or more.
+      av_opt_set_int(codec.priv_data, "row-mt", 1, 0);
       codec.bit_rate = 0;
       break;
     case VideoFormat::Mkv:
@@ -90,6 +123,29 @@ void TuneForFormat(AVCodecContext& codec, const EncoderPlan& plan) {
 
 }  // namespace
 
+namespace {
+
+// The library's own words for the last thing that failed on this thread, which say more than
+// its error code ("Memory allocation error" behind "Invalid argument").
+thread_local std::string lastLibraryError;
+
+void KeepLibraryError(void* /*context*/, int level, const char* format, va_list args) {
+  if (level > AV_LOG_ERROR) return;
+  char line[256];
+  if (std::vsnprintf(line, sizeof line, format, args) < 0) return;
+  lastLibraryError = line;
+  while (!lastLibraryError.empty() &&
+         std::isspace(static_cast<unsigned char>(lastLibraryError.back()))) {
+    lastLibraryError.pop_back();
+  }
+}
+
+}  // namespace
+
+void KeepLibraryErrors() {
+  av_log_set_callback(KeepLibraryError);
+}
+
 std::string AvError(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
   av_strerror(code, text, sizeof text);
@@ -97,7 +153,9 @@ std::string AvError(int code) {
 }
 
 Error AvFailure(const std::string& what, int code) {
-  return Fail(what + ": " + AvError(code));
+  std::string reason = lastLibraryError.empty() ? AvError(code) : lastLibraryError;
+  lastLibraryError.clear();
+  return Fail(what + ": " + reason);
 }
 
 void FormatContextFree::operator()(AVFormatContext* context) const {

@@ -21,8 +21,12 @@ namespace lumo {
 
 // FFmpeg's words for an error code.
 std::string AvError(int code);
-// What failed and FFmpeg's reason for it, as one sentence.
+// What failed and FFmpeg's reason for it, as one sentence: the library's last error message on
+// this thread, or the code's words.
 Error AvFailure(const std::string& what, int code);
+// Keeps the libraries' error messages for AvFailure instead of printing them, so that a failure
+// is one line.
+void KeepLibraryErrors();
 
 struct FormatContextFree {
   void operator()(AVFormatContext* context) const;  // closes its file first, if it opened one
@@ -62,7 +66,11 @@ struct EncoderPlan {
 // decides globalHeader once it is made.
 EncoderPlan PlanFor(const VideoSettings& settings);
 
-// A single-threaded encoder opened by the plan, or the sentence saying why it could not be.
+// The threads of each VP9 and FFV1 encoder (x264 keeps one). A fixed number, never the cores,
+// so that no codec's bytes can follow the machine.
+inline constexpr int kEncoderThreads = 4;
+
+// An encoder opened by the plan, or the sentence saying why it could not be.
 Result<CodecPtr> OpenEncoder(const EncoderPlan& plan);
 
 }  // namespace lumo

@@ -33,10 +33,13 @@ class FfmpegEngine final : public VideoEngine {
       status = muxer_.AddStream(plan_);
     }
     if (!status) return status;
-    const int workers = settings.encoders > 0 ? settings.encoders : EncodersAllowed();
-    pool_.Start(plan_, settings.monitor, workers,
-                [this](AVPacket& packet) { return muxer_.Write(packet); });
-    return Status::Ok();
+    PoolLimits limits = LimitsForMemory(plan_.format, plan_.width, plan_.height,
+                                        settings.memoryBytes, EncodersAllowed());
+    if (settings.encoders > 0) limits.workers = settings.encoders;
+    status = pool_.Start(plan_, settings.monitor, limits,
+                         [this](AVPacket& packet) { return muxer_.Write(packet); });
+    if (!status) muxer_.Abandon();
+    return status;
   }
 
   void StartChapter(const std::string& title) override {
@@ -46,6 +49,28 @@ class FfmpegEngine final : public VideoEngine {
   }
 
   void OnRetrace(const FrameView& frame, uint64_t emulatedUs) override {
+    // After a failure the show plays on unrecorded, and Finish reports it.
+    if (pool_.Failed()) return;
+    try {
+      TakeRetrace(frame, emulatedUs);
+    } catch (const std::bad_alloc&) {
+      pool_.Fail("out of memory while queueing frames (--video-memory sets the budget)");
+    }
+  }
+
+  void Abandon() override {
+    pool_.Fail("the video was abandoned");
+    pool_.Stop();
+    muxer_.Abandon();
+  }
+
+  Status Finish(uint64_t emulatedUs) override { return FinishVideo(emulatedUs); }
+
+  uint64_t FramesQueued() const override { return framesQueued_; }
+
+ private:
+  // One retrace, by the rate rules.
+  void TakeRetrace(const FrameView& frame, uint64_t emulatedUs) {
     if (frame.pixels == nullptr || frame.width <= 0 || frame.height <= 0) return;
     const int64_t retrace = RetraceIndex(emulatedUs);
     if (retrace <= lastRetrace_) return;
@@ -61,6 +86,10 @@ class FfmpegEngine final : public VideoEngine {
         Emit(haveLast_ ? LastView() : frame, missed);
       }
       Emit(frame, retrace);
+    } else if (!haveLast_) {
+      // The first picture is up from the video's start, as in a constant-rate file: a first
+      // frame after 0 would need an edit list, which some sites refuse.
+      Emit(frame, 0);
     } else if (chapterPending_ || !SameAsLast(frame) ||
                (open_ && retrace >= segmentStart_ + plan_.segmentTicks)) {
       // A picture that stays still still gets a keyframe when its segment is full, so that no
@@ -70,7 +99,8 @@ class FfmpegEngine final : public VideoEngine {
     lastRetrace_ = retrace;
   }
 
-  Status Finish(uint64_t emulatedUs) override {
+  // Ends the frames, stops the pool and finishes or abandons the file.
+  Status FinishVideo(uint64_t emulatedUs) {
     const int64_t endTick = haveLast_ ? EmitUpTo(RetraceIndex(emulatedUs)) : 0;
     // Items that began after the last frame (text mode shows none) end with the video.
     for (const std::string& title : pendingChapters_) chapters_.push_back({title, endTick});
@@ -90,9 +120,6 @@ class FfmpegEngine final : public VideoEngine {
     return Fail(failure);
   }
 
-  uint64_t FramesQueued() const override { return framesQueued_; }
-
- private:
   // The frames from the last retrace up to the run's end at `endRetrace`, each showing the last
   // picture; the tick at which the video ends.
   int64_t EmitUpTo(int64_t endRetrace) {
@@ -224,6 +251,7 @@ __attribute__((visibility("default"))) const char* LumoVideoModuleBuildId() {
 
 __attribute__((visibility("default"))) lumo::VideoEngine* LumoNewVideoEngine() {
   av_log_set_level(AV_LOG_ERROR);
+  lumo::KeepLibraryErrors();
   return new (std::nothrow) lumo::FfmpegEngine();
 }
 }

@@ -19,6 +19,7 @@ class VideoEngine {
   virtual void StartChapter(const std::string& title) = 0;
   virtual void OnRetrace(const FrameView& frame, uint64_t emulatedUs) = 0;
   virtual Status Finish(uint64_t emulatedUs) = 0;
+  virtual void Abandon() = 0;  // stops the encoders and leaves no file
   virtual uint64_t FramesQueued() const = 0;
 };
 

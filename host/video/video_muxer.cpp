@@ -42,6 +42,7 @@ Status VideoMuxer::AddStream(const EncoderPlan& plan) {
   if (stream_ == nullptr) return AvFailure("cannot add the stream", AVERROR(ENOMEM));
   stream_->time_base = (*headerCodec)->time_base;
   stream_->avg_frame_rate = (*headerCodec)->framerate;
+  stream_->sample_aspect_ratio = (*headerCodec)->sample_aspect_ratio;
   int code = avcodec_parameters_from_context(stream_->codecpar, headerCodec->get());
   if (code < 0) return AvFailure("cannot describe the stream", code);
   code = avio_open(&container_->pb, url_.c_str(), AVIO_FLAG_WRITE);

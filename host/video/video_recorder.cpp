@@ -2,6 +2,7 @@
 // hands every call to the engine it makes.
 #include "host/video/video_recorder.h"
 
+#include "host/video/pool_budget.h"
 #include "host/video/video_engine.h"
 
 namespace lumo {
@@ -22,6 +23,10 @@ Status VideoRecorder::Open(const VideoSettings& settings) {
   if (!engine) return Fail("the video module made no encoder");
   VideoSettings withMonitor = settings;
   withMonitor.monitor = monitor_;
+  withMonitor.memoryBytes = BudgetThatFits(settings.memoryBytes);
+  if (withMonitor.memoryBytes == 0) {
+    return Fail("out of memory: too little address space is left for the encoders");
+  }
   if (Status opened = engine->Open(withMonitor); !opened) return opened;
   engine_ = std::move(engine);
   return Status::Ok();
@@ -37,6 +42,12 @@ void VideoRecorder::StartChapter(const std::string& title, uint64_t /*emulatedUs
 
 void VideoRecorder::OnRetrace(const FrameView& frame, uint64_t emulatedUs) {
   if (engine_) engine_->OnRetrace(frame, emulatedUs);
+}
+
+void VideoRecorder::Abandon() {
+  if (!engine_) return;
+  engine_->Abandon();
+  engine_.reset();
 }
 
 Status VideoRecorder::Finish(uint64_t emulatedUs) {

@@ -5,11 +5,13 @@
 //
 // The show's thread only packs the screen rows that changed into a bounded queue. The video is
 // cut into segments at each chapter (a show item) and after a fixed length; each segment starts
-// with a keyframe and is scaled, converted and encoded on its own single-threaded encoder from a
-// pool, and the segments are written to the container in order. The cuts depend only on the
-// frames, never on the pool, so a file is the same bytes whatever the number of cores.
+// with a keyframe and is scaled, converted and encoded on an encoder of its own from a pool that
+// keeps to a memory budget, and the segments are written to the container in order. The cuts
+// depend only on the frames, and no encoder's threads follow the cores, so a file is
+// the same bytes whatever the number of cores or the budget.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -20,6 +22,9 @@
 #include "pc/result.h"
 
 namespace lumo {
+
+// The memory a video may take by default, whatever the number of cores.
+inline constexpr size_t kDefaultVideoMemoryBytes = size_t{1} << 30;
 
 struct VideoSettings {
   std::string path;
@@ -32,7 +37,10 @@ struct VideoSettings {
   int fps = 0;
   bool everyRetrace = false;  // with fps 0: a constant-rate file of every retrace (--cfr)
   VideoChroma chroma = VideoChroma::k420;
-  int encoders = 0;  // the pool of single-threaded encoders; 0: one per core this process may use
+  // The pool's encoders; 0: as many as the memory budget holds, at most one per core this
+  // process may use. The bytes are the same for any number.
+  int encoders = 0;
+  size_t memoryBytes = kDefaultVideoMemoryBytes;  // the budget the pool and its queues keep to
   MonitorChoice monitor{};  // the monitor the pictures are drawn with; set from SetMonitor by Open
 };
 
@@ -56,6 +64,9 @@ class VideoRecorder {
   // chapters; fails when anything along the way failed, or when no picture was ever shown (then
   // no file is left).
   Status Finish(uint64_t emulatedUs);
+
+  // Stops the encoders and removes the file being written (a run that cannot go on).
+  void Abandon();
 
   // Frames handed to the encoders so far.
   uint64_t FramesQueued() const;

@@ -186,17 +186,23 @@ TEST(ParseOptions, ASpanThatEndsBeforeItStartsIsRefused) {
   }
 }
 
-// The video keeps the monitor's 4:3: other shapes are refused, and every refusal names the limit
-// that was crossed.
+// The video keeps the monitor's 4:3, in square pixels or as whole multiples of the source shown
+// 4:3: other shapes are refused, and every refusal names the limit that was crossed.
 TEST(ParseOptions, VideoSizesAre4By3EvenAndWithinTheLimits) {
-  for (const char* size : {"64x48", "640x480", "1440x1080", "7680x5760"}) {
+  for (const char* size :
+       {"64x48", "640x480", "1440x1080", "7680x5760", "640x350", "1280x700", "2560x1400"}) {
     SCOPED_TRACE(size);
     EXPECT_TRUE(ParseOptions({"--size", size}).ok());
   }
   const std::pair<const char*, std::vector<std::string>> refused[] = {
-      {"1000x1000", {"not 4:3", "1328x996"}}, {"1920x1080", {"not 4:3", "1440x1080"}},
-      {"10240x7680", {"7680x5760"}},          {"32x24", {"64x48"}},
-      {"964x723", {"even", "960x720"}},       {"big", {"WIDTHxHEIGHT"}},
+      {"1000x1000", {"not 4:3", "1328x996"}},
+      {"1920x1080", {"not 4:3", "1440x1080"}},
+      {"10240x7680", {"7680x5760"}},
+      {"32x24", {"64x48"}},
+      {"964x723", {"even", "960x720"}},
+      {"big", {"WIDTHxHEIGHT"}},
+      {"1280x1400", {"not 4:3"}},
+      {"1920x700", {"not 4:3"}},
   };
   for (const auto& [size, mentions] : refused) {
     SCOPED_TRACE(size);
@@ -205,6 +211,22 @@ TEST(ParseOptions, VideoSizesAre4By3EvenAndWithinTheLimits) {
     for (const std::string& mention : mentions) {
       EXPECT_TRUE(Contains(result.error(), mention)) << result.error() << " lacks " << mention;
     }
+  }
+}
+
+// The video's memory budget, in megabytes within its limits; the default without it.
+TEST(ParseOptions, VideoMemoryInMegabytesWithinTheLimits) {
+  EXPECT_EQ(ParseOptions({}).value().videoMemoryMb, kDefaultVideoMemoryMb);
+  const std::pair<const char*, uint64_t> taken[] = {{"64", 64}, {"512", 512}, {"1048576", 1 << 20}};
+  for (const auto& [value, megabytes] : taken) {
+    SCOPED_TRACE(value);
+    EXPECT_EQ(ParseOptions({"--video-memory", value}).value().videoMemoryMb, megabytes);
+  }
+  for (const char* value : {"63", "1048577", "1G", "-5", ""}) {
+    SCOPED_TRACE(value);
+    const OptionsResult result = ParseOptions({"--video-memory", value});
+    ASSERT_FALSE(result.ok());
+    EXPECT_TRUE(Contains(result.error(), "--video-memory")) << result.error();
   }
 }
 
@@ -232,7 +254,7 @@ TEST(ParseOptions, UnambiguousBeginningsOfLongOptionsAsInGnuPrograms) {
       // no --size or --sheet, so its --s is one of two.
       {{"--s", "1"}, false, "", "--speed, --seed, --size, --sheet or --stop-after"},
       {{"--s", "1"}, true, "", "--speed or --seed"},
-      {{"--vid", "a.mp4"}, false, "", "--video or --video-fps"},
+      {{"--vid", "a.mp4"}, false, "", "--video, --video-fps or --video-memory"},
       {{"--fu"}, false, "", "unknown option --fu"},
       {{"--fu"}, true, "", ""},
       {{"--"}, false, "", ""},
