@@ -18,6 +18,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <string>
 #include <vector>
 
 #include "pc/console.h"
@@ -34,15 +36,31 @@ using Sequence = void (*)();
 using BuildIdFunction = const char* (*)();
 
 struct OverlayState {
-  std::string directoryOverride;
   void* handle = nullptr;
   std::array<Sequence, 5> entries{};
   int16_t result = kOverlayOk;
 };
 
 OverlayState& State() {
-  static OverlayState state;
+  thread_local OverlayState state;
   return state;
+}
+
+// Where the module is looked for is the process's setting; every run's manager reads it.
+struct DirectoryOverride {
+  std::mutex mutex;
+  std::string directory;
+};
+
+DirectoryOverride& Override() {
+  static DirectoryOverride override;
+  return override;
+}
+
+std::string OverrideDirectory() {
+  DirectoryOverride& o = Override();
+  const std::lock_guard lock(o.mutex);
+  return o.directory;
 }
 
 // An open file descriptor that closes itself.
@@ -158,14 +176,16 @@ std::string SealedOverlayDigest() {
 }  // namespace
 
 void SetOverlayDirectory(const std::string& directory) {
-  State().directoryOverride = directory;
+  DirectoryOverride& o = Override();
+  const std::lock_guard lock(o.mutex);
+  o.directory = directory;
 }
 
 void OvrInit(const std::string& fileName) {
   OverlayState& state = State();
-  const std::filesystem::path directory = state.directoryOverride.empty()
-                                              ? ExecutableDirectory()
-                                              : std::filesystem::path(state.directoryOverride);
+  const std::string override = OverrideDirectory();
+  const std::filesystem::path directory =
+      override.empty() ? ExecutableDirectory() : std::filesystem::path(override);
   const std::filesystem::path path = directory / fileName;
   FileDescriptor fd;
   std::vector<uint8_t> bytes;
