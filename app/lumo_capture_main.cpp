@@ -7,6 +7,7 @@
 
 #include "app/capture/capture_run.h"
 #include "app/capture/options.h"
+#include "app/race/race_run.h"
 #include "host/stop_signals.h"
 #include "pc/console.h"
 
@@ -33,5 +34,6 @@ int main(int argc, char** argv) {
   if (const std::string note = NothingToWriteNote(parsed.options); !note.empty()) {
     std::cerr << "lumo-capture: " << note << "\n";
   }
+  if (!parsed.options.beside.empty()) return lumo::race::RunRace(parsed.options, std::cerr);
   return RunCapture(parsed.options, std::cerr);
 }

@@ -66,7 +66,8 @@ struct CaptureOptions {
   MonitorKind monitor = MonitorKind::Sharp;
   bool monitorMask = false;  // crt with the aperture grille
   bool sizeGiven = false;
-  bool monitorGiven = false;  // --monitor was on the command line
+  bool monitorGiven = false;        // --monitor was on the command line
+  std::vector<std::string> beside;  // machines that race the --machine one, side by side
 };
 
 struct OptionsResult {

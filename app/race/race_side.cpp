@@ -1,0 +1,147 @@
+// One side of a race on its own thread. The side's display is the headless one with the sampling
+// grid added; its event sink turns the show's events into log lines. Both hand their items to the
+// channel in the order they happen, so the composer can merge the sides by emulated time.
+#include "app/race/race_side.h"
+
+#include <cstring>
+#include <utility>
+
+#include "app/capture/event_log.h"
+#include "framework/run_session.h"
+#include "host/stop_signals.h"
+#include "pc/clock.h"
+#include "pc/events.h"
+#include "pc/overlay.h"
+#include "show/show.h"
+
+namespace lumo::race {
+
+namespace {
+
+// Enough for a few seconds of samples and lines of the side that runs ahead.
+constexpr size_t kChannelItems = 256;
+
+// Thrown when the composer has gone; the run session treats it as a stop.
+struct ComposerGone : StopRequest {};
+
+std::shared_ptr<const SidePicture> Copy(const FrameView& frame) {
+  auto picture = std::make_shared<SidePicture>();
+  const size_t size = static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height);
+  if (frame.pixels != nullptr) picture->pixels.assign(frame.pixels, frame.pixels + size);
+  picture->width = frame.width;
+  picture->height = frame.height;
+  picture->palette = frame.palette;
+  picture->digest = PictureDigest(picture->pixels.data(), frame.width, frame.height, frame.palette);
+  return picture;
+}
+
+class SideEvents : public EventSink {
+ public:
+  explicit SideEvents(Channel<SideItem>& channel) : channel_(channel) {}
+  void OnEvent(const ShowEvent& event) override {
+    if (event.kind == EventKind::Item) step_ = event.code;
+    SideItem item;
+    item.atUs = EmulatedMicros();
+    item.line = capture::EventLine(event, item.atUs);
+    if (!item.line.empty() && !channel_.Push(std::move(item))) throw ComposerGone{};
+  }
+  int Step() const { return step_; }
+
+ private:
+  Channel<SideItem>& channel_;
+  int step_ = 0;
+};
+
+class SideDisplay : public DisplayBackend {
+ public:
+  SideDisplay(HeadlessDisplay& inner, Channel<SideItem>& channel, const SideEvents& events,
+              uint64_t sampleUs)
+      : inner_(inner), channel_(channel), events_(events), sampleUs_(sampleUs) {}
+  bool Open() override { return inner_.Open(); }
+  void Present(const FrameView& frame, uint64_t emulatedUs) override {
+    inner_.Present(frame, emulatedUs);
+    std::shared_ptr<const SidePicture> picture;
+    while (nextSample_ * sampleUs_ <= emulatedUs) {
+      if (!picture) picture = Copy(frame);
+      SideItem item;
+      item.kind = SideItem::Kind::Sample;
+      item.atUs = nextSample_ * sampleUs_;
+      item.sample = nextSample_++;
+      item.picture = picture;
+      item.step = events_.Step();
+      if (!channel_.Push(std::move(item))) throw ComposerGone{};
+    }
+  }
+  void CollectKeys(uint64_t emulatedUs) override { inner_.CollectKeys(emulatedUs); }
+  void WaitFor(uint64_t emulatedUs) override {
+    if (StopRequested()) throw StopRequest{};
+    inner_.WaitFor(emulatedUs);
+  }
+  bool KeysCanArrive() const override { return inner_.KeysCanArrive(); }
+  void Close() override { inner_.Close(); }
+
+ private:
+  HeadlessDisplay& inner_;
+  Channel<SideItem>& channel_;
+  const SideEvents& events_;
+  uint64_t sampleUs_;
+  uint64_t nextSample_ = 0;
+};
+
+}  // namespace
+
+uint64_t PictureDigest(const uint8_t* pixels, int width, int height, const PaletteType& palette) {
+  constexpr uint64_t kPrime = 1099511628211ull;
+  uint64_t h = 1469598103934665603ull;
+  const size_t size = static_cast<size_t>(width) * static_cast<size_t>(height);
+  size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    uint64_t word = 0;
+    std::memcpy(&word, pixels + i, 8);
+    h = (h ^ word) * kPrime;
+  }
+  for (; i < size; ++i) h = (h ^ pixels[i]) * kPrime;
+  for (uint8_t colour : palette.colors) h = (h ^ colour) * kPrime;
+  return h;
+}
+
+RaceSide::RaceSide(SideSettings settings)
+    : settings_(std::move(settings)), channel_(kChannelItems) {}
+
+RaceSide::~RaceSide() {
+  channel_.Abandon();
+  if (thread_.joinable()) thread_.join();
+}
+
+void RaceSide::Start() {
+  thread_ = std::thread([this] { Run(); });
+}
+
+void RaceSide::Run() {
+  HeadlessDisplay display;
+  display.SetKeyScript(settings_.keys);
+  display.SetHoldMicros(settings_.holdUs);
+  SideEvents events(channel_);
+  SideDisplay sideDisplay(display, channel_, events, settings_.sampleUs);
+  RunSettings run;
+  run.machine = *settings_.machine;
+  run.speed = settings_.speed;
+  run.startTimeOfDayCs = settings_.seed;
+  run.display = &sideDisplay;
+  run.events = &events;
+  run.stopAfterUs = settings_.stopAfterUs;
+  SideItem end;
+  end.kind = SideItem::Kind::End;
+  {
+    RunSession session(run);
+    const RunOutcome outcome = session.Run(ShowSequence);
+    end.exitCode = outcome.exitCode;
+    end.stopped = outcome.stopped;
+    end.atUs = EmulatedMicros();
+  }
+  OvrClose();
+  channel_.Push(std::move(end));
+  channel_.Close();
+}
+
+}  // namespace lumo::race
