@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "pc/machine.h"
 
@@ -58,11 +59,21 @@ RacePicture::RacePicture(int sides, bool aspect)
 
 void RacePicture::Compose(std::span<const SidePicture* const> pictures,
                           std::span<const StripText> strips, const std::string& finalLine) {
+  drawnPictures_.resize(pictures.size(), nullptr);
+  drawnStrips_.resize(pictures.size());
   for (size_t i = 0; i < pictures.size(); ++i) {
     const int side = static_cast<int>(i);
-    if (pictures[i] != nullptr) DrawPanel(side, *pictures[i]);
+    if (pictures[i] != nullptr && pictures[i] != drawnPictures_[i]) {
+      DrawPanel(side, *pictures[i]);
+      drawnPictures_[i] = pictures[i];
+    }
     const bool ended = strips[i].ended;
-    DrawStrip(side, finalLine.empty() ? StripLine(strips[i]) : finalLine, ended);
+    // Its colour changes only with its words: a side that ends says so.
+    std::string text = finalLine.empty() ? StripLine(strips[i]) : finalLine;
+    if (text != drawnStrips_[i]) {
+      DrawStrip(side, text, ended);
+      drawnStrips_[i] = std::move(text);
+    }
   }
 }
 

@@ -52,6 +52,9 @@ class RacePicture {
   void DrawPanel(int side, const SidePicture& picture);
   void DrawStrip(int side, const std::string& text, bool ended);
 
+  // What each cell holds now, so a sample that changed nothing of a side redraws nothing of it.
+  std::vector<const SidePicture*> drawnPictures_;
+  std::vector<std::string> drawnStrips_;
   int columns_;
   int panelHeight_;
   int width_;
