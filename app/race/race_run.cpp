@@ -18,6 +18,7 @@
 
 #include "app/capture/capture_run.h"
 #include "app/capture/event_log.h"
+#include "app/race/race_composer.h"
 #include "app/race/race_gif.h"
 #include "app/race/race_picture.h"
 #include "app/race/race_side.h"
@@ -33,21 +34,16 @@ namespace {
 constexpr size_t kMostSides = 4;
 constexpr uint64_t kFinalPictureUs = 5'000'000;  // how long the GIF shows both figures
 
-struct Side {
-  std::string name;  // the machine's, with a number when two sides run the same machine
-  std::unique_ptr<RaceSide> run;
-  std::shared_ptr<const SidePicture> picture;
-  int step = 0;
-  bool ended = false;
-  uint64_t endUs = 0;
-  int exitCode = 0;
-  bool haveDigest = false;
-  uint64_t digest = 0;
-};
+class GifSink : public PictureSink {
+ public:
+  explicit GifSink(RaceGif& gif) : gif_(gif) {}
+  void Show(const RacePicture& picture, uint64_t atUs, bool final) override {
+    gif_.Add(picture.Pixels(), atUs);
+    if (final) gif_.Finish(atUs + kFinalPictureUs);
+  }
 
-struct TimedLine {
-  uint64_t atUs = 0;
-  std::string line;
+ private:
+  RaceGif& gif_;
 };
 
 // Every option of a single run that the race does not record yet is refused, not ignored.
@@ -61,155 +57,6 @@ Status CheckRaceOptions(const capture::CaptureOptions& o) {
   }
   if (o.beside.size() + 1 > kMostSides) return Fail("--beside races at most four machines");
   return {};
-}
-
-std::string WithSide(const std::string& line, const std::string& side) {
-  return "{\"side\":\"" + capture::JsonEscape(side) + "\"," + line.substr(1);
-}
-
-std::string FrameLine(const std::string& side, uint64_t atUs, uint64_t digest) {
-  char hex[17];
-  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(digest));
-  return "{\"side\":\"" + capture::JsonEscape(side) + "\",\"t\":" + capture::FormatSeconds(atUs) +
-         ",\"event\":\"frame\",\"digest\":\"" + hex + "\"}";
-}
-
-std::string EndLine(const Side& side) {
-  return "{\"side\":\"" + capture::JsonEscape(side.name) +
-         "\",\"t\":" + capture::FormatSeconds(side.endUs) +
-         ",\"event\":\"side-ended\",\"code\":" + std::to_string(side.exitCode) + "}";
-}
-
-std::string ItemName(int step) {
-  if (step <= 0) return "start";
-  return std::to_string(step) + " " + std::string(ShowSteps()[static_cast<size_t>(step - 1)].name);
-}
-
-class Composer {
- public:
-  Composer(std::vector<Side>& sides, capture::EventLog& log, RaceGif* gif, uint64_t sampleUs,
-           bool aspect)
-      : sides_(sides),
-        log_(log),
-        gif_(gif),
-        sampleUs_(sampleUs),
-        picture_(static_cast<int>(sides.size()), aspect) {}
-
-  // Walks the grid until every side has ended; returns the race's end time.
-  uint64_t Run() {
-    for (uint64_t sample = 0;; ++sample) {
-      TakeSample();
-      if (AllEnded()) break;
-      WriteFrame(sample * sampleUs_, false);
-    }
-    const uint64_t endUs = EndTime();
-    WriteFrame(endUs, true);
-    if (gif_ != nullptr) gif_->Finish(endUs + kFinalPictureUs);
-    return endUs;
-  }
-
- private:
-  // Reads every running side up to its next sample (or its end), then writes the lines in order.
-  void TakeSample() {
-    std::vector<TimedLine> lines;
-    for (Side& side : sides_) {
-      while (!side.ended) {
-        std::optional<SideItem> item = side.run->Next();
-        if (!item || item->kind == SideItem::Kind::End) {
-          side.ended = true;
-          if (item) {
-            side.endUs = item->atUs;
-            side.exitCode = item->exitCode;
-          }
-          lines.push_back({side.endUs, EndLine(side)});
-        } else if (item->kind == SideItem::Kind::Line) {
-          lines.push_back({item->atUs, WithSide(item->line, side.name)});
-        } else {
-          side.picture = item->picture;
-          side.step = item->step;
-          NoteFrame(side, item->atUs, lines);
-          break;
-        }
-      }
-    }
-    std::stable_sort(lines.begin(), lines.end(),
-                     [](const TimedLine& a, const TimedLine& b) { return a.atUs < b.atUs; });
-    for (const TimedLine& line : lines) log_.Write(line.line);
-  }
-
-  static void NoteFrame(Side& side, uint64_t atUs, std::vector<TimedLine>& lines) {
-    if (side.haveDigest && side.digest == side.picture->digest) return;
-    side.haveDigest = true;
-    side.digest = side.picture->digest;
-    lines.push_back({atUs, FrameLine(side.name, atUs, side.digest)});
-  }
-
-  bool AllEnded() const {
-    return std::all_of(sides_.begin(), sides_.end(), [](const Side& s) { return s.ended; });
-  }
-
-  uint64_t EndTime() const {
-    uint64_t end = 0;
-    for (const Side& side : sides_) end = std::max(end, side.endUs);
-    return end;
-  }
-
-  void WriteFrame(uint64_t atUs, bool final) {
-    if (gif_ == nullptr) return;
-    std::vector<const SidePicture*> pictures;
-    std::vector<StripText> strips;
-    for (const Side& side : sides_) {
-      pictures.push_back(side.picture.get());
-      strips.push_back(
-          {side.name, ItemName(side.step), side.ended ? side.endUs : atUs, side.ended});
-    }
-    picture_.Compose(pictures, strips, final ? FinalLine(strips) : std::string());
-    gif_->Add(picture_.Pixels(), atUs);
-  }
-
-  std::vector<Side>& sides_;
-  capture::EventLog& log_;
-  RaceGif* gif_;
-  uint64_t sampleUs_;
-  RacePicture picture_;
-};
-
-// A side whose machine has a coprocessor never asks at the plot cards, so a Y or N of the script,
-// which answers that question, goes only to the sides that ask it.
-std::vector<ScriptedKey> KeysFor(const MachineProfile& machine,
-                                 const std::vector<ScriptedKey>& keys) {
-  if (!machine.fpu.present) return keys;
-  std::vector<ScriptedKey> kept;
-  for (const ScriptedKey& key : keys) {
-    const int ascii = std::toupper(key.key.ascii);
-    if (ascii != 'Y' && ascii != 'N') kept.push_back(key);
-  }
-  return kept;
-}
-
-Result<std::vector<Side>> MakeSides(const capture::CaptureOptions& options) {
-  std::vector<std::string> names{options.machine};
-  names.insert(names.end(), options.beside.begin(), options.beside.end());
-  std::vector<Side> sides;
-  for (const std::string& name : names) {
-    const MachineProfile* machine = FindMachine(name);
-    if (machine == nullptr) return Fail("unknown machine \"" + name + "\"");
-    SideSettings settings;
-    settings.machine = machine;
-    settings.speed = options.speed;
-    settings.seed = options.seed;
-    settings.keys = KeysFor(*machine, options.keys);
-    settings.holdUs = options.holdUs;
-    settings.stopAfterUs = options.stopAfterUs;
-    settings.sampleUs = 1'000'000 / static_cast<uint64_t>(options.fps);
-    Side side;
-    const auto same =
-        std::count(names.begin(), names.begin() + static_cast<long>(sides.size()), name);
-    side.name = same == 0 ? name : name + "-" + std::to_string(same + 1);
-    side.run = std::make_unique<RaceSide>(std::move(settings));
-    sides.push_back(std::move(side));
-  }
-  return sides;
 }
 
 Result<std::optional<OutputFile>> OpenIfAsked(const std::string& path) {
@@ -243,7 +90,8 @@ int RunRace(const capture::CaptureOptions& options, std::ostream& errors) {
   if (const Status usable = CheckRaceOptions(options); !usable) {
     return Refuse(errors, usable.error());
   }
-  Result<std::vector<Side>> made = MakeSides(options);
+  Result<std::vector<Side>> made =
+      MakeSides(options, 1'000'000 / static_cast<uint64_t>(options.fps), nullptr);
   if (!made) return Refuse(errors, made.error());
   Result<std::optional<OutputFile>> gifFile = OpenIfAsked(options.gifPath);
   if (!gifFile) return Refuse(errors, gifFile.error());
@@ -262,8 +110,11 @@ int RunRace(const capture::CaptureOptions& options, std::ostream& errors) {
         },
         shape.Width(), shape.Height());
   }
+  std::optional<GifSink> gifSink;
+  if (gif) gifSink.emplace(*gif);
   for (Side& side : sides) side.run->Start();
-  Composer(sides, log, gif.get(), 1'000'000 / static_cast<uint64_t>(options.fps), options.aspect)
+  Composer(sides, log, gifSink ? &*gifSink : nullptr,
+           1'000'000 / static_cast<uint64_t>(options.fps), options.aspect)
       .Run();
 
   bool good = true;

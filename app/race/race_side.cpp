@@ -10,6 +10,7 @@
 #include "framework/run_session.h"
 #include "host/stop_signals.h"
 #include "pc/clock.h"
+#include "pc/console.h"
 #include "pc/events.h"
 #include "pc/overlay.h"
 #include "show/show.h"
@@ -55,8 +56,13 @@ class SideEvents : public EventSink {
 class SideDisplay : public DisplayBackend {
  public:
   SideDisplay(HeadlessDisplay& inner, Channel<SideItem>& channel, const SideEvents& events,
-              uint64_t sampleUs)
-      : inner_(inner), channel_(channel), events_(events), sampleUs_(sampleUs) {}
+              const SideSettings& settings)
+      : inner_(inner),
+        channel_(channel),
+        events_(events),
+        sampleUs_(settings.sampleUs),
+        live_(settings.live),
+        index_(settings.index) {}
   bool Open() override { return inner_.Open(); }
   void Present(const FrameView& frame, uint64_t emulatedUs) override {
     inner_.Present(frame, emulatedUs);
@@ -72,12 +78,17 @@ class SideDisplay : public DisplayBackend {
       if (!channel_.Push(std::move(item))) throw ComposerGone{};
     }
   }
-  void CollectKeys(uint64_t emulatedUs) override { inner_.CollectKeys(emulatedUs); }
-  void WaitFor(uint64_t emulatedUs) override {
-    if (StopRequested()) throw StopRequest{};
-    inner_.WaitFor(emulatedUs);
+  void CollectKeys(uint64_t emulatedUs) override {
+    inner_.CollectKeys(emulatedUs);
+    if (live_ == nullptr) return;
+    for (const PcKey key : live_->Take(index_)) PushKey(key);
   }
-  bool KeysCanArrive() const override { return inner_.KeysCanArrive(); }
+  void WaitFor(uint64_t emulatedUs) override {
+    if (StopRequested() || (live_ != nullptr && live_->Ended())) throw StopRequest{};
+    inner_.WaitFor(emulatedUs);
+    if (live_ != nullptr) live_->WaitFor(emulatedUs);
+  }
+  bool KeysCanArrive() const override { return live_ != nullptr || inner_.KeysCanArrive(); }
   void Close() override { inner_.Close(); }
 
  private:
@@ -85,6 +96,8 @@ class SideDisplay : public DisplayBackend {
   Channel<SideItem>& channel_;
   const SideEvents& events_;
   uint64_t sampleUs_;
+  LiveLink* live_;
+  size_t index_;
   uint64_t nextSample_ = 0;
 };
 
@@ -122,7 +135,7 @@ void RaceSide::Run() {
   display.SetKeyScript(settings_.keys);
   display.SetHoldMicros(settings_.holdUs);
   SideEvents events(channel_);
-  SideDisplay sideDisplay(display, channel_, events, settings_.sampleUs);
+  SideDisplay sideDisplay(display, channel_, events, settings_);
   RunSettings run;
   run.machine = *settings_.machine;
   run.speed = settings_.speed;

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/race/live_link.h"
 #include "app/race/race_channel.h"
 #include "host/headless_display.h"
 #include "kernel/graphics.h"
@@ -51,6 +52,8 @@ struct SideSettings {
   uint64_t holdUs = 0;
   uint64_t stopAfterUs = 0;
   uint64_t sampleUs = 100000;  // the grid's step
+  LiveLink* live = nullptr;    // a window's: paced to real time, keys from it; none headless
+  size_t index = 0;            // the side's place in the race, as the live link counts them
 };
 
 class RaceSide {
