@@ -91,9 +91,9 @@ constexpr OptionSpec kOptions[] = {
     // name            short  value       programs  help
     {"--machine", nullptr, "NAME", kBoth,
      "the emulated PC, one of the machines below (default vga)"},
-    {"--beside", nullptr, "NAME", kCapture,
-     "race the show on another machine at the same time, side by side in one picture and one "
-     "log (--gif, --log); up to three times, for a 2x2 grid"},
+    {"--beside", nullptr, "NAME", kBoth,
+     "race the show on another machine at the same time, side by side in one picture (and "
+     "lumo-capture's one log: --gif, --log); up to three times, for a 2x2 grid"},
     {"--speed", nullptr, "CLASS", kBoth, "drawing speed: {speeds} (default: the machine's)"},
     {"--seed", nullptr, "N", kBoth,
      "emulated time of day at start in hundredths of a second, which seeds the random numbers "

@@ -31,7 +31,8 @@ class LiveLink {
     keys.swap(inboxes_[side]);
     return keys;
   }
-  // Every side stops at its next wait.
+  // The viewer leaves (Esc, or the window closed): every side stops keeping pace and takes the
+  // show's way out.
   void End() { ended_ = true; }
   bool Ended() const { return ended_; }
   // Returns once the host's clock has caught up with `emulatedUs` of the race.

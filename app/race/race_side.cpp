@@ -12,6 +12,7 @@
 #include "pc/clock.h"
 #include "pc/console.h"
 #include "pc/events.h"
+#include "pc/keys.h"
 #include "pc/overlay.h"
 #include "show/show.h"
 
@@ -82,11 +83,14 @@ class SideDisplay : public DisplayBackend {
     inner_.CollectKeys(emulatedUs);
     if (live_ == nullptr) return;
     for (const PcKey key : live_->Take(index_)) PushKey(key);
+    // Leaving takes the show's own way out, as the player's window does: an Esc at every
+    // retrace until the show reaches a key check that quits.
+    if (live_->Ended()) PushKey(keys::kEsc);
   }
   void WaitFor(uint64_t emulatedUs) override {
-    if (StopRequested() || (live_ != nullptr && live_->Ended())) throw StopRequest{};
+    if (StopRequested()) throw StopRequest{};
     inner_.WaitFor(emulatedUs);
-    if (live_ != nullptr) live_->WaitFor(emulatedUs);
+    if (live_ != nullptr && !live_->Ended()) live_->WaitFor(emulatedUs);
   }
   bool KeysCanArrive() const override { return live_ != nullptr || inner_.KeysCanArrive(); }
   void Close() override { inner_.Close(); }
