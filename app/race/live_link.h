@@ -4,8 +4,10 @@
 // for its time here.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <thread>
@@ -17,10 +19,25 @@ namespace lumo::race {
 
 class LiveLink {
  public:
-  explicit LiveLink(size_t sides) : inboxes_(sides) {}
+  explicit LiveLink(size_t sides) : inboxes_(sides), arrived_(sides, false) {}
 
   // The race's instant zero: now. Before any side starts.
   void Begin() { zero_ = std::chrono::steady_clock::now(); }
+  // A side has reached the item the race starts at (--from); returns once every side has, and
+  // the race's instant zero is then. A side that arrives again is not waited for.
+  void ArriveAndWait(size_t side) {
+    std::unique_lock lock(mutex_);
+    if (arrived_[side]) return;
+    arrived_[side] = true;
+    if (std::find(arrived_.begin(), arrived_.end(), false) == arrived_.end()) {
+      zero_ = std::chrono::steady_clock::now();
+      allArrived_.notify_all();
+      return;
+    }
+    allArrived_.wait(lock, [this] {
+      return std::find(arrived_.begin(), arrived_.end(), false) == arrived_.end();
+    });
+  }
   void Press(size_t side, PcKey key) {
     const std::lock_guard lock(mutex_);
     inboxes_[side].push_back(key);
@@ -44,6 +61,8 @@ class LiveLink {
   std::chrono::steady_clock::time_point zero_ = std::chrono::steady_clock::now();
   std::mutex mutex_;
   std::vector<std::vector<PcKey>> inboxes_;
+  std::vector<bool> arrived_;
+  std::condition_variable allArrived_;
   std::atomic<bool> ended_{false};
 };
 

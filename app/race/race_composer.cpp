@@ -27,7 +27,7 @@ std::string FrameLine(const std::string& side, uint64_t atUs, uint64_t digest) {
 
 std::string EndLine(const Side& side) {
   return "{\"side\":\"" + capture::JsonEscape(side.name) +
-         "\",\"t\":" + capture::FormatSeconds(side.endUs) +
+         "\",\"t\":" + capture::FormatSeconds(side.endClockUs) +
          ",\"event\":\"side-ended\",\"code\":" + std::to_string(side.exitCode) + "}";
 }
 
@@ -67,6 +67,7 @@ Result<std::vector<Side>> MakeSides(const capture::CaptureOptions& options, uint
     settings.holdUs = options.holdUs;
     settings.stopAfterUs = options.stopAfterUs;
     settings.sampleUs = sampleUs;
+    settings.from = options.from;
     settings.live = live;
     settings.index = sides.size();
     Side side;
@@ -108,6 +109,7 @@ void Composer::TakeSample() {
         side.ended = true;
         if (item) {
           side.endUs = item->atUs;
+          side.endClockUs = item->clockUs;
           side.exitCode = item->exitCode;
         }
         lines.push_back({side.endUs, EndLine(side)});
@@ -116,7 +118,7 @@ void Composer::TakeSample() {
       } else {
         side.picture = item->picture;
         side.step = item->step;
-        NoteFrame(side, item->atUs, lines);
+        NoteFrame(side, *item, lines);
         break;
       }
     }
@@ -126,11 +128,11 @@ void Composer::TakeSample() {
   for (const TimedLine& line : lines) log_.Write(line.line);
 }
 
-void Composer::NoteFrame(Side& side, uint64_t atUs, std::vector<TimedLine>& lines) {
+void Composer::NoteFrame(Side& side, const SideItem& sample, std::vector<TimedLine>& lines) {
   if (side.haveDigest && side.digest == side.picture->digest) return;
   side.haveDigest = true;
   side.digest = side.picture->digest;
-  lines.push_back({atUs, FrameLine(side.name, atUs, side.digest)});
+  lines.push_back({sample.atUs, FrameLine(side.name, sample.clockUs, side.digest)});
 }
 
 bool Composer::AllEnded() const {

@@ -24,7 +24,8 @@ struct Side {
   std::shared_ptr<const SidePicture> picture;
   int step = 0;
   bool ended = false;
-  uint64_t endUs = 0;
+  uint64_t endUs = 0;       // the race's time at the side's end
+  uint64_t endClockUs = 0;  // the side's own emulated time then
   int exitCode = 0;
   bool haveDigest = false;
   uint64_t digest = 0;
@@ -56,7 +57,7 @@ class Composer {
     std::string line;
   };
   void TakeSample();
-  static void NoteFrame(Side& side, uint64_t atUs, std::vector<TimedLine>& lines);
+  static void NoteFrame(Side& side, const SideItem& sample, std::vector<TimedLine>& lines);
   bool AllEnded() const;
   uint64_t EndTime() const;
   void ShowPicture(uint64_t atUs, bool final);

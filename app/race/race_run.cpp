@@ -48,10 +48,11 @@ class GifSink : public PictureSink {
 
 // Every option of a single run that the race does not record yet is refused, not ignored.
 Status CheckRaceOptions(const capture::CaptureOptions& o) {
-  const std::pair<bool, const char*> unsupported[] = {
-      {!o.outDir.empty(), "--out"},      {!o.videoPath.empty(), "--video"},
-      {!o.sheetPath.empty(), "--sheet"}, {o.from.has_value(), "--from"},
-      {o.to.has_value(), "--to"},        {o.list, "--list"}};
+  const std::pair<bool, const char*> unsupported[] = {{!o.outDir.empty(), "--out"},
+                                                      {!o.videoPath.empty(), "--video"},
+                                                      {!o.sheetPath.empty(), "--sheet"},
+                                                      {o.to.has_value(), "--to"},
+                                                      {o.list, "--list"}};
   for (const auto& [given, name] : unsupported) {
     if (given) return Fail(std::string("--beside records --gif and --log; not ") + name);
   }

@@ -7,6 +7,8 @@
 #include <utility>
 
 #include "app/capture/event_log.h"
+#include "app/capture/options.h"
+#include "app/capture/span.h"
 #include "framework/run_session.h"
 #include "host/stop_signals.h"
 #include "pc/clock.h"
@@ -37,20 +39,47 @@ std::shared_ptr<const SidePicture> Copy(const FrameView& frame) {
   return picture;
 }
 
+// The side's show events as log lines, from the start of the span on (--from: the show before
+// it plays unseen, its Space every two seconds as lumo-capture presses it). When the span starts
+// the side's time is noted, as every time the side hands over is counted from it, and a live
+// side waits there for the others, so all start the item at the same instant.
 class SideEvents : public EventSink {
  public:
-  explicit SideEvents(Channel<SideItem>& channel) : channel_(channel) {}
+  SideEvents(Channel<SideItem>& channel, const SideSettings& settings, HeadlessDisplay& display)
+      : channel_(channel), settings_(settings), display_(display), span_(settings.from, {}) {
+    if (!span_.Inside()) display_.SetHoldMicros(capture::kDefaultHoldUs);
+  }
   void OnEvent(const ShowEvent& event) override {
-    if (event.kind == EventKind::Item) step_ = event.code;
+    if (event.kind == EventKind::Item) {
+      step_ = event.code;
+      const bool before = span_.Inside();
+      span_.OnItem(event);
+      if (!before && span_.Inside()) StartSpan();
+    }
+    if (!span_.Inside()) return;
     SideItem item;
-    item.atUs = EmulatedMicros();
-    item.line = capture::EventLine(event, item.atUs);
+    item.atUs = SinceStart(EmulatedMicros());
+    item.line = capture::EventLine(event, EmulatedMicros());
     if (!item.line.empty() && !channel_.Push(std::move(item))) throw ComposerGone{};
   }
   int Step() const { return step_; }
+  bool Inside() const { return span_.Inside(); }
+  uint64_t SinceStart(uint64_t emulatedUs) const {
+    return emulatedUs > startUs_ ? emulatedUs - startUs_ : 0;
+  }
 
  private:
+  void StartSpan() {
+    startUs_ = EmulatedMicros();
+    display_.SetHoldMicros(settings_.holdUs);
+    if (settings_.live != nullptr) settings_.live->ArriveAndWait(settings_.index);
+  }
+
   Channel<SideItem>& channel_;
+  const SideSettings& settings_;
+  HeadlessDisplay& display_;
+  capture::SpanTracker span_;
+  uint64_t startUs_ = 0;
   int step_ = 0;
 };
 
@@ -67,12 +96,15 @@ class SideDisplay : public DisplayBackend {
   bool Open() override { return inner_.Open(); }
   void Present(const FrameView& frame, uint64_t emulatedUs) override {
     inner_.Present(frame, emulatedUs);
+    if (!events_.Inside()) return;
+    const uint64_t spanUs = events_.SinceStart(emulatedUs);
     std::shared_ptr<const SidePicture> picture;
-    while (nextSample_ * sampleUs_ <= emulatedUs) {
+    while (nextSample_ * sampleUs_ <= spanUs) {
       if (!picture) picture = Copy(frame);
       SideItem item;
       item.kind = SideItem::Kind::Sample;
       item.atUs = nextSample_ * sampleUs_;
+      item.clockUs = emulatedUs - spanUs + item.atUs;
       item.sample = nextSample_++;
       item.picture = picture;
       item.step = events_.Step();
@@ -90,7 +122,9 @@ class SideDisplay : public DisplayBackend {
   void WaitFor(uint64_t emulatedUs) override {
     if (StopRequested()) throw StopRequest{};
     inner_.WaitFor(emulatedUs);
-    if (live_ != nullptr && !live_->Ended()) live_->WaitFor(emulatedUs);
+    if (live_ != nullptr && !live_->Ended() && events_.Inside()) {
+      live_->WaitFor(events_.SinceStart(emulatedUs));
+    }
   }
   bool KeysCanArrive() const override { return live_ != nullptr || inner_.KeysCanArrive(); }
   void Close() override { inner_.Close(); }
@@ -138,7 +172,7 @@ void RaceSide::Run() {
   HeadlessDisplay display;
   display.SetKeyScript(settings_.keys);
   display.SetHoldMicros(settings_.holdUs);
-  SideEvents events(channel_);
+  SideEvents events(channel_, settings_, display);
   SideDisplay sideDisplay(display, channel_, events, settings_);
   RunSettings run;
   run.machine = *settings_.machine;
@@ -154,9 +188,12 @@ void RaceSide::Run() {
     const RunOutcome outcome = session.Run(ShowSequence);
     end.exitCode = outcome.exitCode;
     end.stopped = outcome.stopped;
-    end.atUs = EmulatedMicros();
+    end.atUs = events.SinceStart(EmulatedMicros());
+    end.clockUs = EmulatedMicros();
   }
   OvrClose();
+  // A side that never reached the span's start lets the others go all the same.
+  if (settings_.live != nullptr) settings_.live->ArriveAndWait(settings_.index);
   channel_.Push(std::move(end));
   channel_.Close();
 }

@@ -6,10 +6,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "app/capture/span.h"
 #include "app/race/live_link.h"
 #include "app/race/race_channel.h"
 #include "host/headless_display.h"
@@ -35,9 +37,10 @@ uint64_t PictureDigest(const uint8_t* pixels, int width, int height, const Palet
 struct SideItem {
   enum class Kind { Line, Sample, End };
   Kind kind = Kind::Line;
-  uint64_t atUs = 0;
-  std::string line;                            // Line: a log line without the side; End: empty
-  uint64_t sample = 0;                         // Sample: the index on the grid
+  uint64_t atUs = 0;     // the race's time: the side's emulated time since the race's start
+  uint64_t clockUs = 0;  // the side's own emulated time, as its log lines give it
+  std::string line;      // Line: a log line without the side; End: empty
+  uint64_t sample = 0;   // Sample: the index on the grid
   std::shared_ptr<const SidePicture> picture;  // Sample: the picture on screen
   int step = 0;                                // Sample: the show step in progress (0 before)
   int exitCode = 0;                            // End: the show's own
@@ -51,9 +54,10 @@ struct SideSettings {
   std::vector<ScriptedKey> keys;
   uint64_t holdUs = 0;
   uint64_t stopAfterUs = 0;
-  uint64_t sampleUs = 100000;  // the grid's step
-  LiveLink* live = nullptr;    // a window's: paced to real time, keys from it; none headless
-  size_t index = 0;            // the side's place in the race, as the live link counts them
+  uint64_t sampleUs = 100000;            // the grid's step
+  std::optional<capture::ItemRef> from;  // the item every side starts at; none: the start
+  LiveLink* live = nullptr;  // a window's: paced to real time, keys from it; none headless
+  size_t index = 0;          // the side's place in the race, as the live link counts them
 };
 
 class RaceSide {

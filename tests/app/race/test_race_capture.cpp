@@ -122,7 +122,8 @@ struct RaceCase {
   const char* rightKeys;
 };
 
-class RaceCapture : public ::testing::TestWithParam<RaceCase> {
+// Each test's files, in a folder of its own.
+class RaceFiles : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() / ("lumo-race-test-" + std::to_string(::getpid()));
@@ -132,6 +133,7 @@ class RaceCapture : public ::testing::TestWithParam<RaceCase> {
   fs::path dir_;
 };
 
+class RaceCapture : public RaceFiles, public ::testing::WithParamInterface<RaceCase> {};
 std::string KeysOption(const std::string& keys) {
   return keys.empty() ? std::string() : " --keys '" + keys + "'";
 }
@@ -164,6 +166,28 @@ INSTANTIATE_TEST_SUITE_P(
                       // 286-none asks at the quadric surfaces' card (139.6 s alone); ega128 has a
                       // coprocessor and never asks, so the Y is only the right side's.
                       RaceCase{"ega128", "286-none", "140:Y", "", "140:Y"}));
+
+// With --from both sides start at the item, and each logs what its single run from there logs.
+TEST_F(RaceFiles, WithFromBothSidesStartAtTheItem) {
+  const fs::path log = dir_ / "race.log";
+  ASSERT_EQ(Shell(Capture() + " --quiet --beside pc8088 --hold 2 --from 37 --log " + log.string()),
+            0);
+  const Race race = ReadRace(log);
+  for (const std::string machine : {"vga", "pc8088"}) {
+    SCOPED_TRACE(machine);
+    const fs::path single = dir_ / (machine + ".log");
+    ASSERT_EQ(Shell(Capture() + " --quiet --machine " + machine + " --hold 2 --from 37 --log " +
+                    single.string()),
+              0);
+    ASSERT_TRUE(race.lines.count(machine));
+    EXPECT_EQ(race.lines.at(machine), ReadLines(single));
+    const std::string& first = race.lines.at(machine).front();
+    EXPECT_NE(first.find("\"step\":37"), std::string::npos) << first;
+    // The side's first picture is the one on screen as the item starts, at the item's own time.
+    ASSERT_FALSE(race.frames.at(machine).empty());
+    EXPECT_EQ(race.frames.at(machine).front().atUs, Micros(first.substr(5, first.find(',') - 5)));
+  }
+}
 
 // The Y was answered: the right side drew the slower hires plots, unlike a run without it.
 TEST(RaceCaptureKeys, TheYChangesTheSideThatAsks) {
