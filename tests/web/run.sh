@@ -20,4 +20,4 @@ scripts/apt_install.sh "${packages[@]}"
 cd tests/web
 export PUPPETEER_SKIP_DOWNLOAD=1
 npm ci --no-audit --no-fund --loglevel=error
-node --test page.test.mjs
+node --test page.test.mjs race.test.mjs

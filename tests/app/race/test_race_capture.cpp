@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,22 +56,32 @@ uint64_t Micros(const std::string& seconds) {
   return std::stoull(seconds.substr(0, dot)) * 1000000 + std::stoull(fraction);
 }
 
+// The text between `open` and the next `close` after it, or nullopt when either is missing.
+std::optional<std::string> Between(const std::string& text, const std::string& open,
+                                   const std::string& close, size_t from = 0) {
+  const size_t start = text.find(open, from);
+  if (start == std::string::npos) return std::nullopt;
+  const size_t end = text.find(close, start + open.size());
+  if (end == std::string::npos) return std::nullopt;
+  return text.substr(start + open.size(), end - start - open.size());
+}
+
 Race ReadRace(const fs::path& log) {
-  static const std::regex side(R"re(^\{"side":"([^"]+)",(.*)$)re");
-  static const std::regex frame(R"re(^"t":([0-9.]+),"event":"frame","digest":"([0-9a-f]+)"\}$)re");
+  const std::string sideHead = "{\"side\":\"";
   Race race;
   for (const std::string& line : ReadLines(log)) {
-    std::smatch m;
-    if (!std::regex_match(line, m, side)) {
+    const std::optional<std::string> name = Between(line, sideHead, "\",");
+    if (line.rfind(sideHead, 0) != 0 || !name) {
       race.strays.push_back(line);
       continue;
     }
-    const std::string name = m[1], rest = m[2];
-    std::smatch f;
-    if (std::regex_match(rest, f, frame)) {
-      race.frames[name].push_back({Micros(f[1]), std::stoull(f[2], nullptr, 16)});
+    const std::string rest = line.substr(sideHead.size() + name->size() + 2);
+    const std::optional<std::string> t = Between(rest, "\"t\":", ",");
+    const std::optional<std::string> digest = Between(rest, "\"digest\":\"", "\"");
+    if (rest.find("\"event\":\"frame\"") != std::string::npos && t && digest) {
+      race.frames[*name].push_back({Micros(*t), std::stoull(*digest, nullptr, 16)});
     } else if (rest.find("\"event\":\"side-ended\"") == std::string::npos) {
-      race.lines[name].push_back("{" + rest);
+      race.lines[*name].push_back("{" + rest);
     }
   }
   return race;
