@@ -7,6 +7,7 @@
 
 #include "app/capture/capture_run.h"
 #include "app/capture/options.h"
+#include "app/capture/text_output.h"
 #include "app/race/race_run.h"
 #include "host/stop_signals.h"
 #include "pc/console.h"
@@ -17,23 +18,23 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   const OptionsResult parsed = ParseOptions(args);
   if (!parsed.ok()) {
-    std::cerr << "lumo-capture: " << parsed.error << "\n";
+    std::cerr << "lumo-capture: " << parsed.error() << "\n";
     return kUsageExitCode;
   }
-  if (parsed.options.help) {
-    std::cout << HelpText();
-    return 0;
-  }
-  if (parsed.options.version) {
-    std::cout << VersionText();
+  if (parsed->help || parsed->version) {
+    if (lumo::Status printed = WriteStandardOutput(parsed->help ? HelpText() : VersionText());
+        !printed) {
+      std::cerr << "lumo-capture: " << printed.error() << "\n";
+      return kUsageExitCode;
+    }
     return 0;
   }
   // The show clears its text screen at the start and the end; here that would be the user's
   // terminal, which a batch program leaves alone.
   lumo::SetTerminalClearing(false);
-  if (const std::string note = NothingToWriteNote(parsed.options); !note.empty()) {
+  if (const std::string note = NothingToWriteNote(parsed.value()); !note.empty()) {
     std::cerr << "lumo-capture: " << note << "\n";
   }
-  if (!parsed.options.beside.empty()) return lumo::race::RunRace(parsed.options, std::cerr);
-  return RunCapture(parsed.options, std::cerr);
+  if (!parsed.value().beside.empty()) return lumo::race::RunRace(parsed.value(), std::cerr);
+  return RunCapture(parsed.value(), std::cerr);
 }

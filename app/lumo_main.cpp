@@ -17,6 +17,7 @@
 
 #include "app/capture/options.h"
 #include "app/capture/span.h"
+#include "app/capture/text_output.h"
 #include "app/player/capture_folders.h"
 #include "app/player/player_session.h"
 #include "app/player/settings.h"
@@ -123,10 +124,19 @@ void RememberWindow(const SettingsInForce& in, const SdlDisplay& window) {
   if (in.origins.fullscreen != player::Origin::CommandLine) kept.fullscreen = geometry.fullscreen;
   if (window.SpeedChosen()) kept.speed = window.SpeedChosen();
   if (kept == in.file && in.state == player::FileState::Read) return;
-  std::string error;
-  if (!player::SaveSettings(in.path, kept, error)) {
-    std::cerr << "lumo: settings not saved: " << error << "\n";
+  if (Status saved = player::SaveSettings(in.path, kept); !saved) {
+    std::cerr << "lumo: settings not saved: " << saved.error() << "\n";
   }
+}
+
+// Prints one of the texts that end the program at once; a text that cannot be written is an
+// output that failed, as in lumo-capture.
+int PrintText(const std::string& text) {
+  if (Status printed = capture::WriteStandardOutput(text); !printed) {
+    std::cerr << "lumo: " << printed.error() << "\n";
+    return kUsageExitCode;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -135,26 +145,16 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   const capture::OptionsResult parsed = capture::ParsePlayerOptions(args);
   if (!parsed.ok()) {
-    std::cerr << "lumo: " << parsed.error << "\n" << capture::PlayerUsage();
+    std::cerr << "lumo: " << parsed.error() << "\n";
     return kUsageExitCode;
   }
-  const capture::CaptureOptions& options = parsed.options;
-  if (options.help) {
-    std::cout << capture::PlayerHelpText();
-    return 0;
-  }
-  if (options.version) {
-    std::cout << capture::VersionText("lumo");
-    return 0;
-  }
-  if (options.list) {
-    std::cout << capture::StepList();
-    return 0;
-  }
+  const capture::CaptureOptions& options = parsed.value();
+  if (options.help) return PrintText(capture::PlayerHelpText());
+  if (options.version) return PrintText(capture::VersionText("lumo"));
+  if (options.list) return PrintText(capture::StepList());
   const SettingsInForce in = ResolveSettings(options);
   if (options.printConfig) {
-    std::cout << player::DescribeSettings(in.used, in.origins, in.path, in.state);
-    return 0;
+    return PrintText(player::DescribeSettings(in.used, in.origins, in.path, in.state));
   }
 
   if (!options.beside.empty()) {

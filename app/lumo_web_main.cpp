@@ -142,8 +142,8 @@ EMSCRIPTEN_KEEPALIVE const char* LumoWebCheck(const char* lines) {
   }
   if (!line.empty() && line != kFastFlag) args.push_back(line);
   const lumo::capture::OptionsResult parsed = lumo::capture::ParseOptions(args);
-  problem = parsed.ok() ? "" : parsed.error;
-  if (parsed.ok() && lumo::FindMachine(parsed.options.machine) == nullptr) {
+  problem = parsed.ok() ? "" : parsed.error();
+  if (parsed.ok() && lumo::FindMachine(parsed->machine) == nullptr) {
     problem = "unknown machine";
   }
   return problem.c_str();
@@ -209,12 +209,12 @@ int main(int argc, char** argv) {
     }
   }
   const capture::OptionsResult parsed = capture::ParseOptions(args);
-  const MachineProfile* machine = parsed.ok() ? FindMachine(parsed.options.machine) : nullptr;
+  const MachineProfile* machine = parsed.ok() ? FindMachine(parsed->machine) : nullptr;
   if (machine == nullptr) {
-    LumoPageRefused(parsed.ok() ? "unknown machine" : parsed.error.c_str());
+    LumoPageRefused(parsed.ok() ? "unknown machine" : parsed.error().c_str());
     return kRefusedExitCode;
   }
-  const capture::CaptureOptions& options = parsed.options;
+  const capture::CaptureOptions& options = parsed.value();
 
   WebDisplay display(fast);
   display.SetKeyScript(options.keys);

@@ -52,7 +52,7 @@ void RunWholeShow(benchmark::State& state, Outputs outputs) {
         lumo::capture::ParseOptions(ArgumentsFor(outputs, dir));
     std::ostringstream errors;
     const auto start = std::chrono::steady_clock::now();
-    const int code = lumo::capture::RunCapture(parsed.options, errors);
+    const int code = lumo::capture::RunCapture(parsed.value(), errors);
     const auto end = std::chrono::steady_clock::now();
     if (code != 0) state.SkipWithError(("the show ended with " + errors.str()).c_str());
     emulatedSeconds = lumo::EmulatedSeconds();

@@ -25,7 +25,7 @@ void RecordSpan(benchmark::State& state, const std::string& from, const std::str
          "1440x1080", "--monitor", monitor});
     std::ostringstream errors;
     const auto start = std::chrono::steady_clock::now();
-    const int code = lumo::capture::RunCapture(parsed.options, errors);
+    const int code = lumo::capture::RunCapture(parsed.value(), errors);
     const auto end = std::chrono::steady_clock::now();
     if (code != 0) state.SkipWithError(("the run failed: " + errors.str()).c_str());
     state.SetIterationTime(std::chrono::duration<double>(end - start).count());

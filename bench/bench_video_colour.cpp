@@ -88,11 +88,10 @@ std::vector<uint32_t> RoundTrip(const std::vector<uint8_t>& screen, const std::s
   lumo::VideoRecorder recorder;
   lumo::VideoSettings settings{path.string(), width, height, kHz};
   settings.chroma = chroma;
-  std::string error;
-  if (!recorder.Open(settings, error)) return {};
+  if (!recorder.Open(settings)) return {};
   const FrameView view{screen.data(), 640, 350, DefaultPalette()};
   recorder.OnRetrace(view, 0);
-  recorder.Finish(1000000, error);
+  (void)recorder.Finish(1000000);
   std::vector<uint32_t> decoded = DecodeFirstFrame(path.string());
   fs::remove(path);
   return decoded;

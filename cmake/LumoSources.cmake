@@ -24,6 +24,7 @@ function(lumo_collect_sources root)
   set(LUMO_OVERLAY_SOURCES ${overlay} PARENT_SCOPE)
   set(LUMO_OVERLAY_FILES ${overlay_files} PARENT_SCOPE)
   set(LUMO_OPTIONS_SOURCES ${root}/app/capture/options.cpp ${root}/app/capture/key_script.cpp
+    ${root}/app/capture/text_output.cpp
     ${root}/app/capture/span.cpp PARENT_SCOPE)
   # The monitor models come with the command line: its --monitor names them.
   set(LUMO_OPTIONS_HOST_SOURCES ${root}/host/video_format.cpp ${root}/host/window_keys.cpp

@@ -111,6 +111,13 @@ void CheckQuitKey() {
   FlushKeyboard();
 }
 
+void LookForQuitKey() {
+  ShowEvent event;
+  event.kind = EventKind::KeyForEscOnly;
+  Emit(event);
+  CheckQuitKey();
+}
+
 void QuitToDos() {
   CloseGraph();
   TextMode(SavedTextMode);

@@ -16,6 +16,9 @@ void FullScreenViewport();
 void FlushKeyboard();
 void WaitKeyOrQuit();
 void CheckQuitKey();
+// CheckQuitKey where the item goes on after a key that is not Esc (the plots between their lines):
+// the key read is thrown away, and the observers are told so before it is read.
+void LookForQuitKey();
 [[noreturn]] void QuitToDos();
 
 void TitleCard(const std::string& first, const std::string& second, uint16_t font);

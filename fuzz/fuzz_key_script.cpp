@@ -9,16 +9,16 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string script(reinterpret_cast<const char*>(data), size);
-  const lumo::capture::KeyScriptResult result = lumo::capture::ParseKeyScript(script);
+  const lumo::Result<std::vector<lumo::ScriptedKey>> result = lumo::capture::ParseKeyScript(script);
   if (!result.ok()) {
-    if (!result.keys.empty() || result.error.size() > 300) std::abort();
-    for (char c : result.error) {
+    if (result.error().size() > 300) std::abort();
+    for (char c : result.error()) {
       if (static_cast<unsigned char>(c) < 0x20) std::abort();
     }
     return 0;
   }
-  for (size_t i = 1; i < result.keys.size(); ++i) {
-    if (result.keys[i].atUs < result.keys[i - 1].atUs) std::abort();
+  for (size_t i = 1; i < result.value().size(); ++i) {
+    if (result.value()[i].atUs < result.value()[i - 1].atUs) std::abort();
   }
   return 0;
 }

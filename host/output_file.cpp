@@ -1,12 +1,14 @@
 // Every file Lumo writes goes through here, so the rules about what a target is and when a file
-// may appear under its final name live in one place. The temporary file carries the owner's pid
-// in its name, so a later run can tell the leftovers of a killed run from a live run's work; the
-// rename is the moment the file appears, and it happens only after the data is on disk.
+// may appear under its final name live in one place. A temporary file is locked (flock) by its
+// writer for as long as it has its temporary name, so a later run can tell the leftovers of a
+// killed run from a live run's work, in any PID namespace; the rename is the moment the file
+// appears, and it happens only after the data is on disk.
 #include "host/output_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -76,6 +78,51 @@ std::string UniqueSuffix() {
   return suffix;
 }
 
+// Creates PATH exclusively and holds an flock on it for as long as the descriptor is open: the
+// lock, not the pid in the name, is what tells a cleaner that the file is a live run's, since a run
+// in another PID namespace (a container sharing the folder, another host over NFS) may carry a pid
+// this one does not see. The file is made nameless (O_TMPFILE) and locked before it is linked
+// under PATH, so no cleaner ever finds it unlocked; where the file system cannot make nameless
+// files, or /proc is missing, it is locked straight after it is made.
+int CreateLocked(const std::string& path) {
+  int fd = open(DirectoryOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd >= 0) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (flock(fd, LOCK_EX) == 0 &&
+        linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      return fd;
+    }
+    const int failure = errno;
+    close(fd);
+    errno = failure;
+    if (failure == EEXIST) return -1;
+  }
+  fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+  // A file system without locks leaves the file unlocked; the cleaner then falls back on the pid.
+  if (fd >= 0) flock(fd, LOCK_EX | LOCK_NB);
+  return fd;
+}
+
+// Removes the temporary NAME in DIRFD when it belongs to no live run: nobody holds its lock. Where
+// the file system keeps no locks, a pid that is surely gone decides (EPERM: it lives as another
+// user).
+void RemoveIfAbandoned(int dirFd, const std::string& name, long pid) {
+  const int fd = openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat status {};
+  bool abandoned = false;
+  if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      abandoned = true;
+    } else if (errno != EWOULDBLOCK) {
+      abandoned = kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+    }
+  }
+  // Removed while the lock is still held, so a run cannot take the name up in between.
+  if (abandoned) unlinkat(dirFd, name.c_str(), 0);
+  close(fd);
+}
+
 }  // namespace
 
 std::string ErrorReason(int error) {
@@ -95,56 +142,24 @@ std::string TemporaryNameFor(const std::string& target, long pid, const std::str
   return (path.parent_path() / name).string();
 }
 
-std::optional<OutputFile> OutputFile::Open(const std::string& path, std::string* error) {
+Result<OutputFile> OutputFile::Open(const std::string& path) {
   OutputFile file;
   file.path_ = path;
-  if (path.empty()) {
-    *error = "cannot write a file with no name";
-    return std::nullopt;
-  }
+  if (path.empty()) return Fail("cannot write a file with no name");
   if (const int alias = DescriptorAlias(path); alias >= 0) {
-    if (fcntl(alias, F_GETFL) < 0) {
-      *error = Sentence(path, errno);
-      return std::nullopt;
-    }
-    file.straightThrough_ = true;
-    file.writePath_ = path == "-" ? "/dev/stdout" : path;
-    if (alias == STDOUT_FILENO || alias == STDERR_FILENO) {
-      file.fd_ = alias;
-      file.standardStream_ = true;
-    } else {
-      file.fd_ = fcntl(alias, F_DUPFD_CLOEXEC, 3);
-      if (file.fd_ < 0) {
-        *error = Sentence(path, errno);
-        return std::nullopt;
-      }
-    }
+    if (Status opened = file.OpenAlias(alias); !opened) return Fail(opened.error());
     return file;
   }
-
   struct stat status {};
   std::optional<mode_t> replacedMode;  // the permissions of the file replaced, if one is
   if (stat(path.c_str(), &status) == 0) {
-    if (S_ISDIR(status.st_mode)) {
-      *error = Sentence(path, EISDIR);
-      return std::nullopt;
-    }
+    if (S_ISDIR(status.st_mode)) return Fail(Sentence(path, EISDIR));
     if (!S_ISREG(status.st_mode)) {
-      // A device, FIFO or socket: the node stays; only what it leads to sees the data.
-      file.fd_ = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-      if (file.fd_ < 0) {
-        *error = Sentence(path, errno);
-        return std::nullopt;
-      }
-      file.straightThrough_ = true;
-      file.writePath_ = path;
+      if (Status opened = file.OpenSpecial(); !opened) return Fail(opened.error());
       return file;
     }
     // A file its owner protected stays, as it would for a writer that opened it in place.
-    if (access(path.c_str(), W_OK) != 0) {
-      *error = Sentence(path, errno);
-      return std::nullopt;
-    }
+    if (access(path.c_str(), W_OK) != 0) return Fail(Sentence(path, errno));
     std::error_code canonicalError;
     file.target_ = std::filesystem::canonical(path, canonicalError).string();
     if (canonicalError) file.target_ = path;
@@ -152,24 +167,47 @@ std::optional<OutputFile> OutputFile::Open(const std::string& path, std::string*
   } else if (errno == ENOENT) {
     file.target_ = FollowLinks(path);
   } else {
-    *error = Sentence(path, errno);
-    return std::nullopt;
+    return Fail(Sentence(path, errno));
   }
-
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    file.writePath_ = TemporaryNameFor(file.target_, getpid(), UniqueSuffix());
-    file.fd_ =
-        open(file.writePath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (file.fd_ >= 0 || errno != EEXIST) break;
-  }
-  if (file.fd_ < 0) {
-    *error = Sentence(path, errno);
-    return std::nullopt;
-  }
-  file.temporary_ = true;
-  // A file that is replaced keeps its permissions; a new one gets the umask's.
-  if (replacedMode) fchmod(file.fd_, *replacedMode);
+  if (Status opened = file.OpenTemporary(replacedMode); !opened) return Fail(opened.error());
   return file;
+}
+
+// "-", /dev/stdout, /dev/fd/N and the like: the descriptor the program already has.
+Status OutputFile::OpenAlias(int alias) {
+  if (fcntl(alias, F_GETFL) < 0) return Fail(Sentence(path_, errno));
+  straightThrough_ = true;
+  writePath_ = path_ == "-" ? "/dev/stdout" : path_;
+  if (alias == STDOUT_FILENO || alias == STDERR_FILENO) {
+    fd_ = alias;
+    standardStream_ = true;
+    return Status::Ok();
+  }
+  fd_ = fcntl(alias, F_DUPFD_CLOEXEC, 3);
+  if (fd_ < 0) return Fail(Sentence(path_, errno));
+  return Status::Ok();
+}
+
+// A device, FIFO or socket: the node stays; only what it leads to sees the data.
+Status OutputFile::OpenSpecial() {
+  fd_ = open(path_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd_ < 0) return Fail(Sentence(path_, errno));
+  straightThrough_ = true;
+  writePath_ = path_;
+  return Status::Ok();
+}
+
+Status OutputFile::OpenTemporary(std::optional<mode_t> replacedMode) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    writePath_ = TemporaryNameFor(target_, getpid(), UniqueSuffix());
+    fd_ = CreateLocked(writePath_);
+    if (fd_ >= 0 || errno != EEXIST) break;
+  }
+  if (fd_ < 0) return Fail(Sentence(path_, errno));
+  temporary_ = true;
+  // A file that is replaced keeps its permissions; a new one gets the umask's.
+  if (replacedMode) fchmod(fd_, *replacedMode);
+  return Status::Ok();
 }
 
 OutputFile::OutputFile(OutputFile&& other) noexcept {
@@ -216,11 +254,8 @@ void OutputFile::CloseDescriptor() {
   fd_ = -1;
 }
 
-bool OutputFile::Commit(std::string* error) {
-  if (fd_ < 0) {
-    *error = "writing " + path_ + " failed: the file was already closed";
-    return false;
-  }
+Status OutputFile::Commit() {
+  if (fd_ < 0) return Fail("writing " + path_ + " failed: the file was already closed");
   int failure = 0;
   if (stream_ != nullptr && std::fflush(stream_) != 0) failure = errno;
   if (straightThrough_) {
@@ -232,23 +267,23 @@ bool OutputFile::Commit(std::string* error) {
     stream_ = nullptr;
     fd_ = -1;
     if (failure != 0) {
-      *error = "writing " + path_ + " failed: " + ErrorReason(failure);
       errno = failure;
+      return Fail("writing " + path_ + " failed: " + ErrorReason(failure));
     }
-    return failure == 0;
+    return Status::Ok();
   }
   if (failure == 0 && fsync(fd_) != 0) failure = errno;
+  // Renamed while still open, so the file's lock holds for as long as it has its temporary name.
+  if (failure == 0 && std::rename(writePath_.c_str(), target_.c_str()) != 0) failure = errno;
+  if (failure != 0) unlink(writePath_.c_str());
   const int closed = stream_ != nullptr ? std::fclose(stream_) : close(fd_);
   if (closed != 0 && failure == 0) failure = errno;
   stream_ = nullptr;
   fd_ = -1;
-  if (failure == 0 && std::rename(writePath_.c_str(), target_.c_str()) != 0) failure = errno;
   if (failure != 0) {
-    unlink(writePath_.c_str());
     temporary_ = false;
-    *error = "writing " + path_ + " failed: " + ErrorReason(failure);
     errno = failure;
-    return false;
+    return Fail("writing " + path_ + " failed: " + ErrorReason(failure));
   }
   temporary_ = false;
   // The rename itself is on disk only once the directory is.
@@ -257,51 +292,49 @@ bool OutputFile::Commit(std::string* error) {
     fsync(directory);
     close(directory);
   }
-  return true;
+  return Status::Ok();
 }
 
 void OutputFile::Abandon() {
-  CloseDescriptor();
+  // Unlinked before it is closed, while its lock still holds.
   if (temporary_) unlink(writePath_.c_str());
   temporary_ = false;
+  CloseDescriptor();
 }
 
-bool OutputFile::WriteAll(std::span<const uint8_t> bytes, std::string* error) {
+Status OutputFile::WriteAll(std::span<const uint8_t> bytes) {
   size_t written = 0;
   while (written < bytes.size()) {
     const ssize_t n = write(fd_, bytes.data() + written, bytes.size() - written);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       const int failure = n < 0 ? errno : EIO;
-      *error = "writing " + path_ + " failed: " + ErrorReason(failure);
+      Status failed = Fail("writing " + path_ + " failed: " + ErrorReason(failure));
       errno = failure;
-      return false;
+      return failed;
     }
     written += static_cast<size_t>(n);
   }
-  return true;
+  return Status::Ok();
 }
 
-bool WriteWholeFile(const std::string& path, std::span<const uint8_t> bytes, std::string* error) {
-  std::optional<OutputFile> file = OutputFile::Open(path, error);
-  if (!file) return false;
-  if (!file->WriteAll(bytes, error)) {
+Status WriteWholeFile(const std::string& path, std::span<const uint8_t> bytes) {
+  Result<OutputFile> file = OutputFile::Open(path);
+  if (!file) return Fail(file.error());
+  if (Status written = file->WriteAll(bytes); !written) {
     const int failure = errno;
     file->Abandon();
     errno = failure;
-    return false;
+    return written;
   }
-  return file->Commit(error);
+  return file->Commit();
 }
 
-std::optional<std::string> ClaimNumberedName(const std::string& dir, const std::string& stem,
-                                             const std::string& extension, std::string* error) {
+Result<std::string> ClaimNumberedName(const std::string& dir, const std::string& stem,
+                                      const std::string& extension) {
   std::error_code made;
   std::filesystem::create_directories(dir, made);
-  if (made) {
-    *error = "cannot make the directory " + dir + ": " + ErrorReason(made.value());
-    return std::nullopt;
-  }
+  if (made) return Fail("cannot make the directory " + dir + ": " + ErrorReason(made.value()));
   for (int number = 0; number <= 9999; ++number) {
     char name[32];
     std::snprintf(name, sizeof name, "%04d", number);
@@ -312,14 +345,10 @@ std::optional<std::string> ClaimNumberedName(const std::string& dir, const std::
       close(fd);
       return path;
     }
-    if (errno != EEXIST) {
-      *error = "cannot write to " + dir + ": " + ErrorReason(errno);
-      return std::nullopt;
-    }
+    if (errno != EEXIST) return Fail("cannot write to " + dir + ": " + ErrorReason(errno));
   }
-  *error = stem + "0000." + extension + " to " + stem + "9999." + extension + " in " + dir +
-           " are all taken";
-  return std::nullopt;
+  return Fail(stem + "0000." + extension + " to " + stem + "9999." + extension + " in " + dir +
+              " are all taken");
 }
 
 namespace {
@@ -392,9 +421,7 @@ void RemoveStaleTemporaries(const std::string& dir) {
     if (!digits) continue;
     const long pid = std::atol(name.c_str() + pidStart);
     if (pid <= 0 || pid == getpid()) continue;
-    // Only a process that is surely gone gives its files up; EPERM means it lives as another user.
-    if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
-    unlinkat(dirFd, name.c_str(), 0);
+    RemoveIfAbandoned(dirFd, name, pid);
   }
   closedir(listing);
 }

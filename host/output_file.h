@@ -2,7 +2,8 @@
 // own directory and renamed over the target only when complete and flushed to disk, so a file
 // under its final name is always whole, whatever stops the run. A device, FIFO, socket or standard
 // output is written straight through and never replaced; a symlink keeps pointing where it did; a
-// directory is refused. Failures come back as one sentence naming the path and the reason.
+// directory is refused. Failures come back as a Result whose sentence names the path and the
+// reason.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,10 @@
 #include <optional>
 #include <span>
 #include <string>
+
+#include <sys/types.h>
+
+#include "pc/result.h"
 
 namespace lumo {
 
@@ -22,9 +27,9 @@ class OutputFile {
   // directory, created exclusively; Commit() flushes, fsyncs and renames it over the target.
   // A target that exists and is not a regular file or directory (character device, FIFO, socket,
   // "-" for standard output, /dev/stderr and the like) is written straight through, never
-  // replaced. A directory is refused. On failure returns nullopt and sets *error to a sentence
-  // naming the path and the reason ("cannot write x.gif: read-only file system").
-  static std::optional<OutputFile> Open(const std::string& path, std::string* error);
+  // replaced. A directory is refused. A failure's sentence names the path and the reason
+  // ("cannot write x.gif: read-only file system").
+  static Result<OutputFile> Open(const std::string& path);
 
   OutputFile(OutputFile&& other) noexcept;
   OutputFile& operator=(OutputFile&& other) noexcept;
@@ -43,19 +48,22 @@ class OutputFile {
   const std::string& path() const { return path_; }
   bool straightThrough() const { return straightThrough_; }
 
-  // Writes all of BYTES to fd() (through short writes and interruptions); false with *error set
-  // (and errno the cause) when a write fails: a full disk, a reader that went away (EPIPE).
-  bool WriteAll(std::span<const uint8_t> bytes, std::string* error);
+  // Writes all of BYTES to fd() (through short writes and interruptions); fails (with errno the
+  // cause) when a write does: a full disk, a reader that went away (EPIPE).
+  Status WriteAll(std::span<const uint8_t> bytes);
 
   // Flushes, fsyncs and renames the temporary file over the target, then fsyncs the directory;
-  // a straight-through file is flushed (and closed unless it is a standard stream). False with
-  // *error set when any of it fails, and then nothing new is under the final name.
-  bool Commit(std::string* error);
+  // a straight-through file is flushed (and closed unless it is a standard stream). When any of
+  // it fails (errno the cause), nothing new is under the final name.
+  Status Commit();
   // Closes the file and removes the temporary one; idempotent.
   void Abandon();
 
  private:
   OutputFile() = default;
+  Status OpenAlias(int alias);
+  Status OpenSpecial();
+  Status OpenTemporary(std::optional<mode_t> replacedMode);
   void CloseDescriptor();
 
   std::string path_;       // as given
@@ -68,18 +76,19 @@ class OutputFile {
   bool temporary_ = false;       // writePath_ is a temporary file of ours, not yet renamed
 };
 
-// Writes BYTES to PATH through an OutputFile in one go (PNG, sheet): true, or false with *error
-// set (and errno the cause).
-bool WriteWholeFile(const std::string& path, std::span<const uint8_t> bytes, std::string* error);
+// Writes BYTES to PATH through an OutputFile in one go (PNG, sheet); on failure errno is the cause.
+Status WriteWholeFile(const std::string& path, std::span<const uint8_t> bytes);
 
 // Claims the first free STEM####.EXTENSION in DIR (0000 to 9999) by exclusive create, creating DIR
 // if needed, so two writers can never pick the same number. Returns the claimed path; an empty
 // placeholder file exists under it until the writer commits over it or removes it.
-std::optional<std::string> ClaimNumberedName(const std::string& dir, const std::string& stem,
-                                             const std::string& extension, std::string* error);
+Result<std::string> ClaimNumberedName(const std::string& dir, const std::string& stem,
+                                      const std::string& extension);
 
 // Removes the temporary files this module left in DIR from runs that were killed: names of the
-// temporary pattern whose owner process is gone. A live run's temporaries are left alone.
+// temporary pattern that no process holds locked (a writer locks its temporary while it writes;
+// on a file system without locks, the pid in the name must be gone). A live run's temporaries are
+// left alone, whichever PID namespace or host it runs in.
 void RemoveStaleTemporaries(const std::string& dir);
 
 // An output as the command line names it, for the collision check.

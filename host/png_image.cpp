@@ -177,17 +177,16 @@ std::vector<uint8_t> EncodeMonitorPng(const FrameView& frame, const MonitorChoic
   return EncodeArgbPng(argb, width, height);
 }
 
-bool WritePng(const std::string& path, const FrameView& frame, bool aspect) {
+Status WritePng(const std::string& path, const FrameView& frame, bool aspect) {
   return WriteFileBytes(path, EncodePng(frame, aspect));
 }
 
-bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+Status WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   if (bytes.empty()) {
     errno = EINVAL;
-    return false;
+    return Fail("cannot encode " + path);
   }
-  std::string error;
-  return WriteWholeFile(path, bytes, &error);
+  return WriteWholeFile(path, bytes);
 }
 
 }  // namespace lumo

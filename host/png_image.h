@@ -10,6 +10,7 @@
 #include "host/ega_colour.h"
 #include "host/monitor.h"
 #include "kernel/graphics.h"
+#include "pc/result.h"
 
 namespace lumo {
 
@@ -21,14 +22,14 @@ std::vector<uint8_t> EncodePng(const FrameView& frame, bool aspect = false);
 // or the size is empty.
 std::vector<uint8_t> EncodeMonitorPng(const FrameView& frame, const MonitorChoice& monitor,
                                       int width, int height);
-// Writes the PNG to a file as WriteFileBytes does; false (and errno set) when it cannot be written.
-bool WritePng(const std::string& path, const FrameView& frame, bool aspect = false);
+// Writes the PNG to a file as WriteFileBytes does; on failure errno is the cause.
+Status WritePng(const std::string& path, const FrameView& frame, bool aspect = false);
 
 // An RGB PNG of width x height pixels given as 0xAARRGGBB (alpha ignored), such as a picture
 // composed of several frames; empty when the size is not positive or does not match.
 std::vector<uint8_t> EncodeArgbPng(const std::vector<uint32_t>& argb, int width, int height);
-// Stores encoded bytes in a file through the output module (whole or not at all); false (and
-// errno set) when they are empty or cannot be written.
-bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+// Stores encoded bytes in a file through the output module (whole or not at all); fails (errno
+// the cause) when they are empty or cannot be written.
+Status WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 
 }  // namespace lumo

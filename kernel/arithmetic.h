@@ -1,5 +1,5 @@
-// Arithmetic shared by the kernel and the show: floor division, 16-bit wrap-around and the
-// 16-byte block that the rasterisers move pixels in.
+// Arithmetic shared by the kernel and the show: floor division (also by a reciprocal), 16-bit
+// wrap-around and the 16-byte block that the rasterisers move pixels in.
 //
 // The show's numbers are 16-bit and wrap as they did on the PC, so a wide intermediate result is
 // brought back with the Wrap family rather than by a cast that hides which width was meant.
@@ -8,6 +8,7 @@
 // against it compiles to the same results either way.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -31,6 +32,37 @@ constexpr int64_t FloorDiv(int64_t n, int64_t d) {
 constexpr int64_t CeilDiv(int64_t n, int64_t d) {
   return -FloorDiv(-n, d);
 }
+
+// FloorDiv by one positive divisor many times over, as one multiply: a 64-bit division takes
+// tens of cycles, and text divides both coordinates of every stroke's ends. With
+// m = floor(2^32 / d) + 1, floor(k m / 2^32) is floor(k / d) for 0 <= k <= (2^32 - 1) / d, as
+// m d exceeds 2^32 by at most d. n is moved up by a multiple of d into that range first; an n
+// beyond Reach() divides as FloorDiv does.
+class FloorDivider {
+ public:
+  explicit constexpr FloorDivider(int64_t divisor)
+      : d_(divisor),
+        multiplier_((uint64_t{1} << 32) / static_cast<uint64_t>(divisor) + 1),
+        // At most 2^31 - 1, so that k m stays below 2^64 even for d = 1.
+        offsetQuotient_(std::min<int64_t>(((int64_t{1} << 32) - 1) / divisor, INT32_MAX) /
+                        (2 * divisor)),
+        offset_(offsetQuotient_ * divisor) {}
+
+  constexpr int64_t operator()(int64_t n) const {
+    if (n <= -offset_ || n >= offset_) return FloorDiv(n, d_);
+    const auto k = static_cast<uint64_t>(n + offset_);
+    return static_cast<int64_t>((k * multiplier_) >> 32) - offsetQuotient_;
+  }
+
+  // The n above -Reach() and below Reach() take the multiply.
+  constexpr int64_t Reach() const { return offset_; }
+
+ private:
+  int64_t d_;
+  uint64_t multiplier_;
+  int64_t offsetQuotient_;
+  int64_t offset_;
+};
 
 // ---- Wrap-around ----
 

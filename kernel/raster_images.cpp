@@ -59,6 +59,37 @@ void CombineRow(uint8_t* out, const uint8_t* in, size_t count, Combine&& combine
   }
 }
 
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(LUMO_PORTABLE_VECTORS)
+// Copies rows of an image 32 pixels at a time where the processor has AVX2 (asked once), keeping
+// the low four bits; a row ends with a block that overlaps the one before it. The build targets
+// every x86-64, whose vectors are 16 bytes, and a copied row of the show's widths then takes
+// twice the blocks. Each row is reported as PutImage's own loop reports it. False when the
+// processor lacks AVX2 or a row is narrower than one block, and nothing was drawn.
+[[gnu::target("avx2")]] bool CopyRowsWide(uint8_t* out, const uint8_t* in, size_t inStride,
+                                          size_t count, int64_t rows) {
+  static const bool available = __builtin_cpu_supports("avx2");
+  if (!available || count < 32) return false;
+  using Bytes32 = uint8_t __attribute__((vector_size(32)));
+  const Bytes32 lowNibbles = Bytes32{} + 15;
+  for (int64_t row = 0; row < rows; ++row, out += kernel::kScreenWidth, in += inStride) {
+    for (size_t i = 0;; i += 32) {
+      const size_t at = i + 32 <= count ? i : count - 32;
+      Bytes32 block;
+      std::memcpy(&block, in + at, 32);
+      block &= lowNibbles;
+      std::memcpy(out + at, &block, 32);
+      if (at + 32 >= count) break;
+    }
+    kernel::Report(Work::ImagePixel, static_cast<uint32_t>(count));
+  }
+  return true;
+}
+#else
+bool CopyRowsWide(uint8_t*, const uint8_t*, size_t, size_t, int64_t) {
+  return false;
+}
+#endif
+
 }  // namespace
 
 namespace {
@@ -155,6 +186,12 @@ void PutImage(int16_t x, int16_t y, const uint8_t* image, uint16_t op) {
   };
   switch (op) {
     case kCopyPut:
+      if (lastRow >= firstRow &&
+          CopyRowsWide(s.page + firstRow * kernel::kScreenWidth + from,
+                       pixels + static_cast<size_t>(firstRow - top) * width + (from - left), width,
+                       count, lastRow - firstRow + 1)) {
+        break;
+      }
       rows.operator()<true>([](auto, auto v) { return v; });
       break;
     case kXorPut:

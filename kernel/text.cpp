@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <string>
 
+#include "kernel/arithmetic.h"
 #include "kernel/internal/fonts.h"
 #include "kernel/internal/kernel_state.h"
 
@@ -45,17 +46,15 @@ const FontFace& FaceOf(uint16_t font) {
   }
 }
 
-// Font units to pixels at the current size, rounded half up.
+// Font units to pixels at the current size, rounded half up: floor((2 units num + den) / 2 den).
 struct Scaler {
-  int64_t numerator;
-  int64_t denominator;
-  int64_t Pixels(int64_t units) const {
-    const int64_t n = 2 * units * numerator + denominator;
-    const int64_t d = 2 * denominator;
-    int64_t q = n / d;
-    if (n % d != 0 && n < 0) --q;
-    return q;
-  }
+  Scaler(int64_t numerator, int64_t denominator)
+      : twiceNumerator(2 * numerator), half(denominator), divide(2 * denominator) {}
+  int64_t Pixels(int64_t units) const { return divide(units * twiceNumerator + half); }
+
+  int64_t twiceNumerator;
+  int64_t half;  // of the divisor
+  FloorDivider divide;
 };
 
 Scaler CurrentScaler(const KernelState& s) {
@@ -145,15 +144,19 @@ void OutTextXY(int16_t x, int16_t y, const std::string& text) {
     const std::span<const StrokePoint> points = font.points.subspan(glyph->first, glyph->count);
     uint32_t segments = 0;
     uint32_t stepped = 0;
-    for (size_t i = 1; i < points.size(); ++i) {
-      if (points[i] == kPenUp || points[i - 1] == kPenUp) continue;
-      const int64_t ua = u0 + scale.Pixels(penUnits + points[i - 1].x);
-      const int64_t va = v0 - scale.Pixels(points[i - 1].y);
+    // Each point is scaled once, as the end of one stroke and the start of the next.
+    int64_t ua = 0, va = 0;
+    for (size_t i = 0; i < points.size(); ++i) {
+      if (points[i] == kPenUp) continue;
       const int64_t ub = u0 + scale.Pixels(penUnits + points[i].x);
       const int64_t vb = v0 - scale.Pixels(points[i].y);
-      stepped += kernel::StrokeLine(s, screenX(ua, va), screenY(ua, va), screenX(ub, vb),
-                                    screenY(ub, vb), pen);
-      ++segments;
+      if (i > 0 && points[i - 1] != kPenUp) {
+        stepped += kernel::StrokeLine(s, screenX(ua, va), screenY(ua, va), screenX(ub, vb),
+                                      screenY(ub, vb), pen);
+        ++segments;
+      }
+      ua = ub;
+      va = vb;
     }
     kernel::Report(Work::TextStroke, segments);
     kernel::Report(Work::LinePixel, stepped);

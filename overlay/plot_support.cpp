@@ -25,7 +25,7 @@ void ChargeFloatOps(uint32_t count) {
 }
 
 void LookAtKeysBetweenLines() {
-  if (KeyPressed()) CheckQuitKey();
+  if (KeyPressed()) LookForQuitKey();
 }
 
 uint8_t EgaColour(uint8_t red, uint8_t green, uint8_t blue) {

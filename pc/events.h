@@ -19,6 +19,8 @@ enum class EventKind : uint8_t {
   Item,             // code: the show step that starts or whose stage starts; text: the step's or
                     // the stage's short stable name
   KeyNoticed,       // key: the first KeyPressed that answered yes since the last read
+  KeyForEscOnly,    // the next ReadKey only looks for Esc: the show throws any other key away
+                    // and goes on as it was
 };
 
 struct ShowEvent {

@@ -2,31 +2,25 @@
 //
 // The module is looked for only beside the running executable, never in the current directory or
 // on a search path, so what runs is what was installed with the program. Before the dynamic loader
-// sees the file it is read whole and checked against the trailer the build appended (length,
-// digest, build identity; see overlay_file.h), and the trailer's digest against the one this core
-// library recorded when the module was built with it: a damaged, foreign or forged module never
-// gets mapped, so its code and constructors never run. Only then is it loaded and asked for its
-// entry points.
+// sees the file, the sealed-module reader (sealed_module.h) proves it whole, of this build and the
+// very module this core library recorded: a damaged, foreign or forged module never gets mapped,
+// so its code and constructors never run. Only then is it loaded and asked for its entry points.
 #include "pc/overlay.h"
 
 #include <dlfcn.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <array>
-#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <string>
-#include <vector>
 
 #include "pc/console.h"
 #include "pc/descriptor_load.h"
 #include "pc/machine.h"
 #include "pc/overlay_file.h"
 #include "pc/overlay_memory.h"
+#include "pc/sealed_module.h"
 
 namespace lumo {
 
@@ -63,71 +57,27 @@ std::string OverrideDirectory() {
   return o.directory;
 }
 
-// An open file descriptor that closes itself.
-class FileDescriptor {
- public:
-  FileDescriptor() = default;
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) close(fd_);
+// The emulated manager's codes for the reader's answers: a whole readable file that is not this
+// build's overlay is a manager error, anything that keeps the file from being read whole and
+// proved this build's own is an I/O error.
+int16_t CodeFor(SealedRead read) {
+  switch (read) {
+    case SealedRead::kOk:
+      return kOverlayOk;
+    case SealedRead::kMissing:
+      return kOverlayNotFound;
+    case SealedRead::kForeign:
+      return kOverlayError;
+    default:
+      return kOverlayIoError;
   }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-  void Reset(int fd) {
-    if (fd_ >= 0) close(fd_);
-    fd_ = fd;
-  }
-
- private:
-  int fd_ = -1;
-};
-
-int16_t CodeForMissingOr(int errorNumber, int16_t otherwise) {
-  return errorNumber == ENOENT || errorNumber == ENOTDIR ? kOverlayNotFound : otherwise;
-}
-
-// A link named LUMO87.OVR may only lead to a file in the same directory, so that what runs is
-// still what was installed beside the program.
-int16_t CheckLinkTarget(const std::filesystem::path& path) {
-  std::error_code error;
-  const std::filesystem::path target = std::filesystem::canonical(path, error);
-  if (error) return CodeForMissingOr(error.value(), kOverlayIoError);
-  const std::filesystem::path directory = std::filesystem::canonical(path.parent_path(), error);
-  if (error || target.parent_path() != directory) return kOverlayIoError;
-  return kOverlayOk;
-}
-
-// Opens the file so that a FIFO or a device put in its place cannot make the open wait
-// (O_NONBLOCK), and reads all of it; only a regular file no bigger than any overlay is read.
-int16_t ReadOverlayFile(const std::filesystem::path& path, FileDescriptor& fd,
-                        std::vector<uint8_t>& bytes) {
-  struct stat status {};
-  if (lstat(path.c_str(), &status) != 0) return CodeForMissingOr(errno, kOverlayIoError);
-  if (S_ISLNK(status.st_mode)) {
-    const int16_t link = CheckLinkTarget(path);
-    if (link != kOverlayOk) return link;
-  }
-  fd.Reset(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-  if (fd.get() < 0) return CodeForMissingOr(errno, kOverlayIoError);
-  if (fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) return kOverlayIoError;
-  if (static_cast<uint64_t>(status.st_size) > kOverlayMaximumSize) return kOverlayIoError;
-  bytes.assign(static_cast<size_t>(status.st_size), 0);
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t got = read(fd.get(), bytes.data() + done, bytes.size() - done);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return kOverlayIoError;
-    done += static_cast<size_t>(got);
-  }
-  return kOverlayOk;
 }
 
 // Loads the module through the descriptor that was checked, so the loader maps the very file
 // whose bytes passed, whatever has happened to the name since.
-int16_t LoadModule(const FileDescriptor& fd) {
+int16_t LoadModule(const SealedModuleFile& file) {
   OverlayState& state = State();
-  void* handle = LoadThroughDescriptor(fd.get());
+  void* handle = LoadThroughDescriptor(file.descriptor());
   if (handle == nullptr) return kOverlayError;
   auto buildId = reinterpret_cast<BuildIdFunction>(dlsym(handle, kOverlayBuildIdSymbol));
   if (buildId == nullptr || std::strcmp(buildId(), ProgramBuildId()) != 0) {
@@ -187,19 +137,11 @@ void OvrInit(const std::string& fileName) {
   const std::filesystem::path directory =
       override.empty() ? ExecutableDirectory() : std::filesystem::path(override);
   const std::filesystem::path path = directory / fileName;
-  FileDescriptor fd;
-  std::vector<uint8_t> bytes;
-  state.result = ReadOverlayFile(path, fd, bytes);
-  if (state.result == kOverlayOk) {
-    state.result = CheckOverlayImage(bytes.data(), bytes.size(), ProgramBuildId());
-  }
-  // A whole module of this build's identity that is not the one built with this library: its
-  // trailer was recomputed over other bytes.
-  if (state.result == kOverlayOk &&
-      TrailerDigest(bytes.data(), bytes.size()) != SealedOverlayDigest()) {
-    state.result = kOverlayIoError;
-  }
-  if (state.result == kOverlayOk) state.result = LoadModule(fd);
+  SealedModuleFile file;
+  // A whole module of this build's identity that is not the one built with this library has its
+  // trailer recomputed over other bytes, and is refused as an altered file.
+  state.result = CodeFor(ReadSealedModule(path, kOverlayMaximumSize, SealedOverlayDigest(), file));
+  if (state.result == kOverlayOk) state.result = LoadModule(file);
 }
 
 int16_t OvrResult() {

@@ -45,7 +45,13 @@ std::string_view TrailerDigest(const uint8_t* bytes, size_t size);
 // as this marker and 64 zeros; once the module is linked, tools/build/overlay_seal.cpp finds its
 // marker in the library and writes the module's trailer digest over the zeros. The trailer's own
 // digest has no key, so anyone can recompute it; the recorded one cannot be forged by the module.
+// The video module has a slot of its own; each slot's marker is its module's file name followed
+// by kSealMarkerSuffix.
+inline constexpr std::string_view kSealMarkerSuffix =
+    " digest of the module built with this core: ";
 inline constexpr std::string_view kOverlaySealMarker =
     "LUMO87.OVR digest of the module built with this core: ";
+inline constexpr std::string_view kVideoModuleSealMarker =
+    "lumo-video.so digest of the module built with this core: ";
 
 }  // namespace lumo

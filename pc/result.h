@@ -27,8 +27,8 @@ inline Error Fail(std::string message) {
 template <typename T>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : state_(std::move(value)) {}      // NOLINT(google-explicit-constructor)
-  Result(Error error) : state_(std::move(error)) {}  // NOLINT(google-explicit-constructor)
+  Result(T given) : state_(std::move(given)) {}          // NOLINT(google-explicit-constructor)
+  Result(Error failure) : state_(std::move(failure)) {}  // NOLINT(google-explicit-constructor)
 
   bool ok() const { return state_.index() == 0; }
   explicit operator bool() const { return ok(); }
@@ -55,7 +55,7 @@ class [[nodiscard]] Result {
 class [[nodiscard]] Status {
  public:
   Status() = default;
-  Status(Error error) : error_(std::move(error.message)), failed_(true) {}  // NOLINT
+  Status(Error failure) : error_(std::move(failure.message)), failed_(true) {}  // NOLINT
 
   static Status Ok() { return Status(); }
   bool ok() const { return !failed_; }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package and checks it as a distribution would: lintian shows no error and no
-# warning, the AppStream entry, the desktop entry and the man pages pass their validators, the
+# warning, every library an ELF file of the package needs is its own or one its Depends names, the
+# AppStream entry, the desktop entry and the man pages pass their validators, the
 # package installs, its lumo-capture runs from PATH and writes the very pictures the build tree's
 # does, and dpkg -r and dpkg -P leave nothing behind. scripts/package_check.sh [BUILD_DIR]: with a
 # build tree (test.sh passes its own) nothing is built again, and the check takes a few seconds.
@@ -14,9 +15,34 @@ dir=$(dirname "$(dirname "$deb")")
 
 echo "lintian $deb"
 # Run as root, lintian only says it would rather not be: that line is not a finding.
-lintian -EvIL +pedantic "$deb" 2>&1 | grep -v "running with root privileges" | tee "$dir/lintian.log" |
-  grep -E "^(E|W):" && fail "lintian reports errors or warnings (above)"
+# lintian's own exit code is not the finding (it fails on errors only): its log is read.
+lintian -EvIL +pedantic "$deb" 2>&1 | grep -v "running with root privileges" > "$dir/lintian.log" ||
+  true
+if grep -E "^(E|W):" "$dir/lintian.log"; then fail "lintian reports errors or warnings (above)"; fi
 lintian_tags=$(grep -cE "^[A-Z]:" "$dir/lintian.log" || true)
+
+# Every ELF file shipped, modules too, against Depends: each library it needs that the package does
+# not ship must come from a package that Depends names, or a machine without it fails at run time.
+unpacked=$(mktemp -d)
+dpkg-deb -x "$deb" "$unpacked"
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+depends=" $(dpkg-deb -f "$deb" Depends | sed 's/([^)]*)//g; s/,/ /g') "
+elf_count=0
+while IFS= read -r file; do
+  [ "$(head -c 4 "$file" | od -An -c | tr -d ' ')" = '177ELF' ] || continue
+  elf_count=$((elf_count + 1))
+  for library in $(readelf -d "$file" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+    [ -n "$(find "$unpacked" -name "$library" -print -quit)" ] && continue
+    owner=$(dpkg -S "*/$multiarch/$library" 2>/dev/null | head -1 | cut -d: -f1)
+    [ -n "$owner" ] || fail "no installed package holds $library, which ${file#"$unpacked"} needs"
+    case "$depends" in *" $owner "*) ;; *)
+      fail "${file#"$unpacked"} needs $library from $owner, which Depends lacks" ;;
+    esac
+  done
+done < <(find "$unpacked" -type f)
+rm -rf "$unpacked"
+[ "$elf_count" -ge 5 ] || fail "the package holds $elf_count ELF files, not the five it should"
+echo "every library that the package's $elf_count ELF files need is in it or in its Depends"
 
 was_installed=0
 dpkg-query -W -f='${Status}' lumo 2>/dev/null | grep -q "install ok installed" && was_installed=1

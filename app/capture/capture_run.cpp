@@ -20,6 +20,7 @@
 #include <new>
 #include <optional>
 #include <ostream>
+#include <utility>
 #include <vector>
 
 #include "app/capture/contact_sheet.h"
@@ -27,6 +28,7 @@
 #include "app/capture/gif_recorder.h"
 #include "app/capture/progress.h"
 #include "app/capture/span.h"
+#include "app/capture/text_output.h"
 #include "app/capture/work_queue.h"
 #include "framework/run_session.h"
 #include "host/headless_display.h"
@@ -127,8 +129,15 @@ class CaptureObserver : public EventSink {
       case EventKind::KeyNoticed:
         Notice();
         break;
+      case EventKind::KeyForEscOnly:
+        readForEscOnly_ = true;
+        break;
       case EventKind::KeyRead:
-        TakeKeyPicture();
+        if (std::exchange(readForEscOnly_, false) && event.key != kEscKey) {
+          ThrowAwayKey();
+        } else {
+          TakeKeyPicture();
+        }
         break;
       default:
         break;
@@ -198,6 +207,8 @@ class CaptureObserver : public EventSink {
     const ShowStep& step = ShowSteps()[static_cast<size_t>(event.code - 1)];
     numbered_ = step.numberedStages && step.name == event.text;
     keysRead_ = 0;
+    // A picture shows its own item's caption or none, never the one the item before wrote.
+    caption_.clear();
   }
 
   // Stages of an item that waits for several keys are numbered from 1; any other item's further
@@ -252,6 +263,15 @@ class CaptureObserver : public EventSink {
     WritePicture(noticed_.frame, noticed_.label, noticed_.caption);
   }
 
+  // A key the show read only to see that it was not Esc, and threw away: the viewer's key changed
+  // nothing on the screen, so it makes no picture. It keeps its number, so the numbers of the
+  // pictures still pair with the log's key-read lines, and the item's stage stays where it was.
+  void ThrowAwayKey() {
+    ++pictures_;
+    unread_ = 0;
+    haveNoticed_ = false;
+  }
+
   void TakeKeyPicture() {
     ++pictures_;
     unread_ = 0;
@@ -300,8 +320,10 @@ class CaptureObserver : public EventSink {
               : EncodePng(frame, options_.aspect);
       if (png.empty()) {
         error = "cannot encode " + path;
-      } else if (WriteWholeFile(path, png, &error)) {
+      } else if (Status written = WriteWholeFile(path, png); written) {
         return;
+      } else {
+        error = written.error();
       }
     } catch (const std::bad_alloc&) {
       error = "cannot write " + path + ": " + ErrorReason(ENOMEM);
@@ -319,6 +341,7 @@ class CaptureObserver : public EventSink {
   VideoRecorder* video_ = nullptr;
   SpanTracker span_;
   std::string caption_;
+  bool readForEscOnly_ = false;  // the next key read is thrown away unless it is Esc
   uint64_t spanStartUs_ = 0;
   int step_ = 0;
   std::string item_ = "start";
@@ -423,37 +446,62 @@ void RemoveStaleTemporariesOf(const CaptureOptions& options) {
 }
 
 // Makes the directory if needed and proves it takes files, by opening one and abandoning it.
-bool PreparePictureDirectory(const std::string& dir, std::string& problem) {
+// What DIR is, when something other than a directory has its name; empty when nothing has.
+std::string WhatStandsInTheWay(const std::string& dir) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::file_status status = fs::symlink_status(dir, error);
+  if (error || !fs::exists(status)) return {};
+  if (fs::is_symlink(status) && !fs::exists(fs::status(dir, error))) {
+    return "it is a symbolic link to " + fs::read_symlink(dir, error).string() +
+           ", which does not exist (make that directory, or remove the link)";
+  }
+  if (!fs::is_directory(fs::status(dir, error))) return "it is a file, not a directory";
+  return {};
+}
+
+Status PreparePictureDirectory(const std::string& dir) {
   std::error_code error;
   std::filesystem::create_directories(dir, error);
   if (error) {
-    problem = "cannot write pictures to " + dir + ": " + ErrorReason(error.value());
-    return false;
+    const std::string what = WhatStandsInTheWay(dir);
+    return Fail("cannot write pictures to " + dir + ": " +
+                (what.empty() ? ErrorReason(error.value()) : what));
   }
   const std::string probe = (std::filesystem::path(dir) / "lumo-capture-probe").string();
-  std::optional<OutputFile> file = OutputFile::Open(probe, &problem);
+  Result<OutputFile> file = OutputFile::Open(probe);
   if (!file) {
-    problem = "cannot write pictures to " + dir + problem.substr(problem.rfind(':'));
-    return false;
+    return Fail("cannot write pictures to " + dir + file.error().substr(file.error().rfind(':')));
   }
   file->Abandon();
-  return true;
+  return Status::Ok();
+}
+
+// A failure of the video at PATH as one sentence that names the file once: the output file's own
+// failures name it already, the encoder's and the container's do not and get LEAD before them.
+std::string VideoFailure(const std::string& path, const std::string& lead,
+                         const std::string& reason) {
+  if (reason.find(path) != std::string::npos) return reason;
+  return lead + ": " + reason;
 }
 
 // Opens the GIF, the log and the sheet and starts the video; false with one line in `errors`.
 bool OpenOutputs(const CaptureOptions& options, const MachineProfile& machine, Outputs& outputs,
                  std::ostream& errors) {
-  std::string problem;
   const std::pair<const std::string*, std::optional<OutputFile>*> files[] = {
       {&options.gifPath, &outputs.gif},
       {&options.logPath, &outputs.log},
       {&options.sheetPath, &outputs.sheet}};
   for (const auto& [path, file] : files) {
     if (path->empty()) continue;
-    *file = OutputFile::Open(*path, &problem);
-    if (!*file || (*file)->stream() == nullptr) {
-      if (*file) problem = "cannot write " + *path + ": " + ErrorReason(errno);
-      errors << "lumo-capture: " << problem << "\n";
+    Result<OutputFile> opened = OutputFile::Open(*path);
+    if (!opened) {
+      errors << "lumo-capture: " << opened.error() << "\n";
+      return false;
+    }
+    *file = std::move(opened).value();
+    if ((*file)->stream() == nullptr) {
+      errors << "lumo-capture: cannot write " << *path << ": " << ErrorReason(errno) << "\n";
       return false;
     }
   }
@@ -465,8 +513,11 @@ bool OpenOutputs(const CaptureOptions& options, const MachineProfile& machine, O
     settings.everyRetrace = options.videoEveryRetrace;
     settings.chroma = options.videoChroma;
     outputs.video->SetMonitor(MonitorOf(options));
-    if (!outputs.video->Open(settings, problem)) {
-      errors << "lumo-capture: cannot record " << options.videoPath << ": " << problem << "\n";
+    if (Status opened = outputs.video->Open(settings); !opened) {
+      errors << "lumo-capture: "
+             << VideoFailure(options.videoPath, "cannot record " + options.videoPath,
+                             opened.error())
+             << "\n";
       return false;
     }
   }
@@ -508,17 +559,27 @@ int PlayShow(const CaptureOptions& options, const MachineProfile& machine,
 // committed under its name when whole. False when any failed; each failure is a line in `errors`.
 bool FinishOutputs(const CaptureOptions& options, const MachineProfile& machine,
                    const CaptureObserver& observer, Outputs& outputs, GifRecorder* gif,
-                   EventLog& log, const ContactSheet& sheet, std::ostream& errors) {
+                   EventLog& log, const ContactSheet& sheet, int showExitCode,
+                   std::ostream& errors) {
   const uint64_t endUs = observer.SpanMicros(EmulatedMicros());
   const std::string closed = ClosedOutput();
   bool good = true;
-  std::string problem;
   auto fail = [&](const std::string& sentence) {
     errors << "lumo-capture: " << sentence << "\n";
     good = false;
   };
-  if (outputs.video && !outputs.video->Finish(endUs, problem)) {
-    fail("writing " + options.videoPath + " failed: " + problem);
+  if (outputs.video) {
+    const bool shownNothing = outputs.video->FramesQueued() == 0;
+    if (Status finished = outputs.video->Finish(endUs);
+        !finished && shownNothing && showExitCode != 0) {
+      // The show refused to start (no adapter it could use) before any picture: the refusal is
+      // the run's answer and its exit code, and the video it never reached is not a second fault.
+      errors << "lumo-capture: no video written to " << options.videoPath
+             << ": the show ended before it showed a picture\n";
+    } else if (!finished) {
+      fail(VideoFailure(options.videoPath, "writing " + options.videoPath + " failed",
+                        finished.error()));
+    }
   }
   if (gif != nullptr) {
     gif->Finish(endUs);
@@ -528,12 +589,14 @@ bool FinishOutputs(const CaptureOptions& options, const MachineProfile& machine,
         fail("writing " + options.gifPath + " failed" +
              (outputs.gifError != 0 ? ": " + ErrorReason(outputs.gifError) : std::string()));
       }
-    } else if (!outputs.gif->Commit(&problem)) {
-      fail(problem);
+    } else if (Status committed = outputs.gif->Commit(); !committed) {
+      fail(committed.error());
     }
   }
   if (outputs.sheet) {
-    if (!sheet.Write(*outputs.sheet, machine, options.aspect, &problem)) fail(problem);
+    if (Status written = sheet.Write(*outputs.sheet, machine, options.aspect); !written) {
+      fail(written.error());
+    }
   }
   if (const std::string picture = observer.FailedPicture(); !picture.empty()) fail(picture);
   if (outputs.log) {
@@ -542,8 +605,8 @@ bool FinishOutputs(const CaptureOptions& options, const MachineProfile& machine,
     } else if (!log.Good()) {
       outputs.log->Abandon();
       fail("writing " + options.logPath + " failed: " + ErrorReason(log.Error()));
-    } else if (!outputs.log->Commit(&problem)) {
-      fail(problem);
+    } else if (Status committed = outputs.log->Commit(); !committed) {
+      fail(committed.error());
     }
   }
   return good;
@@ -585,13 +648,17 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
     return kUsageExitCode;
   }
   RemoveStaleTemporariesOf(options);
-  std::string problem;
-  if (!options.outDir.empty() && !PreparePictureDirectory(options.outDir, problem)) {
-    errors << "lumo-capture: " << problem << "\n";
-    return kUsageExitCode;
+  if (!options.outDir.empty()) {
+    if (Status prepared = PreparePictureDirectory(options.outDir); !prepared) {
+      errors << "lumo-capture: " << prepared.error() << "\n";
+      return kUsageExitCode;
+    }
   }
   if (options.list) {
-    std::fputs(StepList().c_str(), stdout);
+    if (Status printed = WriteStandardOutput(StepList()); !printed) {
+      errors << "lumo-capture: " << printed.error() << "\n";
+      return kUsageExitCode;
+    }
     return 0;
   }
   Outputs outputs;
@@ -617,7 +684,7 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
 
   const int exitCode = PlayShow(options, *machine, observer, gif.get(), outputs.video.get());
   const bool outputsGood =
-      FinishOutputs(options, *machine, observer, outputs, gif.get(), log, sheet, errors);
+      FinishOutputs(options, *machine, observer, outputs, gif.get(), log, sheet, exitCode, errors);
   if (StopRequested()) return StoppedFromOutside(errors);
   return outputsGood ? exitCode : kUsageExitCode;
 }

@@ -124,21 +124,19 @@ std::vector<uint32_t> ContactSheet::Compose(const MachineProfile& machine, bool 
   return sheet;
 }
 
-bool ContactSheet::Write(OutputFile& file, const MachineProfile& machine, bool aspect,
-                         std::string* error) const {
+Status ContactSheet::Write(OutputFile& file, const MachineProfile& machine, bool aspect) const {
   int width = 0, height = 0;
   const std::vector<uint32_t> sheet = Compose(machine, aspect, width, height);
   const std::vector<uint8_t> png = EncodeArgbPng(sheet, width, height);
   if (png.empty()) {
-    *error = "cannot encode the sheet " + file.path();
     file.Abandon();
-    return false;
+    return Fail("cannot encode the sheet " + file.path());
   }
-  if (!file.WriteAll(png, error)) {
+  if (Status written = file.WriteAll(png); !written) {
     file.Abandon();
-    return false;
+    return written;
   }
-  return file.Commit(error);
+  return file.Commit();
 }
 
 }  // namespace lumo::capture

@@ -32,9 +32,8 @@ class ContactSheet {
   // closes graphics on `machine` for the labels, so it must not be called while a run is going.
   std::vector<uint32_t> Compose(const MachineProfile& machine, bool aspect, int& width,
                                 int& height) const;
-  // Composes the sheet, writes it as a PNG to `file` and commits it; false with *error set.
-  bool Write(OutputFile& file, const MachineProfile& machine, bool aspect,
-             std::string* error) const;
+  // Composes the sheet, writes it as a PNG to `file` and commits it.
+  Status Write(OutputFile& file, const MachineProfile& machine, bool aspect) const;
 
  private:
   struct Picture {

@@ -87,6 +87,7 @@ std::string EventLine(const ShowEvent& event, uint64_t atUs) {
       return Head("item", atUs) + ",\"step\":" + std::to_string(event.code) +
              ",\"name\":" + Quoted(event.text) + "}";
     case EventKind::KeyNoticed:
+    case EventKind::KeyForEscOnly:
       return {};  // only the pictures need it; the key's key-pressed and key-read lines tell the
                   // rest
   }

@@ -1,9 +1,9 @@
 // The GIF encoding stage. giflib writes each image's control extension and descriptor in a
 // throwaway stream of its own, whose header and screen descriptor are cut off; the LZW codes that
-// follow are those giflib's compressor would write, from a compressor of our own. In a stream,
-// giflib resets its compressor at every image descriptor and sizes its codes by the colour map in
-// force (16 colours, or 256 with the shades of a 4:3 recording; local or global alike), so
-// nothing carries over from one image to the next.
+// follow are those giflib's compressor would write, from a compressor of our own
+// (gif_encoder_lzw.h). In a stream, giflib resets its compressor at every image descriptor and
+// sizes its codes by the colour map in force (16 colours, or 256 with the shades of a 4:3
+// recording; local or global alike), so nothing carries over from one image to the next.
 #include "app/capture/gif_encoder.h"
 
 #include <gif_lib.h>
@@ -13,6 +13,7 @@
 #include <memory>
 #include <new>
 
+#include "app/capture/gif_encoder_lzw.h"
 #include "host/monitor_crt.h"
 #include "host/png_image.h"
 
@@ -91,107 +92,6 @@ bool PutImage(GifFileType* gif, const GifImage& image) {
   return true;
 }
 
-// The LZW data of an image, code for code what giflib's compressor writes after the descriptor:
-// a clear code first, codes that widen as the table fills, a clear code and a fresh table once
-// code 4095 would be reached, the last code and the end code, all packed low bit first into
-// sub-blocks of up to 255 bytes and closed by an empty one. giflib finds each string in a hash
-// table, which was a third of a GIF run's time; with 4- or 8-bit pixels the table here is a plain
-// array indexed by the string's code and its next pixel.
-class LzwWriter {
- public:
-  LzwWriter(std::vector<uint8_t>& out, int bitsPerPixel)
-      : out_(out),
-        bitsPerPixel_(bitsPerPixel),
-        clearCode_(1 << bitsPerPixel),
-        endCode_(clearCode_ + 1),
-        pixelValues_(static_cast<size_t>(1) << bitsPerPixel),
-        next_(static_cast<size_t>(kMaxCode) * pixelValues_) {}
-
-  void Write(const uint8_t* pixels, size_t count) {
-    const auto mask = static_cast<uint8_t>((1 << bitsPerPixel_) - 1);
-    Reset();
-    Output(clearCode_);
-    if (count == 0) return;
-    int current = pixels[0] & mask;
-    for (size_t i = 1; i < count; ++i) {
-      const int pixel = pixels[i] & mask;
-      int16_t& entry = next_[static_cast<size_t>(current) * pixelValues_ + pixel];
-      if (entry >= 0) {
-        current = entry;
-        continue;
-      }
-      Output(current);
-      current = pixel;
-      if (runningCode_ >= kLastCode) {
-        Output(clearCode_);
-        Reset();
-      } else {
-        entry = static_cast<int16_t>(runningCode_++);
-      }
-    }
-    Output(current);
-    Output(endCode_);
-    Flush();
-  }
-
- private:
-  static constexpr int kMaxCode = 4096;
-  static constexpr int kLastCode = 4095;  // giflib clears the table on reaching it
-
-  void Reset() {
-    runningCode_ = endCode_ + 1;
-    runningBits_ = bitsPerPixel_ + 1;
-    maxCode1_ = 1 << runningBits_;
-    std::fill(next_.begin(), next_.end(), int16_t{-1});
-  }
-
-  void Output(int code) {
-    bits_ |= static_cast<uint64_t>(code) << bitCount_;
-    bitCount_ += runningBits_;
-    while (bitCount_ >= 8) {
-      Byte(static_cast<uint8_t>(bits_ & 0xFF));
-      bits_ >>= 8;
-      bitCount_ -= 8;
-    }
-    // Codes widen once the next one would not fit, as giflib checks after every code it writes.
-    if (runningCode_ >= maxCode1_ && code <= kLastCode) maxCode1_ = 1 << ++runningBits_;
-  }
-
-  void Byte(uint8_t byte) {
-    if (block_.size() == 255) EndBlock();
-    block_.push_back(byte);
-  }
-
-  void EndBlock() {
-    out_.push_back(static_cast<uint8_t>(block_.size()));
-    out_.insert(out_.end(), block_.begin(), block_.end());
-    block_.clear();
-  }
-
-  void Flush() {
-    while (bitCount_ > 0) {
-      Byte(static_cast<uint8_t>(bits_ & 0xFF));
-      bits_ >>= 8;
-      bitCount_ = bitCount_ > 8 ? bitCount_ - 8 : 0;
-    }
-    if (!block_.empty()) EndBlock();
-    out_.push_back(0);
-  }
-
-  std::vector<uint8_t>& out_;
-  int bitsPerPixel_;
-  int clearCode_;
-  int endCode_;
-  int runningCode_ = 0;
-  int runningBits_ = 0;
-  int maxCode1_ = 0;
-  uint64_t bits_ = 0;
-  int bitCount_ = 0;
-  std::vector<uint8_t> block_;
-  size_t pixelValues_;
-  std::vector<int16_t> next_;
-};
-
 }  // namespace
 
 std::vector<uint8_t> EncodeGifImage(const GifImage& image) {
@@ -220,7 +120,7 @@ std::vector<uint8_t> EncodeGifImage(const GifImage& image) {
   }
   out.resize(end);
   out.erase(out.begin(), out.begin() + static_cast<ptrdiff_t>(start));
-  LzwWriter(out, PixelBits(image.shades)).Write(image.pixels.data(), image.pixels.size());
+  AppendLzwData(out, image.pixels.data(), image.pixels.size(), PixelBits(image.shades));
   return out;
 }
 

@@ -150,17 +150,15 @@ std::optional<PcKey> ParseKeyName(const std::string& name) {
   return std::nullopt;
 }
 
-KeyScriptResult ParseKeyScript(const std::string& script) {
-  KeyScriptResult result;
+Result<std::vector<ScriptedKey>> ParseKeyScript(const std::string& script) {
+  std::vector<ScriptedKey> keys;
   uint64_t previousUs = 0;
   size_t number = 0;
   for (const std::string& entry : SplitEntries(script)) {
     ++number;
     const size_t colon = entry.find(':');
     if (colon == std::string::npos) {
-      result.error = EntryError(number, entry, "expected TIME:KEY");
-      result.keys.clear();
-      return result;
+      return Fail(EntryError(number, entry, "expected TIME:KEY"));
     }
     std::string timeText = entry.substr(0, colon);
     const std::string keyText = entry.substr(colon + 1);
@@ -168,31 +166,23 @@ KeyScriptResult ParseKeyScript(const std::string& script) {
     if (relative) timeText.erase(0, 1);
     const std::optional<uint64_t> timeUs = ParseSecondsToMicros(timeText);
     if (!timeUs) {
-      result.error = EntryError(number, entry, "the time is not a number of seconds");
-      result.keys.clear();
-      return result;
+      return Fail(EntryError(number, entry, "the time is not a number of seconds"));
     }
     const std::optional<PcKey> key = ParseKeyName(keyText);
     if (!key) {
-      result.error = EntryError(number, entry, "unknown key");
-      result.keys.clear();
-      return result;
+      return Fail(EntryError(number, entry, "unknown key"));
     }
     if (relative && (previousUs > kMaxKeyScriptUs || *timeUs > kMaxKeyScriptUs - previousUs)) {
-      result.error = EntryError(number, entry, "the times add up beyond any run");
-      result.keys.clear();
-      return result;
+      return Fail(EntryError(number, entry, "the times add up beyond any run"));
     }
     const uint64_t atUs = relative ? previousUs + *timeUs : *timeUs;
     if (atUs < previousUs) {
-      result.error = EntryError(number, entry, "the time is before the entry ahead of it");
-      result.keys.clear();
-      return result;
+      return Fail(EntryError(number, entry, "the time is before the entry ahead of it"));
     }
     previousUs = atUs;
-    result.keys.push_back(ScriptedKey{atUs, *key});
+    keys.push_back(ScriptedKey{atUs, *key});
   }
-  return result;
+  return keys;
 }
 
 const char* KeyScriptHelp() {

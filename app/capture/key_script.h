@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/headless_display.h"
+#include "pc/result.h"
 
 namespace lumo::capture {
 
@@ -21,13 +22,8 @@ inline constexpr size_t kMaxKeyScriptBytes = 1000000;
 // The latest emulated time a script may reach, far beyond any run of the show.
 inline constexpr uint64_t kMaxKeyScriptUs = 10000000ull * 1000000;
 
-struct KeyScriptResult {
-  std::vector<ScriptedKey> keys;  // in the order of their times
-  std::string error;              // empty on success; names the offending entry otherwise
-  bool ok() const { return error.empty(); }
-};
-
-KeyScriptResult ParseKeyScript(const std::string& script);
+// The keys in the order of their times; a failure names the offending entry.
+Result<std::vector<ScriptedKey>> ParseKeyScript(const std::string& script);
 
 // The PC key a name or character stands for; nullopt when it is none of the accepted forms.
 std::optional<PcKey> ParseKeyName(const std::string& name);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 #include "app/capture/gif_recorder.h"
 #include "app/capture/key_script.h"
@@ -55,10 +56,10 @@ std::optional<uint64_t> ParseWhole(const std::string& text) {
 }
 
 // Reads a key script file: a regular file (a FIFO or a directory would block or read as empty)
-// of at most kMaxKeyScriptBytes. Returns an error sentence, or an empty string.
-std::string ReadKeyScriptFile(const std::string& path, std::string& text) {
+// of at most kMaxKeyScriptBytes.
+Status ReadKeyScriptFile(const std::string& path, std::string& text) {
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return "cannot read the key script " + path + ": " + std::strerror(errno);
+  if (fd < 0) return Fail("cannot read the key script " + path + ": " + std::strerror(errno));
   const std::string tooLarge = "the key script " + path + " is larger than " +
                                std::to_string(kMaxKeyScriptBytes / 1000000) + " MB";
   struct stat status {};
@@ -79,7 +80,8 @@ std::string ReadKeyScriptFile(const std::string& path, std::string& text) {
     if (text.size() > kMaxKeyScriptBytes) problem = tooLarge;  // it grew while being read
   }
   close(fd);
-  return problem;
+  if (!problem.empty()) return Fail(problem);
+  return Status::Ok();
 }
 
 // The one table of options. Each option is one row: its name, its short form, the name of its
@@ -170,20 +172,20 @@ bool IsFlag(const std::string& name) {
 }
 
 // The value given for an option that takes one: the next argument, unless it is itself an option.
-std::string TakeValue(const std::vector<std::string>& args, size_t& i, std::string& value) {
+Status TakeValue(const std::vector<std::string>& args, size_t& i, std::string& value) {
   const std::string& name = args[i];
-  if (i + 1 >= args.size()) return name + " needs a value (see --help)";
+  if (i + 1 >= args.size()) return Fail(name + " needs a value (see --help)");
   const std::string& next = args[i + 1];
   if (next.size() > 1 && next[0] == '-' && next != "-") {
-    return name + " needs a value, not the option " + next + " (write " + name + "=" + next +
-           " if that is the value)";
+    return Fail(name + " needs a value, not the option " + next + " (write " + name + "=" + next +
+                " if that is the value)");
   }
   value = next;
   ++i;
   return {};
 }
 
-// Applies the options one at a time; each step returns an error sentence or an empty string.
+// Applies the options one at a time; each step fails with the sentence the user sees.
 class OptionParser {
  public:
   OptionParser(CaptureOptions& options, bool player) : options_(options), player_(player) {}
@@ -192,11 +194,31 @@ class OptionParser {
 
   bool Knows(const std::string& name) const {
     const OptionSpec* option = FindOption(name);
-    return option != nullptr && (option->programs & (player_ ? kPlayer : kCapture)) != 0;
+    return option != nullptr && ForThisProgram(*option);
+  }
+
+  // The option NAME stands for: itself, or, as in GNU programs, the one long option of this
+  // program that it begins (--mach for --machine). A beginning that fits several names them.
+  Result<std::string> Resolve(const std::string& name) const {
+    if (Knows(name)) return name;
+    std::vector<std::string> candidates;
+    for (const OptionSpec& option : kOptions) {
+      if (name.size() > 2 && name.rfind("--", 0) == 0 && ForThisProgram(option) &&
+          std::string_view(option.name).starts_with(name)) {
+        candidates.emplace_back(option.name);
+      }
+    }
+    if (candidates.empty()) return Fail("unknown option " + name + " (see --help)");
+    if (candidates.size() == 1) return candidates.front();
+    std::string names = candidates.front();
+    for (size_t i = 1; i < candidates.size(); ++i) {
+      names += (i + 1 == candidates.size() ? " or " : ", ") + candidates[i];
+    }
+    return Fail("option " + name + " is ambiguous: it could be " + names + " (see --help)");
   }
 
   // Short forms are applied under their long name.
-  std::string Apply(const std::string& given, const std::string& value) {
+  Status Apply(const std::string& given, const std::string& value) {
     const std::string name = FindOption(given)->name;
     if (name == "--fullscreen") {
       options_.fullscreen = true;
@@ -242,97 +264,97 @@ class OptionParser {
     } else if (name == "--chroma" || name == "--video-fps" || name == "--cfr") {
       return ApplyVideoRateOption(name, value);
     } else {
-      return "unknown option " + name + " (see --help)";
+      return Fail("unknown option " + name + " (see --help)");
     }
     return {};
   }
 
  private:
-  static std::string NonEmpty(const std::string& name, const std::string& value,
-                              std::string& into) {
-    if (value.empty()) return name + " needs a path";
+  static Status NonEmpty(const std::string& name, const std::string& value, std::string& into) {
+    if (value.empty()) return Fail(name + " needs a path");
     into = value;
     return {};
   }
 
-  std::string Fps(const std::string& value) {
+  Status Fps(const std::string& value) {
     const std::optional<uint64_t> fps = ParseWhole(value);
     if (!fps || *fps < 1 || *fps > static_cast<uint64_t>(kMaxGifFps)) {
-      return "--fps \"" + value + "\": give a whole number of frames a second from 1 to " +
-             std::to_string(kMaxGifFps);
+      return Fail("--fps \"" + value + "\": give a whole number of frames a second from 1 to " +
+                  std::to_string(kMaxGifFps));
     }
     options_.fps = static_cast<int>(*fps);
     return {};
   }
 
-  std::string Machine(const std::string& value) {
+  Status Machine(const std::string& value) {
     if (FindMachine(value) == nullptr) {
-      return "unknown machine \"" + value + "\"; the machines are: " + MachineNames();
+      return Fail("unknown machine \"" + value + "\"; the machines are: " + MachineNames());
     }
     options_.machine = value;
     options_.machineGiven = true;
     return {};
   }
 
-  std::string Beside(const std::string& value) {
+  Status Beside(const std::string& value) {
     if (FindMachine(value) == nullptr) {
-      return "unknown machine \"" + value + "\" for --beside; the machines are: " + MachineNames();
+      return Fail("unknown machine \"" + value +
+                  "\" for --beside; the machines are: " + MachineNames());
     }
     options_.beside.push_back(value);
     return {};
   }
 
-  std::string Monitor(const std::string& value) {
+  Status Monitor(const std::string& value) {
     const bool mask = value == kMonitorWithMask;
     const std::optional<MonitorKind> kind = mask ? MonitorKind::Crt : ParseMonitorKind(value);
-    if (!kind) return "unknown monitor \"" + value + "\"; the monitors are: " + kMonitorNames;
+    if (!kind) return Fail("unknown monitor \"" + value + "\"; the monitors are: " + kMonitorNames);
     options_.monitor = *kind;
     options_.monitorMask = mask;
     options_.monitorGiven = true;
     return {};
   }
 
-  std::string Seed(const std::string& value) {
+  Status Seed(const std::string& value) {
     const std::optional<uint64_t> seed = ParseWhole(value);
     if (!seed || *seed >= kCentisecondsPerDay) {
-      return "--seed \"" + value + "\": give the time of day in hundredths of a second, 0 to " +
-             std::to_string(kCentisecondsPerDay - 1);
+      return Fail("--seed \"" + value +
+                  "\": give the time of day in hundredths of a second, 0 to " +
+                  std::to_string(kCentisecondsPerDay - 1));
     }
     options_.seed = static_cast<uint32_t>(*seed);
     options_.seedGiven = true;
     return {};
   }
 
-  std::string Speed(const std::string& value) {
+  Status Speed(const std::string& value) {
     SpeedClass speed{};
     if (!ParseSpeedClass(value, speed)) {
-      return "unknown speed \"" + value + "\"; the speeds are: " + SpeedNames();
+      return Fail("unknown speed \"" + value + "\"; the speeds are: " + SpeedNames());
     }
     options_.speed = speed;
     return {};
   }
 
-  std::string Keys(const std::string& value) {
+  Status Keys(const std::string& value) {
     // An empty script is more likely a shell variable that was never set than a wish for a run
     // without keys (which never ends): refuse it.
-    if (value.empty()) return "--keys needs a script; an empty one presses no key";
+    if (value.empty()) return Fail("--keys needs a script; an empty one presses no key");
     std::string script = value;
     if (value[0] == '@') {
-      const std::string problem = ReadKeyScriptFile(value.substr(1), script);
-      if (!problem.empty()) return problem;
+      if (Status read = ReadKeyScriptFile(value.substr(1), script); !read) return read;
     } else if (value.size() > kMaxKeyScriptBytes) {
-      return "the key script is larger than " + std::to_string(kMaxKeyScriptBytes / 1000000) +
-             " MB";
+      return Fail("the key script is larger than " + std::to_string(kMaxKeyScriptBytes / 1000000) +
+                  " MB");
     }
-    KeyScriptResult parsed = ParseKeyScript(script);
-    if (!parsed.ok()) return parsed.error;
-    options_.keys = std::move(parsed.keys);
+    Result<std::vector<ScriptedKey>> parsed = ParseKeyScript(script);
+    if (!parsed) return Fail(parsed.error());
+    options_.keys = std::move(parsed).value();
     options_.keysGiven = true;
     return {};
   }
 
   // The options of the video file, the span, the step list, progress and the contact sheet.
-  std::string ApplyRecordingOption(const std::string& name, const std::string& value) {
+  Status ApplyRecordingOption(const std::string& name, const std::string& value) {
     if (name == "--video") return Video(value);
     if (name == "--size") return Size(value);
     if (name == "--from") return Item(name, value, options_.from);
@@ -344,7 +366,7 @@ class OptionParser {
   }
 
   // How the video stores colour and time.
-  std::string ApplyVideoRateOption(const std::string& name, const std::string& value) {
+  Status ApplyVideoRateOption(const std::string& name, const std::string& value) {
     if (name == "--cfr") {
       options_.videoEveryRetrace = true;
     } else if (name == "--chroma") {
@@ -353,22 +375,22 @@ class OptionParser {
       } else if (value == "420") {
         options_.videoChroma = VideoChroma::k420;
       } else {
-        return "--chroma \"" + value + "\": give 420 (the default) or 444";
+        return Fail("--chroma \"" + value + "\": give 420 (the default) or 444");
       }
     } else if (value == "60" || value == "50" || value == "30") {
       options_.videoFps = std::stoi(value);
     } else {
-      return "--video-fps \"" + value + "\": give 60, 50 or 30";
+      return Fail("--video-fps \"" + value + "\": give 60, 50 or 30");
     }
     if (options_.videoFps > 0 && options_.videoEveryRetrace) {
-      return "--cfr and --video-fps cannot go together: --cfr keeps the monitor's own rate";
+      return Fail("--cfr and --video-fps cannot go together: --cfr keeps the monitor's own rate");
     }
     return {};
   }
 
-  std::string Video(const std::string& value) {
+  Status Video(const std::string& value) {
     if (!VideoFormatFor(value)) {
-      return "--video \"" + value + "\": the file name must end in .mp4, .webm or .mkv";
+      return Fail("--video \"" + value + "\": the file name must end in .mp4, .webm or .mkv");
     }
     options_.videoPath = value;
     return {};
@@ -377,30 +399,31 @@ class OptionParser {
   // The picture is always the 4:3 of the monitor: a size of another shape is refused rather than
   // stretched or letterboxed, since either would be a picture the show never had. Even sizes
   // only: the 4:2:0 formats store colour for two-by-two blocks.
-  std::string Size(const std::string& value) {
+  Status Size(const std::string& value) {
     const std::string given = "--size \"" + value + "\"";
     const size_t cross = value.find('x');
-    if (cross == std::string::npos) return given + ": give WIDTHxHEIGHT, such as 960x720";
+    if (cross == std::string::npos) return Fail(given + ": give WIDTHxHEIGHT, such as 960x720");
     const std::optional<uint64_t> parsedWidth = ParseWhole(value.substr(0, cross));
     const std::optional<uint64_t> parsedHeight = ParseWhole(value.substr(cross + 1));
-    if (!parsedWidth || !parsedHeight) return given + ": give WIDTHxHEIGHT, such as 960x720";
+    if (!parsedWidth || !parsedHeight) return Fail(given + ": give WIDTHxHEIGHT, such as 960x720");
     const uint64_t w = *parsedWidth;
     const uint64_t h = *parsedHeight;
     if (w < kMinVideoWidth || h < kMinVideoHeight || w > kMaxVideoWidth || h > kMaxVideoHeight) {
-      return given + ": give a size from " + std::to_string(kMinVideoWidth) + "x" +
-             std::to_string(kMinVideoHeight) + " to " + std::to_string(kMaxVideoWidth) + "x" +
-             std::to_string(kMaxVideoHeight);
+      return Fail(given + ": give a size from " + std::to_string(kMinVideoWidth) + "x" +
+                  std::to_string(kMinVideoHeight) + " to " + std::to_string(kMaxVideoWidth) + "x" +
+                  std::to_string(kMaxVideoHeight));
     }
     if (w * 3 != h * 4) {
       // The 4:3 size of the same height, rounded down to one in even pixels.
       const uint64_t near = std::max<uint64_t>(h / 6 * 6, kMinVideoHeight);
-      return given + " is not 4:3; the picture keeps the monitor's shape and is neither " +
-             "stretched nor letterboxed, so give a 4:3 size such as " +
-             std::to_string(near * 4 / 3) + "x" + std::to_string(near);
+      return Fail(given + " is not 4:3; the picture keeps the monitor's shape and is neither " +
+                  "stretched nor letterboxed, so give a 4:3 size such as " +
+                  std::to_string(near * 4 / 3) + "x" + std::to_string(near));
     }
     if (w % 2 != 0 || h % 2 != 0) {
-      return given + ": give even pixels (the videos store colour for two-by-two blocks), such " +
-             "as " + std::to_string(w - 4) + "x" + std::to_string(h - 3);
+      return Fail(given +
+                  ": give even pixels (the videos store colour for two-by-two blocks), such " +
+                  "as " + std::to_string(w - 4) + "x" + std::to_string(h - 3));
     }
     options_.videoWidth = static_cast<int>(w);
     options_.videoHeight = static_cast<int>(h);
@@ -408,27 +431,31 @@ class OptionParser {
     return {};
   }
 
-  static std::string Item(const std::string& name, const std::string& value,
-                          std::optional<ItemRef>& into) {
-    ItemParse parsed = ParseItem(value);
-    if (!parsed.item) return name + ": " + parsed.error;
-    into = std::move(parsed.item);
+  static Status Item(const std::string& name, const std::string& value,
+                     std::optional<ItemRef>& into) {
+    Result<ItemRef> parsed = ParseItem(value);
+    if (!parsed) return Fail(name + ": " + parsed.error());
+    into = std::move(parsed).value();
     return {};
   }
 
   // Emulated seconds; only a plain 0 may mean "off", so a value too small to count is an error
   // rather than silently turning the option off.
-  static std::string Seconds(const std::string& name, const std::string& value, uint64_t& into,
-                             bool zeroTurnsOff) {
+  static Status Seconds(const std::string& name, const std::string& value, uint64_t& into,
+                        bool zeroTurnsOff) {
     const std::optional<uint64_t> us = ParseSecondsToMicros(value);
-    if (!us) return name + " \"" + value + "\": give emulated seconds, such as 2 or 0.5";
+    if (!us) return Fail(name + " \"" + value + "\": give emulated seconds, such as 2 or 0.5");
     const bool plainZero = value.find_first_not_of("0.") == std::string::npos;
     if (*us == 0 && !(zeroTurnsOff && plainZero)) {
-      return name + " \"" + value + "\": give at least one emulated microsecond" +
-             (zeroTurnsOff ? " (or 0 to turn it off)" : "");
+      return Fail(name + " \"" + value + "\": give at least one emulated microsecond" +
+                  (zeroTurnsOff ? " (or 0 to turn it off)" : ""));
     }
     into = *us;
     return {};
+  }
+
+  bool ForThisProgram(const OptionSpec& option) const {
+    return (option.programs & (player_ ? kPlayer : kCapture)) != 0;
   }
 
   CaptureOptions& options_;
@@ -436,8 +463,8 @@ class OptionParser {
 };
 
 OptionsResult Parse(const std::vector<std::string>& args, bool player) {
-  OptionsResult result;
-  OptionParser parser(result.options, player);
+  CaptureOptions options;
+  OptionParser parser(options, player);
   bool holdGiven = false;
   bool optionsEnded = false;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -448,8 +475,7 @@ OptionsResult Parse(const std::vector<std::string>& args, bool player) {
       continue;
     }
     if (optionsEnded) {
-      result.error = "unexpected argument \"" + name + "\" (neither program takes any; see --help)";
-      return result;
+      return Fail("unexpected argument \"" + name + "\" (neither program takes any; see --help)");
     }
     std::string value;
     const size_t equals = name.find('=');
@@ -458,29 +484,22 @@ OptionsResult Parse(const std::vector<std::string>& args, bool player) {
       value = name.substr(equals + 1);
       name = name.substr(0, equals);
     }
-    if (name.rfind("-", 0) != 0) {
-      result.error = "unexpected argument \"" + name + "\" (see --help)";
-      return result;
-    }
-    if (!parser.Knows(name)) {
-      result.error = "unknown option " + name + " (see --help)";
-      return result;
-    }
+    if (name.rfind("-", 0) != 0) return Fail("unexpected argument \"" + name + "\" (see --help)");
+    Result<std::string> known = parser.Resolve(name);
+    if (!known) return Fail(known.error());
+    name = std::move(known).value();
     if (!OptionParser::TakesValue(name) && inlineValue) {
-      result.error = name + " takes no value (see --help)";
-      return result;
+      return Fail(name + " takes no value (see --help)");
     }
     if (OptionParser::TakesValue(name) && !inlineValue) {
-      result.error = TakeValue(args, i, value);
-      if (!result.ok()) return result;
+      if (Status taken = TakeValue(args, i, value); !taken) return Fail(taken.error());
     }
     if (name == "--hold") holdGiven = true;
-    result.error = parser.Apply(name, value);
-    if (!result.ok()) return result;
+    if (Status applied = parser.Apply(name, value); !applied) return Fail(applied.error());
   }
-  if (!holdGiven && !result.options.keysGiven) result.options.holdUs = kDefaultHoldUs;
-  result.error = SpanError(result.options.from, result.options.to);
-  return result;
+  if (!holdGiven && !options.keysGiven) options.holdUs = kDefaultHoldUs;
+  if (Status span = CheckSpan(options.from, options.to); !span) return Fail(span.error());
+  return options;
 }
 
 std::string MachineList() {
@@ -557,6 +576,23 @@ std::span<const OptionSpec> Options() {
   return kOptions;
 }
 
+std::vector<std::string> OptionValues(const OptionSpec& option) {
+  const std::string name = option.name;
+  std::string list;
+  if (name == "--machine") list = MachineNames();
+  if (name == "--speed") list = SpeedNames();
+  if (name == "--monitor") list = kMonitorNames;
+  if (name == "--chroma") list = "420, 444";
+  if (name == "--video-fps") list = "60, 50, 30";
+  std::vector<std::string> values;
+  for (size_t at = 0; at < list.size();) {
+    const size_t end = std::min(list.find(", ", at), list.size());
+    values.push_back(list.substr(at, end - at));
+    at = end + 2;
+  }
+  return values;
+}
+
 std::string OptionHelp(const OptionSpec& option) {
   std::string help = option.help;
   ReplaceAll(help, "{machines}", MachineNames());
@@ -610,25 +646,6 @@ std::string HelpText() {
   return text;
 }
 
-std::string PlayerUsage() {
-  const std::string start = "Usage: lumo";
-  std::string usage = start;
-  size_t column = start.size();
-  for (const OptionSpec& option : kOptions) {
-    if ((option.programs & kPlayer) == 0) continue;
-    std::string item = std::string(" [") + option.name;
-    if (option.argument != nullptr) item += std::string(" ") + option.argument;
-    item += "]";
-    if (column + item.size() > kHelpWidth) {
-      usage.append("\n").append(start.size(), ' ');
-      column = start.size();
-    }
-    usage += item;
-    column += item.size();
-  }
-  return usage + "\n";
-}
-
 std::string PlayerHelpText() {
   return "Usage: lumo [OPTIONS]\n"
          "Plays the show in a window, on an emulated PC of the late 1980s. Any key moves the\n"
@@ -643,7 +660,7 @@ std::string PlayerHelpText() {
          MachineList() +
          "\n"
          "Exit code: 0 after the closing screen or Esc, 1 after a start-up refusal, 2 for a bad\n"
-         "option.\n";
+         "option or a text that cannot be written to standard output.\n";
 }
 
 std::string VersionText(const std::string& program) {

@@ -17,6 +17,7 @@
 #include "host/video_format.h"
 #include "pc/clock.h"
 #include "pc/machine.h"
+#include "pc/result.h"
 
 namespace lumo::capture {
 
@@ -70,11 +71,8 @@ struct CaptureOptions {
   std::vector<std::string> beside;  // machines that race the --machine one, side by side
 };
 
-struct OptionsResult {
-  CaptureOptions options;
-  std::string error;  // empty on success
-  bool ok() const { return error.empty(); }
-};
+// The options, or the sentence that says which one is wrong.
+using OptionsResult = Result<CaptureOptions>;
 
 // Parses the arguments after the program name. Accepts "--name value" and "--name=value".
 OptionsResult ParseOptions(const std::vector<std::string>& args);
@@ -99,6 +97,9 @@ struct OptionSpec {
 std::span<const OptionSpec> Options();
 // The help line of OPTION with the lists and limits of this build filled in.
 std::string OptionHelp(const OptionSpec& option);
+// The words the value of OPTION is one of (--monitor's sharp, crt and crt-mask), for the bash
+// completion; empty when the value is free (a number, a path, an item).
+std::vector<std::string> OptionValues(const OptionSpec& option);
 std::string MachineNames();  // "vga, ega256, ..."
 std::string SpeedNames();    // "8088, 286, 386, 486"
 
@@ -111,7 +112,6 @@ MonitorChoice MonitorOf(const CaptureOptions& options);
 
 std::string HelpText();
 std::string PlayerHelpText();
-std::string PlayerUsage();  // the one-line form, shown after a bad option
 std::string VersionText(const std::string& program = "lumo-capture");
 
 }  // namespace lumo::capture

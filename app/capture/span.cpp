@@ -55,30 +55,25 @@ std::optional<int> StepNumber(const std::string& text) {
 
 }  // namespace
 
-ItemParse ParseItem(const std::string& text) {
-  ItemParse result;
+Result<ItemRef> ParseItem(const std::string& text) {
   if (const std::optional<int> number = StepNumber(text)) {
-    result.item = ItemRef{*number, {}};
-    return result;
+    return ItemRef{*number, {}};
   }
   for (const ShowStep& step : ShowSteps()) {
     if (EqualIgnoringCase(step.name, text)) {
-      result.item = ItemRef{step.number, {}};
-      return result;
+      return ItemRef{step.number, {}};
     }
   }
   for (const ShowStage& stage : ShowStages()) {
     if (EqualIgnoringCase(stage.name, text)) {
-      result.item = ItemRef{stage.step, stage.name};
-      return result;
+      return ItemRef{stage.step, stage.name};
     }
   }
   const bool blank = text.find_first_not_of(' ') == std::string::npos;
   if (!blank) {
     for (const ShowStep& step : ShowSteps()) {
       if (!step.caption.empty() && StartsWithIgnoringCase(step.caption, text)) {
-        result.item = ItemRef{step.number, {}};
-        return result;
+        return ItemRef{step.number, {}};
       }
     }
     // Words from inside a caption name an item only when they name one alone.
@@ -87,24 +82,22 @@ ItemParse ParseItem(const std::string& text) {
       if (HasWordsIgnoringCase(step.caption, text)) matches.push_back(&step);
     }
     if (matches.size() == 1) {
-      result.item = ItemRef{matches[0]->number, {}};
-      return result;
+      return ItemRef{matches[0]->number, {}};
     }
     if (matches.size() > 1) {
-      result.error =
+      std::string error =
           "\"" + text + "\" is in the captions of " + std::to_string(matches.size()) + " items (";
       for (size_t i = 0; i < matches.size() && i < 4; ++i) {
-        result.error += (i > 0 ? ", " : "") + std::to_string(matches[i]->number) + " " +
-                        std::string(matches[i]->name);
+        error += (i > 0 ? ", " : "") + std::to_string(matches[i]->number) + " " +
+                 std::string(matches[i]->name);
       }
-      result.error += matches.size() > 4 ? ", ...)" : ")";
-      result.error += "; give more of the caption, a name or a step number (see --list)";
-      return result;
+      error += matches.size() > 4 ? ", ...)" : ")";
+      error += "; give more of the caption, a name or a step number (see --list)";
+      return Fail(error);
     }
   }
-  result.error = "no item of the show is called \"" + text + "\"; give a step number 1 to " +
-                 std::to_string(ShowSteps().size()) + ", a name or words of a caption (see --list)";
-  return result;
+  return Fail("no item of the show is called \"" + text + "\"; give a step number 1 to " +
+              std::to_string(ShowSteps().size()) + ", a name or words of a caption (see --list)");
 }
 
 namespace {
@@ -130,17 +123,17 @@ std::string Describe(const ItemRef& item) {
 
 }  // namespace
 
-std::string SpanError(const std::optional<ItemRef>& from, const std::optional<ItemRef>& to) {
-  if (!from || !to) return {};
+Status CheckSpan(const std::optional<ItemRef>& from, const std::optional<ItemRef>& to) {
+  if (!from || !to) return Status::Ok();
   const std::pair<int, int> start = ShowPosition(*from);
   const std::pair<int, int> end = ShowPosition(*to);
   // A whole step as the end takes in all its stages, so it never ends before one of them.
   if (end.first > start.first ||
       (end.first == start.first && (end.second == 0 || end.second >= start.second))) {
-    return {};
+    return Status::Ok();
   }
-  return "--to " + Describe(*to) + " comes before --from " + Describe(*from) +
-         " in the show: the span would end before it starts";
+  return Fail("--to " + Describe(*to) + " comes before --from " + Describe(*from) +
+              " in the show: the span would end before it starts");
 }
 
 bool SpanTracker::Matches(const ItemRef& ref, const ShowEvent& item) {

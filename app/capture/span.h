@@ -8,6 +8,8 @@
 
 #include "pc/events.h"
 
+#include "pc/result.h"
+
 namespace lumo::capture {
 
 // One step, or one stage of a step when `stage` is set.
@@ -16,17 +18,12 @@ struct ItemRef {
   std::string stage;
 };
 
-struct ItemParse {
-  std::optional<ItemRef> item;
-  std::string error;
-};
-
 // A step number 1..74, a step or stage name, a caption prefix, or words from inside a caption
 // that only one item's caption holds (letter case ignored, a dash of a name taken as a blank).
-ItemParse ParseItem(const std::string& text);
+Result<ItemRef> ParseItem(const std::string& text);
 
-// The sentence that refuses a span ending before it starts, or an empty string.
-std::string SpanError(const std::optional<ItemRef>& from, const std::optional<ItemRef>& to);
+// Refuses a span that ends before it starts.
+Status CheckSpan(const std::optional<ItemRef>& from, const std::optional<ItemRef>& to);
 
 // Follows the show's Item events and says whether the span is being recorded. Without a start the
 // span begins with the run; without an end it lasts to the end of the run.

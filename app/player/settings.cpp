@@ -256,17 +256,14 @@ LoadedSettings LoadSettings(const std::string& path) {
   return loaded;
 }
 
-bool SaveSettings(const std::string& path, const Settings& settings, std::string& error) {
+Status SaveSettings(const std::string& path, const Settings& settings) {
   const std::filesystem::path folder = std::filesystem::path(path).parent_path();
   std::error_code made;
   std::filesystem::create_directories(folder, made);
-  if (made) {
-    error = "cannot make " + folder.string() + ": " + ErrorReason(made.value());
-    return false;
-  }
+  if (made) return Fail("cannot make " + folder.string() + ": " + ErrorReason(made.value()));
   const std::string text = FormatSettings(settings);
-  return WriteWholeFile(path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
-                        &error);
+  return WriteWholeFile(path,
+                        std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
 
 std::string DescribeSettings(const Settings& settings, const Origins& origins,

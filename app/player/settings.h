@@ -9,6 +9,7 @@
 #include <string>
 
 #include "pc/machine.h"
+#include "pc/result.h"
 
 namespace lumo::player {
 
@@ -64,7 +65,7 @@ struct LoadedSettings {
 // Reads the file at `path`; a missing file gives the defaults and no warning.
 LoadedSettings LoadSettings(const std::string& path);
 // Writes the file whole through the output module, making its folder; false with `error`.
-bool SaveSettings(const std::string& path, const Settings& settings, std::string& error);
+Status SaveSettings(const std::string& path, const Settings& settings);
 
 // What --print-config prints: each value in force and where it came from, then the file.
 std::string DescribeSettings(const Settings& settings, const Origins& origins,

@@ -62,10 +62,9 @@ Status CheckRaceOptions(const capture::CaptureOptions& o) {
 
 Result<std::optional<OutputFile>> OpenIfAsked(const std::string& path) {
   if (path.empty()) return std::optional<OutputFile>{};
-  std::string problem;
-  std::optional<OutputFile> file = OutputFile::Open(path, &problem);
-  if (!file) return Fail(problem);
-  return file;
+  Result<OutputFile> file = OutputFile::Open(path);
+  if (!file) return Fail(file.error());
+  return std::optional<OutputFile>(std::move(*file));
 }
 
 Status Commit(std::optional<OutputFile>& file, bool good, const std::string& path) {
@@ -74,9 +73,7 @@ Status Commit(std::optional<OutputFile>& file, bool good, const std::string& pat
     file->Abandon();
     return Fail("writing " + path + " failed");
   }
-  std::string problem;
-  if (!file->Commit(&problem)) return Fail(problem);
-  return {};
+  return file->Commit();
 }
 
 int Refuse(std::ostream& errors, const std::string& sentence) {

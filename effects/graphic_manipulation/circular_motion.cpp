@@ -156,7 +156,9 @@ int32_t RoundExtended(long double v) {
   // unlike nearbyint it does not save and restore the floating-point environment on each call.
   const long double rounded = std::rint(v);
   if (!(std::fabs(rounded) < 9.0e18L)) return 0;
-  return Wrap32(static_cast<int64_t>(rounded));
+  // The value is already whole, so converting it in the current rounding mode (llrint) gives the
+  // cast's result without the cast's switch of the x87 control word to truncation and back.
+  return Wrap32(static_cast<int64_t>(std::llrint(rounded)));
 }
 
 CircularMotionPoint::CircularMotionPoint(int variantNumber)

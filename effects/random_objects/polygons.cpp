@@ -46,7 +46,8 @@ int16_t RoundToPixel(long double value) {
   const long double fraction = value - below;
   long double nearest = below;
   if (fraction > 0.5L || (fraction == 0.5L && std::fmod(below, 2.0L) != 0.0L)) nearest += 1;
-  return Wrap16(static_cast<int64_t>(nearest));
+  // nearest is whole: llrint converts it without the cast's switch of the x87 rounding mode.
+  return Wrap16(static_cast<int64_t>(std::llrint(nearest)));
 }
 
 // Every vertex of a regular polygon is in the degree table.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <utility>
@@ -133,12 +134,10 @@ struct SdlDisplay::Impl {
   void TakeScreenshot() {
     const FrameView& lastFrame = presenter.LastFrame();
     if (lastFrame.pixels == nullptr) return;
-    std::string path;
-    std::string problem;
-    if (screenshots.Take(lastFrame, path, problem)) {
-      Notify(path);
+    if (const Result<std::string> saved = screenshots.Take(lastFrame); saved) {
+      Notify(*saved);
     } else {
-      Notify("screenshot failed: " + problem);
+      Notify("screenshot failed: " + saved.error());
     }
   }
 
@@ -315,6 +314,17 @@ bool OnSomeDisplay(const WindowGeometry& geometry) {
   return false;
 }
 
+// Whether the environment names a display, or a video driver the user chose. Without either there
+// is none to open, and lumo says so before SDL tries its drivers: Wayland's client library prints
+// its own complaint about XDG_RUNTIME_DIR when there is no session, ahead of lumo's refusal.
+bool SomeDisplayNamed() {
+  for (const char* name : {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return true;
+  }
+  return false;
+}
+
 // SDL falls back to drivers that draw into memory when there is no display at all; the show must
 // then refuse to start rather than play to nobody.
 bool ShowsAPicture(const char* driver) {
@@ -337,6 +347,7 @@ bool SdlDisplay::Open() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (!SomeDisplayNamed()) return false;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   d.videoStarted = true;
   if (!ShowsAPicture(SDL_GetCurrentVideoDriver())) {

@@ -27,30 +27,28 @@ std::string Failed(const std::string& message) {
 
 }  // namespace
 
-std::string PrepareCaptureDirectory(const std::string& directory) {
+Status PrepareCaptureDirectory(const std::string& directory) {
   namespace fs = std::filesystem;
   std::error_code error;
   const fs::file_status status = fs::status(directory, error);
-  if (fs::exists(status) && !fs::is_directory(status)) {
-    return directory + " is not a folder";
-  }
+  if (fs::exists(status) && !fs::is_directory(status)) return Fail(directory + " is not a folder");
   // The first ancestor that is not a folder explains a missing one better than "no such file".
   for (fs::path up = fs::path(directory).parent_path(); !up.empty(); up = up.parent_path()) {
     const fs::file_status above = fs::status(up, error);
     if (fs::exists(above)) {
-      if (!fs::is_directory(above)) return up.string() + " is not a folder";
+      if (!fs::is_directory(above)) return Fail(up.string() + " is not a folder");
       break;
     }
     if (up == up.parent_path()) break;
   }
   if (!fs::exists(status)) {
     fs::create_directories(directory, error);
-    if (error) return "cannot make the folder " + directory + ": " + Lowered(error.message());
+    if (error) return Fail("cannot make the folder " + directory + ": " + Lowered(error.message()));
   }
   if (::access(directory.c_str(), W_OK | X_OK) != 0) {
-    return "cannot write in " + directory + ": " + Lowered(std::strerror(errno));
+    return Fail("cannot write in " + directory + ": " + Lowered(std::strerror(errno)));
   }
-  return {};
+  return Status::Ok();
 }
 
 void RecordingControl::SetDirectory(const std::string& directory) {
@@ -63,11 +61,11 @@ std::string RecordingControl::Toggle(uint64_t emulatedUs, int refreshHz) {
 }
 
 std::string RecordingControl::Start(uint64_t emulatedUs, int refreshHz) {
-  const std::string unusable = PrepareCaptureDirectory(directory_);
-  if (!unusable.empty()) return Failed("cannot record: " + unusable);
-  std::string problem;
-  if (!recorder_.Toggle(emulatedUs, refreshHz, problem)) {
-    return Failed("cannot record: " + problem);
+  if (Status usable = PrepareCaptureDirectory(directory_); !usable) {
+    return Failed("cannot record: " + usable.error());
+  }
+  if (Status started = recorder_.Toggle(emulatedUs, refreshHz); !started) {
+    return Failed("cannot record: " + started.error());
   }
   frames_ = 0;
   folder_ = std::filesystem::path(recorder_.Path()).parent_path().string();
@@ -89,17 +87,16 @@ std::string RecordingControl::OnRetrace(const FrameView& frame, uint64_t emulate
 
 std::string RecordingControl::Finish(uint64_t emulatedUs) {
   const std::string path = recorder_.Path();
-  std::string problem;
-  const bool good = recorder_.Toggle(emulatedUs, 0, problem);
+  const Status finished = recorder_.Toggle(emulatedUs, 0);
   // A video without a frame does not play, and one that failed part-way has no index: neither is
   // worth keeping under a name that promises a recording.
   if (frames_ == 0) {
     std::remove(path.c_str());
     return "recording stopped before its first frame; nothing saved";
   }
-  if (!good) {
+  if (!finished) {
     std::remove(path.c_str());
-    return Failed("recording failed: " + problem);
+    return Failed("recording failed: " + finished.error());
   }
   return "saved " + path;
 }

@@ -9,6 +9,7 @@
 
 #include "host/video/player_recorder.h"
 #include "kernel/graphics.h"
+#include "pc/result.h"
 
 namespace lumo {
 
@@ -40,10 +41,10 @@ class RecordingControl {
   std::string folder_;   // where the recording going is written
 };
 
-// Makes sure `directory` is a folder this process can create files in, making it if needed; an
-// empty string, or a sentence saying why not ("capture is not a folder", "read-only file
-// system"). The reason is found here because the claim of a file name that follows would report
-// only the symptom (no such file, not a directory).
-std::string PrepareCaptureDirectory(const std::string& directory);
+// Makes sure `directory` is a folder this process can create files in, making it if needed; a
+// failure's sentence says why not ("capture is not a folder", "read-only file system"). The reason
+// is found here because the claim of a file name that follows would report only the symptom (no
+// such file, not a directory).
+Status PrepareCaptureDirectory(const std::string& directory);
 
 }  // namespace lumo

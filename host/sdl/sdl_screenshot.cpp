@@ -16,31 +16,29 @@ namespace lumo {
 
 namespace {
 
-bool Failed(const std::string& what, const std::string& why, std::string& problem) {
+Error Failed(const std::string& what, const std::string& why) {
   std::fprintf(stderr, "lumo: screenshot not written: %s: %s\n", what.c_str(), why.c_str());
-  problem = why;
-  return false;
+  return Fail(why);
 }
 
 }  // namespace
 
-bool Screenshots::Take(const FrameView& frame, std::string& path, std::string& problem) {
-  const std::string unusable = PrepareCaptureDirectory(directory_);
-  if (!unusable.empty()) return Failed(directory_, unusable, problem);
+Result<std::string> Screenshots::Take(const FrameView& frame) {
+  if (Status usable = PrepareCaptureDirectory(directory_); !usable) {
+    return Failed(directory_, usable.error());
+  }
   const std::vector<uint8_t> png = EncodePng(frame);
-  if (png.empty()) return Failed(directory_, "the PNG encoder failed", problem);
-  std::string error;
-  const std::optional<std::string> claim = ClaimNumberedName(directory_, "lumo", "png", &error);
-  if (!claim) return Failed(directory_, error, problem);
+  if (png.empty()) return Failed(directory_, "the PNG encoder failed");
+  const Result<std::string> claim = ClaimNumberedName(directory_, "lumo", "png");
+  if (!claim) return Failed(directory_, claim.error());
   errno = 0;
-  if (!WriteWholeFile(*claim, png, &error)) {
+  if (Status written = WriteWholeFile(*claim, png); !written) {
     const int failure = errno;
     std::remove(claim->c_str());
-    return Failed(*claim, failure != 0 ? ErrorReason(failure) : error, problem);
+    return Failed(*claim, failure != 0 ? ErrorReason(failure) : written.error());
   }
   last_ = *claim;
-  path = last_;
-  return true;
+  return last_;
 }
 
 }  // namespace lumo

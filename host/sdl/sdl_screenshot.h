@@ -6,15 +6,15 @@
 #include <string>
 
 #include "kernel/graphics.h"
+#include "pc/result.h"
 
 namespace lumo {
 
 class Screenshots {
  public:
   void SetDirectory(std::string directory) { directory_ = std::move(directory); }
-  // Writes FRAME; true with its path in `path`, or false with the reason in `problem` (also told
-  // on stderr).
-  bool Take(const FrameView& frame, std::string& path, std::string& problem);
+  // Writes FRAME and answers with its path; a failure is also told on stderr.
+  Result<std::string> Take(const FrameView& frame);
   // The last picture written, empty before the first.
   const std::string& Last() const { return last_; }
 

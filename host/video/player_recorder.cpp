@@ -16,36 +16,37 @@ PlayerRecorder::~PlayerRecorder() {
   Stop(lastUs_);
 }
 
-bool PlayerRecorder::Toggle(uint64_t emulatedUs, int refreshHz, std::string& problem) {
-  if (Recording()) return Finish(emulatedUs, problem);
-  return Start(emulatedUs, refreshHz, problem);
+Status PlayerRecorder::Toggle(uint64_t emulatedUs, int refreshHz) {
+  if (Recording()) return Finish(emulatedUs);
+  return Start(emulatedUs, refreshHz);
 }
 
-bool PlayerRecorder::Start(uint64_t emulatedUs, int refreshHz, std::string& problem) {
-  const std::optional<std::string> claimed = ClaimNumberedName(directory_, "lumo", "mp4", &problem);
-  if (!claimed) return false;
+Status PlayerRecorder::Start(uint64_t emulatedUs, int refreshHz) {
+  const Result<std::string> claimed = ClaimNumberedName(directory_, "lumo", "mp4");
+  if (!claimed) return Fail(claimed.error());
   const std::string path = *claimed;
   auto video = std::make_unique<VideoRecorder>();
   video->SetMonitor(monitor_);
-  if (!video->Open(VideoSettings{path, kPlayerVideoWidth, kPlayerVideoHeight, refreshHz},
-                   problem)) {
+  if (Status opened =
+          video->Open(VideoSettings{path, kPlayerVideoWidth, kPlayerVideoHeight, refreshHz});
+      !opened) {
     std::remove(path.c_str());
-    return false;
+    return opened;
   }
   path_ = path;
   startUs_ = emulatedUs;
   lastUs_ = emulatedUs;
   video_ = std::move(video);
-  return true;
+  return Status::Ok();
 }
 
-bool PlayerRecorder::Finish(uint64_t emulatedUs, std::string& problem) {
+Status PlayerRecorder::Finish(uint64_t emulatedUs) {
   const uint64_t lengthUs = emulatedUs > startUs_ ? emulatedUs - startUs_ : 0;
-  const bool good = video_->Finish(lengthUs, problem);
+  Status finished = video_->Finish(lengthUs);
   video_.reset();
   // A recording that failed leaves no file: not even the empty one that claimed its number.
-  if (!good) std::remove(path_.c_str());
-  return good;
+  if (!finished) std::remove(path_.c_str());
+  return finished;
 }
 
 void PlayerRecorder::OnRetrace(const FrameView& frame, uint64_t emulatedUs) {
@@ -55,8 +56,7 @@ void PlayerRecorder::OnRetrace(const FrameView& frame, uint64_t emulatedUs) {
 }
 
 void PlayerRecorder::Stop(uint64_t emulatedUs) {
-  std::string ignored;
-  if (Recording()) Finish(emulatedUs, ignored);
+  if (Recording()) (void)Finish(emulatedUs);
 }
 
 std::string PlayerRecorder::Title() const {

@@ -23,9 +23,9 @@ class PlayerRecorder {
   PlayerRecorder(const PlayerRecorder&) = delete;
   PlayerRecorder& operator=(const PlayerRecorder&) = delete;
 
-  // Starts a recording at that emulated time, or finishes the one going. False, with a sentence in
-  // `problem`, when a file could not be started or finished.
-  bool Toggle(uint64_t emulatedUs, int refreshHz, std::string& problem);
+  // Starts a recording at that emulated time, or finishes the one going; fails when a file could
+  // not be started or finished.
+  Status Toggle(uint64_t emulatedUs, int refreshHz);
   bool Recording() const { return video_ != nullptr; }
   // Every retrace while recording; nothing otherwise.
   void OnRetrace(const FrameView& frame, uint64_t emulatedUs);
@@ -42,8 +42,8 @@ class PlayerRecorder {
   std::string Title() const;
 
  private:
-  bool Start(uint64_t emulatedUs, int refreshHz, std::string& problem);
-  bool Finish(uint64_t emulatedUs, std::string& problem);
+  Status Start(uint64_t emulatedUs, int refreshHz);
+  Status Finish(uint64_t emulatedUs);
 
   std::string directory_;
   std::string path_;

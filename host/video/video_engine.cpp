@@ -24,7 +24,7 @@ class FfmpegEngine final : public VideoEngine {
  public:
   ~FfmpegEngine() override { pool_.Stop(); }
 
-  bool Open(const VideoSettings& settings, std::string& error) override {
+  Status Open(const VideoSettings& settings) override {
     settings_ = settings;
     plan_ = PlanFor(settings);
     Status status = muxer_.Open(settings.path, plan_.choice.muxer);
@@ -32,14 +32,11 @@ class FfmpegEngine final : public VideoEngine {
       plan_.globalHeader = muxer_.GlobalHeader();
       status = muxer_.AddStream(plan_);
     }
-    if (!status) {
-      error = status.error();
-      return false;
-    }
+    if (!status) return status;
     const int workers = settings.encoders > 0 ? settings.encoders : EncodersAllowed();
     pool_.Start(plan_, settings.monitor, workers,
                 [this](AVPacket& packet) { return muxer_.Write(packet); });
-    return true;
+    return Status::Ok();
   }
 
   void StartChapter(const std::string& title) override {
@@ -73,7 +70,7 @@ class FfmpegEngine final : public VideoEngine {
     lastRetrace_ = retrace;
   }
 
-  bool Finish(uint64_t emulatedUs, std::string& error) override {
+  Status Finish(uint64_t emulatedUs) override {
     const int64_t endTick = haveLast_ ? EmitUpTo(RetraceIndex(emulatedUs)) : 0;
     // Items that began after the last frame (text mode shows none) end with the video.
     for (const std::string& title : pendingChapters_) chapters_.push_back({title, endTick});
@@ -89,9 +86,8 @@ class FfmpegEngine final : public VideoEngine {
     } else if (Status finished = muxer_.Finish(chapters_, endTick); !finished) {
       failure = finished.error();
     }
-    if (failure.empty()) return true;
-    error = failure;
-    return false;
+    if (failure.empty()) return Status::Ok();
+    return Fail(failure);
   }
 
   uint64_t FramesQueued() const override { return framesQueued_; }

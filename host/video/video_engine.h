@@ -8,33 +8,34 @@
 #include <string>
 
 #include "host/video/video_recorder.h"
+#include "pc/result.h"
 
 namespace lumo {
 
 class VideoEngine {
  public:
   virtual ~VideoEngine() = default;
-  virtual bool Open(const VideoSettings& settings, std::string& error) = 0;
+  virtual Status Open(const VideoSettings& settings) = 0;
   virtual void StartChapter(const std::string& title) = 0;
   virtual void OnRetrace(const FrameView& frame, uint64_t emulatedUs) = 0;
-  virtual bool Finish(uint64_t emulatedUs, std::string& error) = 0;
+  virtual Status Finish(uint64_t emulatedUs) = 0;
   virtual uint64_t FramesQueued() const = 0;
 };
 
 // The module's file name, beside the running program.
 inline constexpr char kVideoModuleName[] = "lumo-video.so";
-// Its entry points: the build identity it was linked with, and a new engine (null when out of
-// memory), which the caller deletes.
+// Its entry points: the build identity it was linked with, and a new engine (null when it could
+// make none), which the caller deletes.
 inline constexpr char kVideoModuleBuildIdSymbol[] = "LumoVideoModuleBuildId";
 inline constexpr char kVideoModuleFactorySymbol[] = "LumoNewVideoEngine";
 using VideoModuleBuildIdFunction = const char* (*)();
 using VideoEngineFactory = VideoEngine* (*)();
 
-// Loads the module once (later calls answer from the first): the factory, or null with a
-// sentence in `error`. The file is read whole and checked against its trailer (length, this
-// build's identity, digest) before the loader maps it, as the overlay file is.
-VideoEngineFactory LoadVideoModule(std::string& error);
+// Loads the module once (later calls answer from the first) and gives its factory. The file is
+// read whole and checked against its trailer (length, this build's identity) and against the
+// digest the core recorded of it before the loader maps it, as the overlay file is.
+Result<VideoEngineFactory> LoadVideoModule();
 // The same from another directory, every time anew (for tests of the check).
-VideoEngineFactory LoadVideoModuleFrom(const std::string& directory, std::string& error);
+Result<VideoEngineFactory> LoadVideoModuleFrom(const std::string& directory);
 
 }  // namespace lumo

@@ -14,9 +14,9 @@ namespace lumo {
 
 Status VideoMuxer::Open(const std::string& path, const char* muxer) {
   path_ = path;
-  std::string problem;
-  output_ = OutputFile::Open(path, &problem);
-  if (!output_) return Fail(problem);
+  Result<OutputFile> opened = OutputFile::Open(path);
+  if (!opened) return Fail(opened.error());
+  output_ = std::move(opened).value();
   // A device, FIFO or standard output is written through its descriptor and cannot be read
   // back or seeked: the MP4 goes as fragments then, with its index at the front of each.
   straightThrough_ = output_->straightThrough();
@@ -69,8 +69,7 @@ Status VideoMuxer::Finish(const std::vector<VideoChapter>& chapters, int64_t end
   }
   if (Status closed = Close(); status && !closed) status = closed;
   // The file takes its name only now, with its index and chapters written and on the disk.
-  std::string problem;
-  if (status && !output_->Commit(&problem)) status = Fail(problem);
+  if (status) status = output_->Commit();
   if (!status) output_->Abandon();
   return status;
 }

@@ -9,27 +9,22 @@ namespace lumo {
 VideoRecorder::VideoRecorder() = default;
 
 VideoRecorder::~VideoRecorder() {
-  std::string ignored;
-  if (IsOpen()) Finish(0, ignored);
+  if (IsOpen()) (void)Finish(0);
 }
 
-bool VideoRecorder::Open(const VideoSettings& settings, std::string& error) {
+Status VideoRecorder::Open(const VideoSettings& settings) {
   if (!VideoFormatFor(settings.path)) {
-    error = settings.path + ": the name must end in .mp4, .webm or .mkv";
-    return false;
+    return Fail(settings.path + ": the name must end in .mp4, .webm or .mkv");
   }
-  const VideoEngineFactory factory = LoadVideoModule(error);
-  if (factory == nullptr) return false;
-  std::unique_ptr<VideoEngine> engine(factory());
-  if (!engine) {
-    error = "out of memory";
-    return false;
-  }
+  const Result<VideoEngineFactory> factory = LoadVideoModule();
+  if (!factory) return Fail(factory.error());
+  std::unique_ptr<VideoEngine> engine((*factory)());
+  if (!engine) return Fail("the video module made no encoder");
   VideoSettings withMonitor = settings;
   withMonitor.monitor = monitor_;
-  if (!engine->Open(withMonitor, error)) return false;
+  if (Status opened = engine->Open(withMonitor); !opened) return opened;
   engine_ = std::move(engine);
-  return true;
+  return Status::Ok();
 }
 
 bool VideoRecorder::IsOpen() const {
@@ -44,14 +39,11 @@ void VideoRecorder::OnRetrace(const FrameView& frame, uint64_t emulatedUs) {
   if (engine_) engine_->OnRetrace(frame, emulatedUs);
 }
 
-bool VideoRecorder::Finish(uint64_t emulatedUs, std::string& error) {
-  if (!engine_) {
-    error = "the video was not open";
-    return false;
-  }
-  const bool good = engine_->Finish(emulatedUs, error);
+Status VideoRecorder::Finish(uint64_t emulatedUs) {
+  if (!engine_) return Fail("the video was not open");
+  Status finished = engine_->Finish(emulatedUs);
   engine_.reset();
-  return good;
+  return finished;
 }
 
 uint64_t VideoRecorder::FramesQueued() const {

@@ -17,6 +17,7 @@
 #include "host/monitor.h"
 #include "host/video_format.h"
 #include "kernel/graphics.h"
+#include "pc/result.h"
 
 namespace lumo {
 
@@ -42,8 +43,8 @@ class VideoRecorder {
   VideoRecorder(const VideoRecorder&) = delete;
   VideoRecorder& operator=(const VideoRecorder&) = delete;
 
-  // Creates the file and starts the encoders; false with a sentence in `error`.
-  bool Open(const VideoSettings& settings, std::string& error);
+  // Creates the file and starts the encoders.
+  Status Open(const VideoSettings& settings);
   // The monitor the pictures are drawn with (sharp unless told), for the next Open.
   void SetMonitor(const MonitorChoice& monitor) { monitor_ = monitor; }
   bool IsOpen() const;
@@ -52,9 +53,9 @@ class VideoRecorder {
   // One retrace at that emulated time. Waits only when the encoders are far behind.
   void OnRetrace(const FrameView& frame, uint64_t emulatedUs);
   // Ends the video at that emulated time, flushes the encoders and writes the index and the
-  // chapters; false with a sentence in `error` when anything along the way failed, or when no
-  // picture was ever shown (then no file is left).
-  bool Finish(uint64_t emulatedUs, std::string& error);
+  // chapters; fails when anything along the way failed, or when no picture was ever shown (then
+  // no file is left).
+  Status Finish(uint64_t emulatedUs);
 
   // Frames handed to the encoders so far.
   uint64_t FramesQueued() const;

@@ -380,7 +380,7 @@ TEST_F(WholeShow, EachStepComesInTableOrderAndShowsTheTablesCaptionFirst) {
 
 // Each picture is named after the show item that noticed its key: the item's name, with a stage
 // number where the item waits for several keys, and never a caption or "untitled".
-TEST_F(WholeShow, OnePictureForEveryKeyReadNamedAfterItsItem) {
+TEST_F(WholeShow, OnePictureForEveryKeyThatWasNotThrownAwayNamedAfterItsItem) {
   // A key that ends an item unread (the next item empties the buffer first) gets a picture under
   // the number before it and a letter; the plain numbers pair with the key reads.
   std::vector<fs::path> pictures;
@@ -403,19 +403,33 @@ TEST_F(WholeShow, OnePictureForEveryKeyReadNamedAfterItsItem) {
     if (event.event == "item") before = std::exchange(item, event.Field("name"));
     if (event.event == "key-read") items.emplace_back(item, before);
   }
-  ASSERT_EQ(pictures.size(), items.size());
+  // A key the show threw away (a Space read between a plot's lines) keeps its number but has no
+  // picture; only the fractal plots throw keys away, and their finished plots still have theirs.
+  std::vector<bool> pictured(items.size(), false);
+  for (const fs::path& picture : pictures) {
+    const size_t number = std::stoul(picture.filename().string().substr(0, 4));
+    ASSERT_GE(number, 1u);
+    ASSERT_LE(number, items.size()) << picture;
+    pictured[number - 1] = true;
+  }
+  size_t thrownAway = 0;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (pictured[i]) continue;
+    ++thrownAway;
+    EXPECT_EQ(items[i].first, "fractal-plots") << "key read " << i + 1 << " has no picture";
+  }
+  EXPECT_EQ(pictures.size() + thrownAway, items.size());
+  EXPECT_GE(thrownAway, 1u) << "the third plot takes longer than --hold: its Spaces are dropped";
   std::set<std::string> names;
-  for (size_t i = 0; i < pictures.size(); ++i) {
-    const std::string name = pictures[i].filename().string();
-    char number[24];
-    std::snprintf(number, sizeof number, "%04zu", i + 1);
-    EXPECT_EQ(name.substr(0, 4), number);
+  for (const fs::path& picture : pictures) {
+    const std::string name = picture.filename().string();
+    const size_t i = std::stoul(name.substr(0, 4)) - 1;
     EXPECT_TRUE(name.substr(5, items[i].first.size()) == items[i].first ||
                 name.substr(5, items[i].second.size()) == items[i].second)
         << name;
     EXPECT_TRUE(names.insert(name.substr(5)).second) << "a second " << name;
     int width = 0, height = 0;
-    EXPECT_FALSE(DecodePngRgb(ReadFile(pictures[i]), width, height).empty()) << name;
+    EXPECT_FALSE(DecodePngRgb(ReadFile(picture), width, height).empty()) << name;
     EXPECT_EQ(width, 640);
     // The hummingbirds notice their key in the 640x200 mode of their animation.
     EXPECT_EQ(height, name.find("-hummingbirds.png") != std::string::npos ? 200 : 350) << name;
@@ -487,6 +501,28 @@ TEST_F(WholeShow, ContactSheetHoldsEveryPictureWithItsLabel) {
       EXPECT_EQ(white, 0) << "label " << i + 1;
     }
   }
+  // A cell shows its own item's caption or none: the opening picture writes none, so its caption
+  // line stays dark, where the opening sequence's before it is lit (the caption's grey, 14 rows
+  // under the title).
+  const std::vector<fs::path> files = SortedFiles(shared_->dir / "pictures", ".png");
+  const auto captionPixels = [&](const std::string& name) {
+    const auto found = std::find_if(files.begin(), files.end(), [&](const fs::path& file) {
+      return file.filename().string() == name;
+    });
+    EXPECT_NE(found, files.end()) << name;
+    const size_t i = static_cast<size_t>(found - files.begin());
+    const int left = kMargin + static_cast<int>(i % kColumns) * (kThumbWidth + kMargin);
+    const int top = kMargin + static_cast<int>(i / kColumns) * kCellHeight + kThumbHeight + 4 + 14;
+    int grey = 0;
+    for (int y = top; y < top + 12 && y < height; ++y) {
+      for (int x = left; x < left + kThumbWidth; ++x) {
+        grey += sheet[static_cast<size_t>(y) * width + x] == Rgb{0xA8, 0xA8, 0xA8};
+      }
+    }
+    return grey;
+  };
+  EXPECT_GT(captionPixels("0002-opening-sequence-2.png"), 40);
+  EXPECT_EQ(captionPixels("0003-opening-picture.png"), 0);
 }
 
 // Esc pressed while a title card waits for its key: the run ends there with exit code 0.
@@ -619,13 +655,17 @@ struct RefusalCase {
 
 class RefusalProfile : public ::testing::TestWithParam<RefusalCase> {};
 
+// With a video asked for too: the refusal comes before any picture, and its code is the answer.
 TEST_P(RefusalProfile, PrintsTheRefusalAndExitsOne) {
   const fs::path dir = MakeTempDir("refusal");
   const ProcessResult run =
-      RunProcess(Capture(), {"--machine", GetParam().machine, "--log", (dir / "log").string()});
+      RunProcess(Capture(), {"--machine", GetParam().machine, "--log", (dir / "log").string(),
+                             "--video", (dir / "refused.mp4").string()});
   const std::vector<LogEvent> log = ReadLog(dir / "log");
+  EXPECT_FALSE(fs::exists(dir / "refused.mp4"));
   fs::remove_all(dir);
   EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_NE(run.err.find("no video written"), std::string::npos) << run.err;
   EXPECT_EQ(run.OutLines(),
             (std::vector<std::string>{"", " Sorry Lumo Requires at least EGA 128k Or VGA To Run",
                                       GetParam().modeLine}));
@@ -735,6 +775,55 @@ TEST(Capture, BadOptionsAndUnwritableOutputsAreRefusedBeforeTheShow) {
     EXPECT_NE(run.err.find(c.mentions), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "") << "the show must not have started";
   }
+}
+
+// On a pc8088 a low-resolution plot draws for longer than --hold waits, and the plots read and drop
+// each Space that comes meanwhile: those reads are logged, and only each finished plot's key makes
+// a picture, one a stage as on a VGA.
+TEST(Capture, KeysThrownAwayBetweenPlotLinesMakeNoPictures) {
+  const fs::path dir = MakeTempDir("thrown_away");
+  const ProcessResult run =
+      RunProcess(Capture(), {"--machine", "pc8088", "--hold", "2", "--from", "fractal-plots",
+                             "--to", "fractal-plots", "--out", (dir / "pictures").string(), "--log",
+                             (dir / "log.jsonl").string()});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  std::vector<std::string> stages;
+  for (const fs::path& picture : SortedFiles(dir / "pictures", ".png")) {
+    stages.push_back(picture.filename().string().substr(5));
+  }
+  size_t reads = 0;
+  for (const LogEvent& event : ReadLog(dir / "log.jsonl")) reads += event.event == "key-read";
+  fs::remove_all(dir);
+  EXPECT_EQ(stages, (std::vector<std::string>{"fractal-plots-1.png", "fractal-plots-2.png",
+                                              "fractal-plots-3.png"}));
+  EXPECT_GT(reads, 20u) << "the Spaces read while the plots drew are still logged";
+}
+
+// An output that cannot be written is named once, and the sentence says what stands in its way.
+TEST(Capture, AnUnwritableOutputIsNamedOnceWithWhatItIs) {
+  const fs::path dir = MakeTempDir("unwritable");
+  fs::create_symlink("nowhere", dir / "dangling");
+  std::ofstream(dir / "plain") << "a file";
+  const std::string d = dir.string() + "/";
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"--video", d + "gone/s.mp4"},
+       "cannot write " + d + "gone/s.mp4: no such file or directory"},
+      {{"--out", d + "dangling"},
+       "cannot write pictures to " + d +
+           "dangling: it is a symbolic link to nowhere, which does not exist (make that "
+           "directory, or remove the link)"},
+      {{"--out", d + "plain"},
+       "cannot write pictures to " + d +
+           "plain: it is a file, not a "
+           "directory"},
+  };
+  for (const auto& [args, sentence] : cases) {
+    SCOPED_TRACE(args[0] + " " + args[1]);
+    const ProcessResult run = RunProcess(Capture(), args);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err, "lumo-capture: " + sentence + "\n");
+  }
+  fs::remove_all(dir);
 }
 
 TEST(Capture, HelpAndVersion) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdio>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -77,6 +78,50 @@ TEST(GeneratedDocs, EveryOptionInTheHelpTheManPageAndTheCompletion) {
       }
     }
   }
+}
+
+// What bash offers after `PROGRAM OPTION ` with the generated completion loaded.
+std::set<std::string> CompletedValues(const std::string& program, const std::string& option) {
+  // In single quotes for sh; bash gets the file, program and option as $0, $1 and $2.
+  const std::string command =
+      "bash -c 'source \"$0\"; COMP_WORDS=(\"$1\" \"$2\" \"\"); COMP_CWORD=2; _lumo; "
+      "printf \"%s\\n\" \"${COMPREPLY[@]}\"' " +
+      std::string(LUMO_PACKAGE_DIR) + "/lumo.bash-completion " + program + " " + option;
+  std::set<std::string> values;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return values;
+  char line[256];
+  while (std::fgets(line, sizeof line, pipe) != nullptr) {
+    std::string value(line);
+    if (!value.empty() && value.back() == '\n') value.pop_back();
+    if (!value.empty()) values.insert(value);
+  }
+  pclose(pipe);
+  return values;
+}
+
+// An option whose value is one of a few words completes to exactly those, and the program takes
+// each of them.
+TEST(GeneratedDocs, TheCompletionOffersEachOptionsFixedValues) {
+  size_t withValues = 0;
+  for (const Program& program : Programs()) {
+    for (const OptionSpec& option : Options()) {
+      const std::vector<std::string> values = OptionValues(option);
+      if ((option.programs & program.bit) == 0 || values.empty()) continue;
+      SCOPED_TRACE(std::string(program.name) + " " + option.name);
+      ++withValues;
+      EXPECT_EQ(CompletedValues(program.name, option.name),
+                std::set<std::string>(values.begin(), values.end()));
+      for (const std::string& value : values) {
+        const std::vector<std::string> args = {option.name, value};
+        const OptionsResult parsed =
+            program.bit == kPlayer ? ParsePlayerOptions(args) : ParseOptions(args);
+        EXPECT_TRUE(parsed.ok()) << value << ": " << parsed.error();
+      }
+    }
+  }
+  // --machine, --speed and --monitor for both, --chroma and --video-fps for lumo-capture.
+  EXPECT_EQ(withValues, 8u);
 }
 
 // The long options TEXT names: "--" and a lower-case word, not inside a longer word or dash run.

@@ -144,7 +144,8 @@ inline void MaybeWriteFrame(const std::string& name, const testing::Snapshot& fr
   const char* dir = std::getenv("LUMO_TEST_FRAMES_DIR");
   if (dir == nullptr || frame.pixels.empty()) return;
   const FrameView view{frame.pixels.data(), frame.width, frame.height, frame.palette};
-  WritePng(std::string(dir) + "/" + name + ".png", view, true);
+  const Status written = WritePng(std::string(dir) + "/" + name + ".png", view, true);
+  EXPECT_TRUE(written) << written.error();
 }
 
 inline void MaybeWriteFrames(const std::string& name, const testing::RunResult& result) {

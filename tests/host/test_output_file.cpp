@@ -5,6 +5,7 @@
 // numbered claim under two racing writers and the cleaning of a dead run's temporaries.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -198,9 +199,9 @@ TEST_F(OutputFileTargets, EachKindOfTargetIsWrittenAsItsKindRequires) {
     // The full disk gets more than it holds.
     const std::string content =
         std::string(c.reason) == "no space left on device" ? std::string(3 << 20, 'x') : bytes;
-    std::string error;
-    std::optional<OutputFile> file = OutputFile::Open(path, &error);
-    ASSERT_EQ(file.has_value(), c.opens) << error;
+    Result<OutputFile> file = OutputFile::Open(path);
+    std::string error = file.error();
+    ASSERT_EQ(file.ok(), c.opens) << error;
     if (!file) {
       EXPECT_NE(error.find(path), std::string::npos) << error;
       EXPECT_NE(error.find(c.reason), std::string::npos) << error;
@@ -208,8 +209,14 @@ TEST_F(OutputFileTargets, EachKindOfTargetIsWrittenAsItsKindRequires) {
       EXPECT_EQ(file->straightThrough(), c.straightThrough);
       const bool written =
           write(file->fd(), content.data(), content.size()) == static_cast<ssize_t>(content.size());
-      const bool committed = written ? file->Commit(&error) : (file->Abandon(), false);
-      EXPECT_EQ(committed, c.commits) << error;
+      Status committed = Fail("not written");
+      if (written) {
+        committed = file->Commit();
+      } else {
+        file->Abandon();
+      }
+      error = committed.error();
+      EXPECT_EQ(committed.ok(), c.commits) << error;
       if (!written) error = "no space left on device";
       EXPECT_NE(error.find(c.reason), std::string::npos) << error;
     }
@@ -223,12 +230,12 @@ TEST_F(OutputFileTest, AFifoWithAReaderGetsTheBytesAndStaysAFifo) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   std::string received;
   std::thread reader([&] { received = ReadAll(fifo); });
-  std::string error;
-  std::optional<OutputFile> file = OutputFile::Open(fifo, &error);
-  ASSERT_TRUE(file) << error;
+  Result<OutputFile> file = OutputFile::Open(fifo);
+  ASSERT_TRUE(file) << file.error();
   EXPECT_TRUE(file->straightThrough());
   std::fputs("{\"event\":\"exit\"}\n", file->stream());
-  EXPECT_TRUE(file->Commit(&error)) << error;
+  const Status committed = file->Commit();
+  EXPECT_TRUE(committed) << committed.error();
   reader.join();
   EXPECT_EQ(received, "{\"event\":\"exit\"}\n");
   EXPECT_TRUE(fs::is_fifo(fifo));
@@ -236,10 +243,9 @@ TEST_F(OutputFileTest, AFifoWithAReaderGetsTheBytesAndStaysAFifo) {
 
 TEST_F(OutputFileTest, NothingAppearsUnderTheFinalNameBeforeCommit) {
   const std::string path = Path("run.gif");
-  std::string error;
   {
-    std::optional<OutputFile> file = OutputFile::Open(path, &error);
-    ASSERT_TRUE(file) << error;
+    Result<OutputFile> file = OutputFile::Open(path);
+    ASSERT_TRUE(file) << file.error();
     ASSERT_EQ(write(file->fd(), "GIF89a", 6), 6);
     EXPECT_FALSE(fs::exists(path));
     ASSERT_EQ(Temporaries(dir_).size(), 1u);
@@ -260,8 +266,7 @@ TEST_F(OutputFileTest, AKilledWriterLeavesOnlyItsTemporaryWhichALaterRunRemoves)
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    std::string error;
-    std::optional<OutputFile> file = OutputFile::Open(path, &error);
+    Result<OutputFile> file = OutputFile::Open(path);
     if (file && write(file->fd(), "GIF89a-half", 11) == 11) raise(SIGKILL);
     _exit(1);
   }
@@ -284,6 +289,44 @@ TEST_F(OutputFileTest, AKilledWriterLeavesOnlyItsTemporaryWhichALaterRunRemoves)
   fs::remove(unrelated);
 }
 
+// A pid that named a process of this namespace a moment ago and names none now.
+pid_t GonePid() {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return child;
+}
+
+// A run in another PID namespace (a container sharing the folder, a host over NFS) writes under a
+// pid that names no process here: its lock, not its pid, keeps its temporary from the cleaner.
+TEST_F(OutputFileTest, ALockedTemporaryStaysWhateverPidItsNameCarries) {
+  const std::string other = TemporaryNameFor(Path("a.gif"), GonePid(), "abcdef");
+  const int held = open(other.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  RemoveStaleTemporaries(dir_);
+  EXPECT_TRUE(fs::exists(other));
+  close(held);  // the run ends without committing, as a killed one does
+  RemoveStaleTemporaries(dir_);
+  EXPECT_FALSE(fs::exists(other));
+}
+
+TEST_F(OutputFileTest, AWriterHoldsTheLockOnItsTemporaryUntilItIsRenamed) {
+  const std::string path = Path("held.gif");
+  Result<OutputFile> file = OutputFile::Open(path);
+  ASSERT_TRUE(file.ok()) << file.error();
+  ASSERT_TRUE(file->WriteAll(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>("GIF"), 3)));
+  const int probe = open(file->writePath().c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(probe, 0);
+  EXPECT_NE(flock(probe, LOCK_EX | LOCK_NB), 0);
+  EXPECT_EQ(errno, EWOULDBLOCK);
+  close(probe);
+  ASSERT_TRUE(file->Commit());
+  EXPECT_EQ(ReadAll(path), "GIF");
+  EXPECT_TRUE(Temporaries(dir_).empty());
+}
+
 TEST_F(OutputFileTest, TwoRacingWritersNeverClaimTheSameNumber) {
   constexpr int kEach = 60;
   std::vector<std::string> claimed[2];
@@ -291,8 +334,7 @@ TEST_F(OutputFileTest, TwoRacingWritersNeverClaimTheSameNumber) {
   for (int w = 0; w < 2; ++w) {
     writers[w] = std::thread([&, w] {
       for (int i = 0; i < kEach; ++i) {
-        std::string error;
-        std::optional<std::string> name = ClaimNumberedName(Path("capture"), "lumo", "png", &error);
+        const Result<std::string> name = ClaimNumberedName(Path("capture"), "lumo", "png");
         if (name) claimed[w].push_back(*name);
       }
     });
@@ -305,31 +347,30 @@ TEST_F(OutputFileTest, TwoRacingWritersNeverClaimTheSameNumber) {
   EXPECT_EQ(*all.begin(), Path("capture/lumo0000.png"));
   EXPECT_EQ(*all.rbegin(), Path("capture/lumo0119.png"));
   // The claimed name is then written whole over its placeholder.
-  std::string error;
   const uint8_t png[] = {0x89, 'P', 'N', 'G'};
-  EXPECT_TRUE(WriteWholeFile(*all.begin(), png, &error)) << error;
+  const Status written = WriteWholeFile(*all.begin(), png);
+  EXPECT_TRUE(written) << written.error();
   EXPECT_EQ(fs::file_size(*all.begin()), 4u);
 }
 
 TEST_F(OutputFileTest, ClaimingInAPlainFileNamesTheProblem) {
   std::ofstream(Path("capture")) << "a file, not a directory";
-  std::string error;
-  EXPECT_FALSE(ClaimNumberedName(Path("capture"), "lumo", "png", &error));
-  EXPECT_NE(error.find(Path("capture")), std::string::npos) << error;
+  const Result<std::string> claimed = ClaimNumberedName(Path("capture"), "lumo", "png");
+  EXPECT_FALSE(claimed);
+  EXPECT_NE(claimed.error().find(Path("capture")), std::string::npos) << claimed.error();
 }
 
 TEST_F(OutputFileTest, StandardOutputIsWrittenStraightThroughAndNotClosed) {
-  std::string error;
-  std::optional<OutputFile> file = OutputFile::Open("-", &error);
-  ASSERT_TRUE(file) << error;
+  Result<OutputFile> file = OutputFile::Open("-");
+  ASSERT_TRUE(file) << file.error();
   EXPECT_TRUE(file->straightThrough());
   EXPECT_EQ(file->stream(), stdout);
-  EXPECT_TRUE(file->Commit(&error)) << error;
+  EXPECT_TRUE(file->Commit().ok());
   EXPECT_GE(fcntl(STDOUT_FILENO, F_GETFL), 0);
-  std::optional<OutputFile> err = OutputFile::Open("/dev/stderr", &error);
-  ASSERT_TRUE(err) << error;
+  Result<OutputFile> err = OutputFile::Open("/dev/stderr");
+  ASSERT_TRUE(err) << err.error();
   EXPECT_EQ(err->fd(), STDERR_FILENO);
-  EXPECT_TRUE(err->Commit(&error)) << error;
+  EXPECT_TRUE(err->Commit().ok());
   EXPECT_GE(fcntl(STDERR_FILENO, F_GETFL), 0);
 }
 

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "kernel/arithmetic.h"
 
@@ -25,6 +27,31 @@ TEST(KernelArithmetic, FloorAndCeilDivisionRoundTheWayTheirNamesSay) {
   EXPECT_EQ(FloorDiv(-(kBig + 1), 2), -(kBig / 2) - 1);
   EXPECT_EQ(CeilDiv(kBig + 1, 2), kBig / 2 + 1);
   static_assert(FloorDiv(-7, 2) == -4, "usable in constant expressions");
+}
+
+// The multiply's quotient is checked against FloorDiv over small numerators, at and beside the
+// multiples of the divisor next to the edges of its reach, across the switch to plain division,
+// and at the ends of int64.
+TEST(KernelArithmetic, FloorDividerAgreesWithFloorDivision) {
+  constexpr int64_t kTop = int64_t{1} << 32;
+  for (const int64_t d : {int64_t{1}, int64_t{2}, int64_t{3}, int64_t{7}, int64_t{84}, int64_t{168},
+                          int64_t{280}, int64_t{65537}, kTop - 1}) {
+    const FloorDivider divide(d);
+    SCOPED_TRACE(::testing::Message() << "divisor " << d << ", reach " << divide.Reach());
+    std::vector<int64_t> numerators = {kTop - 1, kTop, kTop + 1, INT64_MAX, INT64_MIN + 1};
+    for (int64_t n = -3000; n <= 3000; ++n) numerators.push_back(n);
+    const int64_t edge = divide.Reach() / d * d;
+    for (int64_t k = 0; k < 4; ++k) {
+      for (int64_t off = -2; off <= 2; ++off) numerators.push_back(edge - k * d + off);
+    }
+    for (const int64_t n : std::vector<int64_t>(numerators)) numerators.push_back(-n);
+    numerators.push_back(INT64_MIN);
+    for (const int64_t n : numerators) {
+      SCOPED_TRACE(::testing::Message() << n << " / " << d);
+      EXPECT_EQ(divide(n), FloorDiv(n, d));
+    }
+  }
+  EXPECT_GT(FloorDivider(280).Reach(), int64_t{1} << 22);  // far past any line of text
 }
 
 Bytes16 Load(const uint8_t (&bytes)[16]) {

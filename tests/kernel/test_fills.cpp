@@ -1,5 +1,8 @@
 // Bars, fill patterns, polygons, flood fill and images.
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <vector>
 
 #include "tests/kernel/graphics_fixture.h"
 
@@ -210,6 +213,42 @@ TEST_F(FillTest, ImageOperationsCombineSourceAndPage) {
     for (int i = 0; i < 16; ++i) {
       const auto page = static_cast<uint8_t>((i * 7 + 3) % 16);
       EXPECT_EQ(At(100 + i, 50), c.expect(page, static_cast<uint8_t>(i))) << "pixel " << i;
+    }
+  }
+}
+
+// Copies move rows in blocks of 16 or 32 pixels with an overlapping last block, so every width
+// around a block's must land exactly: each pixel its image byte's low four bits, nothing beside
+// the image touched, and each row reported on its own. The last rows run past the right edge.
+TEST_F(FillTest, CopiedImagesLandPixelForPixelAtEveryWidth) {
+  static uint32_t rowReports = 0;
+  for (const int width : {1, 15, 16, 17, 31, 32, 33, 63, 64, 65, 100, 639, 640}) {
+    SCOPED_TRACE(::testing::Message() << "width " << width);
+    for (const int left : {0, 7, 640 - (width + 1) / 2}) {
+      SCOPED_TRACE(::testing::Message() << "left " << left);
+      constexpr int kRows = 3;
+      std::vector<uint8_t> image{static_cast<uint8_t>(width & 0xFF),
+                                 static_cast<uint8_t>(width >> 8), kRows, 0};
+      for (int i = 0; i < width * kRows; ++i) image.push_back(static_cast<uint8_t>(i * 37 + 5));
+      SetFillStyle(kSolidFill, 9);
+      Bar(0, 0, 639, 349);
+      rowReports = 0;
+      SetWorkHook([](Work what, uint32_t) { rowReports += what == Work::ImagePixel; });
+      PutImage(static_cast<int16_t>(left), 20, image.data(), kCopyPut);
+      SetWorkHook(nullptr);
+      EXPECT_EQ(rowReports, static_cast<uint32_t>(kRows));
+      const int shown = std::min(width, 640 - left);
+      for (int y = 19; y <= 20 + kRows; ++y) {
+        for (int x = 0; x < 640; ++x) {
+          const bool inside = y >= 20 && y < 20 + kRows && x >= left && x < left + shown;
+          const int i = (y - 20) * width + (x - left);
+          const int expected = inside ? image[static_cast<size_t>(4 + i)] & 15 : 9;
+          if (At(x, y) != expected) {
+            ADD_FAILURE() << "pixel " << x << "," << y << " is " << int{At(x, y)};
+            break;
+          }
+        }
+      }
     }
   }
 }

@@ -1,16 +1,19 @@
-// Records the overlay module's digest in the core library it was built with: finds the marker of
-// the digest slot in the linked library and writes the module's trailer digest after it, in place,
-// so that only this module passes the overlay manager's check. Writing in place (no new file)
+// Records a sealed module's digest (the overlay file's, the video module's) in the core library it
+// was built with: finds the marker of the module's digest slot in the linked library (its file name
+// and kSealMarkerSuffix) and writes the module's trailer digest after it, in place, so that only
+// this module passes the program's check. Writing in place (no new file)
 // keeps the library whole for a linker that reads it at the same moment.
 //
 //   overlay_seal CORE_LIBRARY MODULE [--if-built]
 //
 // The build runs it after linking the module, and after relinking the core (which brings the
-// slot back to zeros) with --if-built, which passes over a module not built yet.
+// slot back to zeros) with --if-built, which passes over a module not built yet. A slot that
+// already holds the digest is left untouched, so the library is not rewritten for nothing.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -57,20 +60,24 @@ int main(int argc, char** argv) {
   }
   // The slot is the marker followed by 64 hexadecimal digits (zeros, or an earlier seal); the
   // marker's text may appear elsewhere too, but not so followed.
+  const std::string marker =
+      std::filesystem::path(argv[2]).filename().string() + std::string(lumo::kSealMarkerSuffix);
   const std::string core = ReadAll(argv[1]);
   size_t slots = 0, at = 0;
-  for (size_t found = core.find(lumo::kOverlaySealMarker); found != std::string::npos;
-       found = core.find(lumo::kOverlaySealMarker, found + 1)) {
-    const size_t digits = found + lumo::kOverlaySealMarker.size();
+  for (size_t found = core.find(marker); found != std::string::npos;
+       found = core.find(marker, found + 1)) {
+    const size_t digits = found + marker.size();
     if (IsHexDigest(std::string_view(core).substr(digits, lumo::kTrailerDigestDigits))) {
       ++slots;
       at = digits;
     }
   }
   if (slots != 1) {
-    std::fprintf(stderr, "overlay_seal: %s has %zu digest slots, not one\n", argv[1], slots);
+    std::fprintf(stderr, "overlay_seal: %s has %zu digest slots for %s, not one\n", argv[1], slots,
+                 marker.c_str());
     return 1;
   }
+  if (core.compare(at, digest.size(), digest) == 0) return 0;
   const auto slot = static_cast<off_t>(at);
   const int fd = open(argv[1], O_WRONLY | O_CLOEXEC);
   const bool written =

@@ -173,12 +173,20 @@ std::string OptionWords(unsigned program) {
 }
 
 std::string ValueCases() {
-  std::string dirs, files, items, none;
+  std::string dirs, files, items, none, fixed;
   for (const OptionSpec& option : lumo::capture::Options()) {
     if (option.argument == nullptr) continue;
     const std::string argument = option.argument;
     const std::string name = option.name;
     if (name == "--machine" || name == "--speed") continue;
+    if (const std::vector<std::string> values = lumo::capture::OptionValues(option);
+        !values.empty()) {
+      std::string words;
+      for (const std::string& value : values) AppendWord(words, value);
+      fixed +=
+          "    " + name + ") COMPREPLY=($(compgen -W \"" + words + "\" -- \"$cur\")); return ;;\n";
+      continue;
+    }
     std::string& list = argument == "DIR"      ? dirs
                         : argument == "FILE"   ? files
                         : argument == "ITEM"   ? items
@@ -189,6 +197,7 @@ std::string ValueCases() {
   std::string text;
   text += "    --machine) COMPREPLY=($(compgen -W \"$machines\" -- \"$cur\")); return ;;\n";
   text += "    --speed) COMPREPLY=($(compgen -W \"$speeds\" -- \"$cur\")); return ;;\n";
+  text += fixed;
   if (!items.empty()) {
     text += "    " + items + ") COMPREPLY=($(compgen -W \"$items\" -- \"$cur\")); return ;;\n";
   }

@@ -138,23 +138,25 @@ TEST_F(CaptureDir, RefusesBadCommandLinesWithExitTwoAndASentence) {
 }
 
 TEST(KeyScriptLimits, ErrorsQuoteTheEntryShortAndEscaped) {
-  const KeyScriptResult result = ParseKeyScript("1:a " + std::string(500, 'x') + "\x01\x1b[2J");
+  const Result<std::vector<ScriptedKey>> result =
+      ParseKeyScript("1:a " + std::string(500, 'x') + "\x01\x1b[2J");
   ASSERT_FALSE(result.ok());
-  EXPECT_LT(result.error.size(), 140u) << result.error;
-  EXPECT_EQ(result.error.find('\x1b'), std::string::npos);
-  const KeyScriptResult control = ParseKeyScript("1:\x1b[2J");
-  EXPECT_NE(control.error.find("\\x1b[2J"), std::string::npos) << control.error;
+  EXPECT_LT(result.error().size(), 140u) << result.error();
+  EXPECT_EQ(result.error().find('\x1b'), std::string::npos);
+  const Result<std::vector<ScriptedKey>> control = ParseKeyScript("1:\x1b[2J");
+  EXPECT_NE(control.error().find("\\x1b[2J"), std::string::npos) << control.error();
 }
 
 TEST(KeyScriptLimits, AScriptAtTheSizeLimitIsSplitWhole) {
   // One long entry used to cost a scan of the entry per character.
-  const KeyScriptResult longEntry = ParseKeyScript("1:" + std::string(kMaxKeyScriptBytes - 2, 'a'));
-  EXPECT_NE(longEntry.error.find("unknown key"), std::string::npos);
+  const Result<std::vector<ScriptedKey>> longEntry =
+      ParseKeyScript("1:" + std::string(kMaxKeyScriptBytes - 2, 'a'));
+  EXPECT_NE(longEntry.error().find("unknown key"), std::string::npos);
   std::string many;
   while (many.size() + 8 < kMaxKeyScriptBytes) many += "+0.01:a,";
-  const KeyScriptResult entries = ParseKeyScript(many);
-  ASSERT_TRUE(entries.ok()) << entries.error;
-  EXPECT_EQ(entries.keys.size(), many.size() / 8);
+  const Result<std::vector<ScriptedKey>> entries = ParseKeyScript(many);
+  ASSERT_TRUE(entries.ok()) << entries.error();
+  EXPECT_EQ(entries.value().size(), many.size() / 8);
 }
 
 struct StopSignal {

@@ -52,9 +52,9 @@ std::vector<uint8_t> LastPicture(const std::vector<std::string>& extra, const st
                                    "--quiet",      "--out", dir.string()};
   args.insert(args.end(), extra.begin(), extra.end());
   const OptionsResult parsed = ParseOptions(args);
-  EXPECT_TRUE(parsed.ok()) << parsed.error;
+  EXPECT_TRUE(parsed.ok()) << parsed.error();
   std::ostringstream errors;
-  EXPECT_EQ(RunCapture(parsed.options, errors), 0) << errors.str();
+  EXPECT_EQ(RunCapture(parsed.value(), errors), 0) << errors.str();
   std::vector<fs::path> files;
   for (const auto& entry : fs::directory_iterator(dir)) files.push_back(entry.path());
   std::sort(files.begin(), files.end());

@@ -23,25 +23,25 @@ bool Contains(const std::string& text, const std::string& part) {
 
 TEST(ParseOptions, DefaultsAdvanceOnTheirOwn) {
   const OptionsResult result = ParseOptions({});
-  ASSERT_TRUE(result.ok()) << result.error;
-  EXPECT_EQ(result.options.machine, "vga");
-  EXPECT_EQ(result.options.fps, kDefaultFps);
-  EXPECT_EQ(result.options.holdUs, kDefaultHoldUs);
-  EXPECT_FALSE(result.options.speed.has_value());
-  EXPECT_EQ(result.options.monitor, MonitorKind::Sharp);
+  ASSERT_TRUE(result.ok()) << result.error();
+  EXPECT_EQ(result->machine, "vga");
+  EXPECT_EQ(result->fps, kDefaultFps);
+  EXPECT_EQ(result->holdUs, kDefaultHoldUs);
+  EXPECT_FALSE(result->speed.has_value());
+  EXPECT_EQ(result->monitor, MonitorKind::Sharp);
 }
 
 TEST(ParseOptions, TheMonitorForBothProgramsOnTheMachinesAdapter) {
   const OptionsResult capture = ParseOptions({"--monitor", "crt", "--machine", "ega256"});
-  ASSERT_TRUE(capture.ok()) << capture.error;
-  EXPECT_EQ(MonitorOf(capture.options), (MonitorChoice{MonitorKind::Crt, CrtTube::Ega, false}));
+  ASSERT_TRUE(capture.ok()) << capture.error();
+  EXPECT_EQ(MonitorOf(capture.value()), (MonitorChoice{MonitorKind::Crt, CrtTube::Ega, false}));
   const OptionsResult player = ParsePlayerOptions({"--monitor=crt"});
-  ASSERT_TRUE(player.ok()) << player.error;
-  EXPECT_EQ(MonitorOf(player.options), (MonitorChoice{MonitorKind::Crt, CrtTube::Vga, false}));
+  ASSERT_TRUE(player.ok()) << player.error();
+  EXPECT_EQ(MonitorOf(player.value()), (MonitorChoice{MonitorKind::Crt, CrtTube::Vga, false}));
   EXPECT_TRUE(Contains(PlayerHelpText(), "--monitor"));
   const OptionsResult mask = ParseOptions({"--monitor", "crt-mask"});
-  ASSERT_TRUE(mask.ok()) << mask.error;
-  EXPECT_EQ(MonitorOf(mask.options), (MonitorChoice{MonitorKind::Crt, CrtTube::Vga, true}));
+  ASSERT_TRUE(mask.ok()) << mask.error();
+  EXPECT_EQ(MonitorOf(mask.value()), (MonitorChoice{MonitorKind::Crt, CrtTube::Vga, true}));
 }
 
 TEST(ParseOptions, ValuesInBothSpellings) {
@@ -54,8 +54,8 @@ TEST(ParseOptions, ValuesInBothSpellings) {
                                  "--aspect", "--keys=3:Esc"}}) {
     SCOPED_TRACE(args[0]);
     const OptionsResult result = ParseOptions(args);
-    ASSERT_TRUE(result.ok()) << result.error;
-    const CaptureOptions& o = result.options;
+    ASSERT_TRUE(result.ok()) << result.error();
+    const CaptureOptions& o = result.value();
     EXPECT_EQ(o.outDir, "shots");
     EXPECT_EQ(o.gifPath, "a.gif");
     EXPECT_EQ(o.fps, 25);
@@ -74,7 +74,7 @@ TEST(ParseOptions, ValuesInBothSpellings) {
 TEST(ParseOptions, KeyScriptAloneTurnsAutoAdvanceOff) {
   const OptionsResult result = ParseOptions({"--keys", "1:a"});
   ASSERT_TRUE(result.ok());
-  EXPECT_EQ(result.options.holdUs, 0u);
+  EXPECT_EQ(result->holdUs, 0u);
 }
 
 TEST(ParseOptions, EveryMachineAndSpeedNameIsAccepted) {
@@ -86,8 +86,8 @@ TEST(ParseOptions, EveryMachineAndSpeedNameIsAccepted) {
        {SpeedClass::Pc8088, SpeedClass::At286, SpeedClass::Pc386, SpeedClass::Pc486}) {
     SCOPED_TRACE(SpeedClassName(speed));
     const OptionsResult result = ParseOptions({"--speed", SpeedClassName(speed)});
-    ASSERT_TRUE(result.ok()) << result.error;
-    EXPECT_EQ(result.options.speed, speed);
+    ASSERT_TRUE(result.ok()) << result.error();
+    EXPECT_EQ(result->speed, speed);
   }
 }
 
@@ -120,7 +120,7 @@ TEST(ParseOptions, RefusalsNameTheValueAndWhatIsAccepted) {
     const OptionsResult result = ParseOptions(c.args);
     ASSERT_FALSE(result.ok());
     for (const std::string& mention : c.mentions) {
-      EXPECT_TRUE(Contains(result.error, mention)) << result.error << " lacks " << mention;
+      EXPECT_TRUE(Contains(result.error(), mention)) << result.error() << " lacks " << mention;
     }
   }
 }
@@ -144,13 +144,13 @@ TEST(ParseOptions, ItemsByTheWordsAViewerUses) {
   for (const auto& [text, step] : cases) {
     SCOPED_TRACE(text);
     const OptionsResult result = ParseOptions({"--from", text});
-    ASSERT_TRUE(result.ok()) << result.error;
-    EXPECT_EQ(result.options.from->step, step);
+    ASSERT_TRUE(result.ok()) << result.error();
+    EXPECT_EQ(result->from->step, step);
   }
   // Words in several captions name no item: the refusal lists some of them.
   const OptionsResult several = ParseOptions({"--from", "polygons"});
   ASSERT_FALSE(several.ok());
-  EXPECT_TRUE(Contains(several.error, "twisted-polygons")) << several.error;
+  EXPECT_TRUE(Contains(several.error(), "twisted-polygons")) << several.error();
 }
 
 TEST(ParseOptions, ASpanThatEndsBeforeItStartsIsRefused) {
@@ -179,9 +179,9 @@ TEST(ParseOptions, ASpanThatEndsBeforeItStartsIsRefused) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.from + " to " + c.to);
     const OptionsResult result = ParseOptions({"--from", c.from, "--to", c.to});
-    EXPECT_EQ(result.ok(), c.ok) << result.error;
+    EXPECT_EQ(result.ok(), c.ok) << result.error();
     if (!c.ok) {
-      EXPECT_TRUE(Contains(result.error, "end before it starts")) << result.error;
+      EXPECT_TRUE(Contains(result.error(), "end before it starts")) << result.error();
     }
   }
 }
@@ -203,27 +203,64 @@ TEST(ParseOptions, VideoSizesAre4By3EvenAndWithinTheLimits) {
     const OptionsResult result = ParseOptions({"--size", size});
     ASSERT_FALSE(result.ok());
     for (const std::string& mention : mentions) {
-      EXPECT_TRUE(Contains(result.error, mention)) << result.error << " lacks " << mention;
+      EXPECT_TRUE(Contains(result.error(), mention)) << result.error() << " lacks " << mention;
     }
   }
 }
 
 TEST(ParseOptions, ShortFormsAndTheEndOfOptionsAsInGnuPrograms) {
-  EXPECT_TRUE(ParseOptions({"-V"}).options.version);
-  EXPECT_TRUE(ParseOptions({"-h"}).options.help);
+  EXPECT_TRUE(ParseOptions({"-V"}).value().version);
+  EXPECT_TRUE(ParseOptions({"-h"}).value().help);
   EXPECT_TRUE(ParseOptions({"--out", "pictures", "--"}).ok());
   const OptionsResult after = ParseOptions({"--", "--out", "pictures"});
   ASSERT_FALSE(after.ok());
-  EXPECT_TRUE(Contains(after.error, "\"--out\"")) << after.error;
+  EXPECT_TRUE(Contains(after.error(), "\"--out\"")) << after.error();
+}
+
+TEST(ParseOptions, UnambiguousBeginningsOfLongOptionsAsInGnuPrograms) {
+  struct Case {
+    std::vector<std::string> args;
+    bool player;
+    std::string accepted;  // what the run takes it for, or empty when it is refused
+    std::string mention;   // in the refusal
+  };
+  const Case cases[] = {
+      {{"--mach", "cga"}, false, "cga", ""},
+      {{"--mach=ega64"}, true, "ega64", ""},
+      {{"--machine", "ega256"}, false, "ega256", ""},
+      // Exact names win over longer ones they begin, and beginnings count per program: lumo has
+      // no --size or --sheet, so its --s is one of two.
+      {{"--s", "1"}, false, "", "--speed, --seed, --size, --sheet or --stop-after"},
+      {{"--s", "1"}, true, "", "--speed or --seed"},
+      {{"--vid", "a.mp4"}, false, "", "--video or --video-fps"},
+      {{"--fu"}, false, "", "unknown option --fu"},
+      {{"--fu"}, true, "", ""},
+      {{"--"}, false, "", ""},
+      {{"-m", "cga"}, false, "", "unknown option -m"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + (c.player ? " (lumo)" : " (lumo-capture)"));
+    const OptionsResult result = c.player ? ParsePlayerOptions(c.args) : ParseOptions(c.args);
+    if (!c.mention.empty()) {
+      ASSERT_FALSE(result.ok());
+      EXPECT_TRUE(Contains(result.error(), c.mention)) << result.error();
+      continue;
+    }
+    ASSERT_TRUE(result.ok()) << result.error();
+    if (!c.accepted.empty()) {
+      EXPECT_EQ(result->machine, c.accepted);
+    }
+  }
+  EXPECT_TRUE(ParsePlayerOptions({"--fu"})->fullscreen);
 }
 
 TEST(NothingToWriteNote, OnlyWhenARunWouldKeepNothing) {
-  EXPECT_TRUE(Contains(NothingToWriteNote(ParseOptions({}).options), "--help"));
-  EXPECT_TRUE(Contains(NothingToWriteNote(ParseOptions({"--stop-after", "5"}).options), "--out"));
+  EXPECT_TRUE(Contains(NothingToWriteNote(ParseOptions({}).value()), "--help"));
+  EXPECT_TRUE(Contains(NothingToWriteNote(ParseOptions({"--stop-after", "5"}).value()), "--out"));
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {"--out", "d"}, {"--log", "-"}, {"--list"}, {"--quiet"}, {"--video", "a.mp4"}}) {
     SCOPED_TRACE(args[0]);
-    EXPECT_EQ(NothingToWriteNote(ParseOptions(args).options), "");
+    EXPECT_EQ(NothingToWriteNote(ParseOptions(args).value()), "");
   }
 }
 
@@ -235,11 +272,11 @@ TEST(ParseOptions, KeyScriptFromAFile) {
   }
   const OptionsResult result = ParseOptions({"--keys", "@" + path});
   std::remove(path.c_str());
-  ASSERT_TRUE(result.ok()) << result.error;
-  ASSERT_EQ(result.options.keys.size(), 3u);
-  EXPECT_EQ(result.options.keys[1].atUs, 12500000u);
-  EXPECT_EQ(result.options.keys[1].key.ascii, 'y');
-  EXPECT_EQ(result.options.keys[2].atUs, 13500000u);
+  ASSERT_TRUE(result.ok()) << result.error();
+  ASSERT_EQ(result->keys.size(), 3u);
+  EXPECT_EQ(result->keys[1].atUs, 12500000u);
+  EXPECT_EQ(result->keys[1].key.ascii, 'y');
+  EXPECT_EQ(result->keys[2].atUs, 13500000u);
 }
 
 TEST(HelpText, DocumentsEveryOptionAndTheKeyScript) {
@@ -269,25 +306,26 @@ TEST(ParseKeyScript, EntriesBecomeTimedPcKeys) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
-    const KeyScriptResult result = ParseKeyScript(c.script);
-    ASSERT_TRUE(result.ok()) << result.error;
-    ASSERT_EQ(result.keys.size(), 1u);
-    EXPECT_EQ(result.keys[0].atUs, c.atUs);
-    EXPECT_EQ(result.keys[0].key.ascii, c.ascii);
+    const Result<std::vector<ScriptedKey>> result = ParseKeyScript(c.script);
+    ASSERT_TRUE(result.ok()) << result.error();
+    ASSERT_EQ(result.value().size(), 1u);
+    EXPECT_EQ(result.value()[0].atUs, c.atUs);
+    EXPECT_EQ(result.value()[0].key.ascii, c.ascii);
     if (c.ascii == 0 || c.scan != 0) {
-      EXPECT_EQ(result.keys[0].key.scan, c.scan);
+      EXPECT_EQ(result.value()[0].key.scan, c.scan);
     }
   }
 }
 
 TEST(ParseKeyScript, SeparatorsRelativeTimesAndComments) {
-  const KeyScriptResult result = ParseKeyScript("  1:a,2:,, +0.5:b\n# 9:Esc\n\t+1:c  ");
-  ASSERT_TRUE(result.ok()) << result.error;
+  const Result<std::vector<ScriptedKey>> result =
+      ParseKeyScript("  1:a,2:,, +0.5:b\n# 9:Esc\n\t+1:c  ");
+  ASSERT_TRUE(result.ok()) << result.error();
   std::vector<std::pair<uint64_t, uint8_t>> got;
-  for (const ScriptedKey& k : result.keys) got.emplace_back(k.atUs, k.key.ascii);
+  for (const ScriptedKey& k : result.value()) got.emplace_back(k.atUs, k.key.ascii);
   EXPECT_EQ(got, (std::vector<std::pair<uint64_t, uint8_t>>{
                      {1000000, 'a'}, {2000000, ','}, {2500000, 'b'}, {3500000, 'c'}}));
-  EXPECT_TRUE(ParseKeyScript("").keys.empty());
+  EXPECT_TRUE(ParseKeyScript("").value().empty());
 }
 
 TEST(ParseKeyScript, ErrorsNameTheEntryByNumberAndText) {
@@ -308,10 +346,9 @@ TEST(ParseKeyScript, ErrorsNameTheEntryByNumberAndText) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
-    const KeyScriptResult result = ParseKeyScript(c.script);
+    const Result<std::vector<ScriptedKey>> result = ParseKeyScript(c.script);
     EXPECT_FALSE(result.ok());
-    EXPECT_TRUE(result.keys.empty());
-    EXPECT_TRUE(Contains(result.error, c.entry)) << result.error;
+    EXPECT_TRUE(Contains(result.error(), c.entry)) << result.error();
   }
 }
 

@@ -63,7 +63,11 @@ struct Child {
 // Starts lumo-capture in DIR, standard error into DIR/stderr, standard output into DIR/stdout or a
 // pipe. Returns once the program is exec'd (a close-on-exec pipe tells), so a signal sent then
 // reaches lumo-capture and not the test's own code.
-Child Start(const fs::path& dir, const std::vector<std::string>& args, bool pipeStdout = false) {
+// With TERM_PENDING the child raises SIGTERM just before exec, with it blocked (the caller blocks
+// it), so it waits across exec for the program to take it: a signal before the run starts, with no
+// race against the program's start-up.
+Child Start(const fs::path& dir, const std::vector<std::string>& args, bool pipeStdout = false,
+            bool termPending = false) {
   const fs::path program = fs::path(LUMO_BIN_DIR) / "lumo-capture";
   int execNote[2];
   int out[2] = {-1, -1};
@@ -85,6 +89,7 @@ Child Start(const fs::path& dir, const std::vector<std::string>& args, bool pipe
     std::vector<char*> argv = {const_cast<char*>(program.c_str())};
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
+    if (termPending) raise(SIGTERM);
     execv(program.c_str(), argv.data());
     _exit(127);
   }
@@ -209,9 +214,9 @@ TEST_F(CaptureOutputs, ASignalBeforeTheRunStartsEndsItWhole) {
   sigemptyset(&term);
   sigaddset(&term, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &term, &old);  // the child inherits the mask across exec
-  const Child child = Start(dir_, {"--hold", "2", "--log", "show.jsonl", "--gif", "show.gif"});
+  const Child child =
+      Start(dir_, {"--hold", "2", "--log", "show.jsonl", "--gif", "show.gif"}, false, true);
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
-  kill(child.pid, SIGTERM);
   const int status = Wait(child);
   ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 143) << ReadText(dir_ / "stderr");

@@ -127,7 +127,8 @@ TEST_P(VideoFiles, AFifoIsWrittenThroughAndStaysAFifo) {
   EXPECT_GT(Packets(copy), 10);
 }
 
-INSTANTIATE_TEST_SUITE_P(Containers, VideoFiles, ::testing::Values("mp4", "webm", "mkv"));
+INSTANTIATE_TEST_SUITE_P(Containers, VideoFiles, ::testing::Values("mp4", "webm", "mkv"),
+                         [](const auto& test) { return std::string(test.param); });
 
 }  // namespace
 }  // namespace lumo::capture

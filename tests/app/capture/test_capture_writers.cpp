@@ -71,9 +71,9 @@ TEST(PictureWriters, TheFirstFailedPictureFailsTheRun) {
   fs::create_directories(dir / "0004-lighter-side-card-stopped.png");
   const OptionsResult parsed = ParseOptions(
       {"--stop-after", "5", "--hold", "1", "--quiet", "--out", dir.string(), "--seed", "0"});
-  ASSERT_TRUE(parsed.error.empty()) << parsed.error;
+  ASSERT_TRUE(parsed.error().empty()) << parsed.error();
   std::ostringstream errors;
-  EXPECT_EQ(RunCapture(parsed.options, errors), kUsageExitCode);
+  EXPECT_EQ(RunCapture(parsed.value(), errors), kUsageExitCode);
   EXPECT_NE(errors.str().find("0002-opening-sequence-2.png"), std::string::npos) << errors.str();
   EXPECT_EQ(errors.str().find("0004"), std::string::npos) << errors.str();
   EXPECT_TRUE(fs::is_regular_file(dir / "0001-opening-sequence-1.png"));

@@ -303,7 +303,8 @@ TEST_P(AspectGif, FourByThreePictureFollowsTheSharpScaler) {
   ExpectLikeTheScaler(gif.pictures.back(), screen);
 }
 
-INSTANTIATE_TEST_SUITE_P(SourceHeights, AspectGif, ::testing::Values(350, 200));
+INSTANTIATE_TEST_SUITE_P(SourceHeights, AspectGif, ::testing::Values(350, 200),
+                         ::testing::PrintToStringParamName());
 
 TEST(GifRecorder, RunWithoutAPictureStillGivesAPlayableFile) {
   Recording rec(10);

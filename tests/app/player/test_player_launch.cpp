@@ -131,10 +131,9 @@ TEST_F(DesktopLaunch, CapturesGoToTheUserFoldersAndTheWindowIsRemembered) {
   EXPECT_NE(geometry.find("Geometry: 800x600"), std::string::npos) << geometry;
 
   // A place kept from a monitor that is gone: the window opens centred instead, out of sight never.
-  std::string error;
   Settings away = saved.parsed.settings;
   away.windowPlace = WindowPlace{9000, 9000};
-  ASSERT_TRUE(SaveSettings((root_ / "config" / "lumo" / "lumo.conf").string(), away, error));
+  ASSERT_TRUE(SaveSettings((root_ / "config" / "lumo" / "lumo.conf").string(), away).ok());
   EXPECT_EQ(Launch({"getwindowgeometry WINDOW > " + (root_ / "geometry.txt").string(),
                     "key --window WINDOW Escape"}),
             0)

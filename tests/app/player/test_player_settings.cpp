@@ -140,8 +140,8 @@ TEST_F(ConfigFolder, ThePathFollowsXdgConfigHomeThenHome) {
 }
 
 TEST_F(ConfigFolder, SavedSettingsLoadBackAndADamagedFileWarnsOnce) {
-  std::string error;
-  ASSERT_TRUE(SaveSettings(File().string(), Unusual(), error)) << error;
+  const Status saved = SaveSettings(File().string(), Unusual());
+  ASSERT_TRUE(saved) << saved.error();
   LoadedSettings loaded = LoadSettings(File().string());
   EXPECT_EQ(loaded.state, FileState::Read);
   EXPECT_EQ(loaded.warning, "");

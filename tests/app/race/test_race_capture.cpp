@@ -103,7 +103,7 @@ std::vector<Change> AloneFrames(const std::string& machine, const std::string& k
   uint64_t next = 0;
   HeadlessDisplay display;
   display.SetHoldMicros(kHoldUs);
-  if (!keys.empty()) display.SetKeyScript(capture::ParseKeyScript(keys).keys);
+  if (!keys.empty()) display.SetKeyScript(capture::ParseKeyScript(keys).value());
   display.SetFrameSink([&](const FrameView& frame, uint64_t emulatedUs) {
     if (next * kSampleUs > emulatedUs) return;
     const uint64_t digest =

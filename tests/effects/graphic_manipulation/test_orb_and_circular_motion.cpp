@@ -214,8 +214,19 @@ TEST(RoundExtended, HalvesToEvenAndKeepsThirtyTwoBits) {
     long double v;
     int32_t expected;
   };
-  const Case cases[] = {{0.5L, 0},   {1.5L, 2},          {-2.5L, -2}, {2.4999L, 2},
-                        {-0.49L, 0}, {4294967297.0L, 1}, {1e30L, 0}};
+  // The large values need every bit of the 64-bit significand: a conversion through double would
+  // lose their low bits.
+  const Case cases[] = {{0.5L, 0},
+                        {1.5L, 2},
+                        {-2.5L, -2},
+                        {2.4999L, 2},
+                        {-0.49L, 0},
+                        {4294967297.0L, 1},
+                        {1e30L, 0},
+                        {1099511627777.5L, 2},
+                        {-1099511627776.5L, 0},
+                        {8863084066665136129.0L, 1},
+                        {-4611686018427387907.0L, -3}};
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<double>(c.v));
     EXPECT_EQ(RoundExtended(c.v), c.expected);

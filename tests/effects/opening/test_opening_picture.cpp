@@ -98,8 +98,9 @@ TEST(OpeningPictureTest, AirlinerMatchesItsGoldenImage) {
                                       std::istreambuf_iterator<char>()};
   if (png != expected) {
     const std::string actual = ::testing::TempDir() + "opening_airliner_actual.png";
-    WritePng(actual, ViewOf(frame));
-    FAIL() << "the airliner differs from " << golden << "; this run's picture is in " << actual;
+    const Status written = WritePng(actual, ViewOf(frame));
+    FAIL() << "the airliner differs from " << golden << "; this run's picture is "
+           << (written ? "in " + actual : "not saved: " + written.error());
   }
 }
 

@@ -38,8 +38,8 @@ class VideoModule : public ::testing::Test {
 
 TEST_F(VideoModule, TheBuildsOwnLoads) {
   Place(bytes_);
-  std::string error;
-  EXPECT_NE(LoadVideoModuleFrom(dir_.string(), error), nullptr) << error;
+  const Result<VideoEngineFactory> loaded = LoadVideoModuleFrom(dir_.string());
+  EXPECT_TRUE(loaded) << loaded.error();
 }
 
 TEST_F(VideoModule, AnyOtherFileIsRefusedBeforeItIsLoaded) {
@@ -54,14 +54,14 @@ TEST_F(VideoModule, AnyOtherFileIsRefusedBeforeItIsLoaded) {
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
     Place(test.bytes);
-    std::string error;
-    EXPECT_EQ(LoadVideoModuleFrom(dir_.string(), error), nullptr);
-    EXPECT_NE(error.find("damaged"), std::string::npos) << error;
+    const Result<VideoEngineFactory> loaded = LoadVideoModuleFrom(dir_.string());
+    EXPECT_FALSE(loaded);
+    EXPECT_NE(loaded.error().find("damaged"), std::string::npos) << loaded.error();
   }
   fs::remove(dir_ / kVideoModuleName);
-  std::string error;
-  EXPECT_EQ(LoadVideoModuleFrom(dir_.string(), error), nullptr);
-  EXPECT_NE(error.find("No such file"), std::string::npos) << error;
+  const Result<VideoEngineFactory> missing = LoadVideoModuleFrom(dir_.string());
+  EXPECT_FALSE(missing);
+  EXPECT_NE(missing.error().find("No such file"), std::string::npos) << missing.error();
 }
 
 }  // namespace

@@ -106,8 +106,7 @@ TEST_P(VideoFormats, ChangedRetracesBecomeFramesOnTheRefreshGrid) {
       (std::filesystem::temp_directory_path() / (std::string("lumo_video_test.") + GetParam()))
           .string();
   VideoRecorder recorder;
-  std::string error;
-  ASSERT_TRUE(recorder.Open({path, 640, 480, hz}, error)) << error;
+  ASSERT_TRUE(recorder.Open({path, 640, 480, hz}).ok());
   std::vector<uint8_t> pixels(640 * 350, 0);
   PaletteType palette;
   for (int i = 0; i < 16; ++i) palette.colors[static_cast<size_t>(i)] = static_cast<uint8_t>(i);
@@ -116,7 +115,7 @@ TEST_P(VideoFormats, ChangedRetracesBecomeFramesOnTheRefreshGrid) {
     if (retrace <= 2 || retrace == 5) pixels[static_cast<size_t>(retrace) * 700] = 15;
     recorder.OnRetrace(FrameView{pixels.data(), 640, 350, palette}, RetraceMicros(retrace, hz));
   }
-  ASSERT_TRUE(recorder.Finish(RetraceMicros(9, hz), error)) << error;
+  ASSERT_TRUE(recorder.Finish(RetraceMicros(9, hz)).ok());
   const Decoded video = DecodeVideo(path, hz);
   std::remove(path.c_str());
   EXPECT_EQ(video.width, 640);
@@ -124,7 +123,8 @@ TEST_P(VideoFormats, ChangedRetracesBecomeFramesOnTheRefreshGrid) {
   EXPECT_EQ(video.pts, (std::vector<int64_t>{0, 1, 2, 5, 9}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Extensions, VideoFormats, ::testing::Values("mp4", "webm", "mkv"));
+INSTANTIATE_TEST_SUITE_P(Extensions, VideoFormats, ::testing::Values("mp4", "webm", "mkv"),
+                         [](const auto& test) { return std::string(test.param); });
 
 // A screen the tests change between retraces, and what the sharp scaler makes of it.
 struct Screen {
@@ -152,8 +152,7 @@ TEST(VideoRecorder, LosslessFramesAreTheScaledPicturesWhateverChanged) {
   const std::string path =
       (std::filesystem::temp_directory_path() / "lumo_video_rows.mkv").string();
   VideoRecorder recorder;
-  std::string error;
-  ASSERT_TRUE(recorder.Open({path, 960, 720, hz}, error)) << error;
+  ASSERT_TRUE(recorder.Open({path, 960, 720, hz}).ok());
   Screen screen;
   std::mt19937 random(3);
   for (uint8_t& pixel : screen.pixels) pixel = static_cast<uint8_t>(random() % 16);
@@ -175,7 +174,7 @@ TEST(VideoRecorder, LosslessFramesAreTheScaledPicturesWhateverChanged) {
   screen.height = 350;
   screen.pixels[200 * 640 + 5] = 1;
   retrace(5);
-  ASSERT_TRUE(recorder.Finish(RetraceMicros(6, hz), error)) << error;
+  ASSERT_TRUE(recorder.Finish(RetraceMicros(6, hz)).ok());
   const Decoded video = DecodeVideo(path, hz);
   std::remove(path.c_str());
   ASSERT_EQ(video.pictures.size(), expected.size() + 1);  // and the last held to the end
@@ -190,15 +189,14 @@ TEST(VideoRecorder, FourTwoZeroFramesKeepEveryColour) {
   const std::string path =
       (std::filesystem::temp_directory_path() / "lumo_video_bars.mp4").string();
   VideoRecorder recorder;
-  std::string error;
-  ASSERT_TRUE(recorder.Open({path, 960, 720, hz}, error)) << error;
+  ASSERT_TRUE(recorder.Open({path, 960, 720, hz}).ok());
   Screen screen;
   for (int y = 0; y < 350; ++y) {
     for (int x = 0; x < 640; ++x)
       screen.pixels[static_cast<size_t>(y) * 640 + x] = static_cast<uint8_t>(x / 40);
   }
   recorder.OnRetrace(screen.View(), 0);
-  ASSERT_TRUE(recorder.Finish(RetraceMicros(2, hz), error)) << error;
+  ASSERT_TRUE(recorder.Finish(RetraceMicros(2, hz)).ok());
   const Decoded video = DecodeVideo(path, hz);
   std::remove(path.c_str());
   ASSERT_FALSE(video.pictures.empty());
@@ -241,19 +239,18 @@ TEST(PlayerRecorder, NumbersNewFilesAndNeverReplacesOne) {
   }
   PlayerRecorder recorder(dir.string());
   EXPECT_EQ(recorder.Title(), "Lumo");
-  std::string problem;
   Screen screen;
   const uint64_t start = 5000000;
-  ASSERT_TRUE(recorder.Toggle(start, 70, problem)) << problem;
+  ASSERT_TRUE(recorder.Toggle(start, 70).ok());
   EXPECT_EQ(recorder.Path(), (dir / "lumo0001.mp4").string());
   EXPECT_NE(recorder.Title().find("recording " + recorder.Path()), std::string::npos);
   for (int64_t retrace = 0; retrace < 140; ++retrace) {
     screen.pixels[static_cast<size_t>(retrace)] = 15;
     recorder.OnRetrace(screen.View(), start + RetraceMicros(retrace, 70));
   }
-  ASSERT_TRUE(recorder.Toggle(start + 2000000, 70, problem)) << problem;
+  ASSERT_TRUE(recorder.Toggle(start + 2000000, 70).ok());
   EXPECT_EQ(recorder.Title(), "Lumo");
-  ASSERT_TRUE(recorder.Toggle(start + 3000000, 70, problem)) << problem;
+  ASSERT_TRUE(recorder.Toggle(start + 3000000, 70).ok());
   EXPECT_EQ(recorder.Path(), (dir / "lumo0002.mp4").string());
   recorder.Stop(start + 3500000);
 

@@ -44,9 +44,9 @@ struct Script {
   int64_t endRetrace = 1010;
 };
 
-bool Record(const VideoSettings& settings, const Script& script, std::string& error) {
+Status Record(const VideoSettings& settings, const Script& script) {
   VideoRecorder recorder;
-  if (!recorder.Open(settings, error)) return false;
+  if (Status opened = recorder.Open(settings); !opened) return opened;
   std::vector<uint8_t> pixels(640 * 350, 1);
   PaletteType palette;
   palette.colors = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
@@ -64,7 +64,7 @@ bool Record(const VideoSettings& settings, const Script& script, std::string& er
     if (retrace == 500) palette.colors[1] = 9;
     recorder.OnRetrace(FrameView{pixels.data(), 640, 350, palette}, RetraceMicros(retrace));
   }
-  return recorder.Finish(RetraceMicros(script.endRetrace), error);
+  return recorder.Finish(RetraceMicros(script.endRetrace));
 }
 
 struct Probe {
@@ -113,8 +113,8 @@ TEST_P(VideoSegments, SameBytesWithOneFourAndEveryEncoder) {
     const fs::path path = TempPath(std::to_string(encoders) + "." + GetParam());
     VideoSettings settings{path.string(), 320, 240, kHz};
     settings.encoders = encoders;
-    std::string error;
-    ASSERT_TRUE(Record(settings, script, error)) << error;
+    const Status recorded = Record(settings, script);
+    ASSERT_TRUE(recorded) << recorded.error();
     files.push_back(Bytes(path));
     fs::remove(path);
   }
@@ -128,8 +128,8 @@ TEST_P(VideoSegments, SameBytesWithOneFourAndEveryEncoder) {
 TEST_P(VideoSegments, ChaptersStartOnKeyframes) {
   const Script script;
   const fs::path path = TempPath(std::string("chapters.") + GetParam());
-  std::string error;
-  ASSERT_TRUE(Record(VideoSettings{path.string(), 320, 240, kHz}, script, error)) << error;
+  const Status recorded = Record(VideoSettings{path.string(), 320, 240, kHz}, script);
+  ASSERT_TRUE(recorded) << recorded.error();
   const Probe probe = ProbeFile(path, kHz);
   fs::remove(path);
   ASSERT_EQ(probe.chapters.size(), script.chapters.size());
@@ -148,7 +148,8 @@ TEST_P(VideoSegments, ChaptersStartOnKeyframes) {
   EXPECT_LE(script.endRetrace - probe.keyframes.back(), longest + 10);
 }
 
-INSTANTIATE_TEST_SUITE_P(Containers, VideoSegments, ::testing::Values("mp4", "webm", "mkv"));
+INSTANTIATE_TEST_SUITE_P(Containers, VideoSegments, ::testing::Values("mp4", "webm", "mkv"),
+                         [](const auto& test) { return std::string(test.param); });
 
 // --video-fps gives every frame up to the end at the constant rate, --cfr every retrace.
 struct RateCase {
@@ -166,8 +167,8 @@ TEST_P(VideoRates, ConstantRateFilesHaveEveryFrame) {
   VideoSettings settings{path.string(), 160, 120, kHz};
   settings.fps = rate.fps;
   settings.everyRetrace = rate.everyRetrace;
-  std::string error;
-  ASSERT_TRUE(Record(settings, Script{}, error)) << error;
+  const Status recorded = Record(settings, Script{});
+  ASSERT_TRUE(recorded) << recorded.error();
   const Probe probe = ProbeFile(path, rate.ticksPerSecond);
   fs::remove(path);
   EXPECT_EQ(probe.rate.num, rate.ticksPerSecond);
@@ -187,10 +188,10 @@ INSTANTIATE_TEST_SUITE_P(Rates, VideoRates,
 TEST(VideoRecorder, NothingShownLeavesNoFile) {
   const fs::path path = TempPath("empty.mp4");
   VideoRecorder recorder;
-  std::string error;
-  ASSERT_TRUE(recorder.Open(VideoSettings{path.string(), 320, 240, kHz}, error)) << error;
-  EXPECT_FALSE(recorder.Finish(RetraceMicros(10), error));
-  EXPECT_FALSE(error.empty());
+  ASSERT_TRUE(recorder.Open(VideoSettings{path.string(), 320, 240, kHz}).ok());
+  const Status finished = recorder.Finish(RetraceMicros(10));
+  EXPECT_FALSE(finished);
+  EXPECT_FALSE(finished.error().empty());
   EXPECT_FALSE(fs::exists(path));
   // Only this file's temporaries: the other video tests, run at the same time, write theirs here.
   const std::string temporary = "." + path.filename().string();
