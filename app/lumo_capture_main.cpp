@@ -8,6 +8,7 @@
 #include "app/capture/capture_run.h"
 #include "app/capture/options.h"
 #include "app/capture/text_output.h"
+#include "app/race/race_run.h"
 #include "host/stop_signals.h"
 #include "pc/console.h"
 
@@ -34,5 +35,6 @@ int main(int argc, char** argv) {
   if (const std::string note = NothingToWriteNote(parsed.value()); !note.empty()) {
     std::cerr << "lumo-capture: " << note << "\n";
   }
+  if (!parsed.value().beside.empty()) return lumo::race::RunRace(parsed.value(), std::cerr);
   return RunCapture(parsed.value(), std::cerr);
 }

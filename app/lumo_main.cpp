@@ -21,6 +21,7 @@
 #include "app/player/capture_folders.h"
 #include "app/player/player_session.h"
 #include "app/player/settings.h"
+#include "app/race/race_window.h"
 #include "host/monitor.h"
 #include "host/sdl/sdl_display.h"
 
@@ -154,6 +155,14 @@ int main(int argc, char** argv) {
   const SettingsInForce in = ResolveSettings(options);
   if (options.printConfig) {
     return PrintText(player::DescribeSettings(in.used, in.origins, in.path, in.state));
+  }
+
+  if (!options.beside.empty()) {
+    capture::CaptureOptions race = options;
+    race.machine = in.used.machine;
+    race.speed = in.used.speed;
+    race.seed = options.seedGiven ? options.seed : HostTimeOfDayCs();
+    return race::PlayRaceWindow(race, std::cerr);
   }
 
   SdlDisplay window;

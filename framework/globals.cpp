@@ -4,15 +4,15 @@
 
 namespace lumo {
 
-int16_t GraphDriver = 0;
-int16_t GraphMode = 0;
-PaletteType SavedPalette;
-uint16_t SavedTextMode = 0;
-uint8_t NoCoprocessor = 0;
-uint8_t HiresPlots = 0;
-int16_t EgaMemoryKB = 0;
-uint8_t FixedCaptionColour = 0;
-ExitProcedure SavedExitProc = nullptr;
+constinit thread_local int16_t GraphDriver = 0;
+constinit thread_local int16_t GraphMode = 0;
+constinit thread_local PaletteType SavedPalette;
+constinit thread_local uint16_t SavedTextMode = 0;
+constinit thread_local uint8_t NoCoprocessor = 0;
+constinit thread_local uint8_t HiresPlots = 0;
+constinit thread_local int16_t EgaMemoryKB = 0;
+constinit thread_local uint8_t FixedCaptionColour = 0;
+constinit thread_local ExitProcedure SavedExitProc = nullptr;
 
 void ResetFrameworkGlobals() {
   GraphDriver = 0;

@@ -9,8 +9,8 @@
 namespace lumo {
 
 namespace kernel {
-WorkHook workHook = nullptr;
-WorkMeter meter;
+constinit thread_local WorkHook workHook = nullptr;
+constinit thread_local WorkMeter meter;
 void CallWorkHook(Work what, uint32_t count) {
   if (workHook != nullptr) workHook(what, count);
 }

@@ -5,6 +5,7 @@
 // record the generic error for GraphResult, which returns the last error once and clears it.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "kernel/internal/fonts.h"
 #include "kernel/internal/kernel_state.h"
@@ -25,7 +26,7 @@ constexpr uint32_t kDriverSignature = 0x45474156u;  // "EGAV"
 constexpr DriverImage kEgaVgaDriver{"EGAVGA", kScreenWidth, kTallestScreen, kDriverSignature};
 
 EmulatedAdapter& Adapter() {
-  static EmulatedAdapter adapter;
+  thread_local EmulatedAdapter adapter;
   return adapter;
 }
 
@@ -39,6 +40,7 @@ void ResetForMode(KernelState& s, int16_t mode) {
   s.width = kScreenWidth;
   s.height = mode == kEgaLowMode ? 200 : kTallestScreen;
   s.pageCount = mode == kEgaLowMode ? 4 : 2;
+  BindPages(s);
   std::fill(s.memory.begin(), s.memory.end(), uint8_t{0});
   s.activePage = 0;
   s.visualPage = 0;
@@ -61,9 +63,22 @@ void ResetForMode(KernelState& s, int16_t mode) {
 
 }  // namespace
 
-uint8_t pageMemory[kMostPages * kLargestPage + kReadSlack];
-uint8_t markMemory[kLargestPage + kReadSlack];
-constinit KernelState state;
+constinit thread_local KernelState state;
+
+// The storage behind the thread's pages, freed when the thread ends. Only BindPages reaches it,
+// so the guard of its construction is never on a drawing path.
+struct PageStore {
+  std::vector<uint8_t> pages = std::vector<uint8_t>(kPageMemoryBytes);
+  std::vector<uint8_t> marks = std::vector<uint8_t>(kMarkMemoryBytes);
+};
+
+void BindPages(KernelState& s) {
+  if (!s.memory.empty()) return;
+  thread_local PageStore store;
+  s.memory = store.pages;
+  s.marks = store.marks;
+  RefreshDerived(s);
+}
 
 void RefreshDerived(KernelState& s) {
   const size_t pageBytes = size_t{kScreenWidth} * static_cast<size_t>(s.height);
@@ -171,6 +186,7 @@ void InitGraph(int16_t& driver, int16_t& mode, const std::string& /*driverPath*/
 }
 
 void CloseGraph() {
+  kernel::BindPages(State());
   State().active = false;
 }
 
@@ -401,7 +417,8 @@ void GetDefaultPalette(PaletteType& palette) {
 // ---- What the display back ends read ----
 
 FrameView VisibleFrame() {
-  const KernelState& s = State();
+  KernelState& s = State();
+  kernel::BindPages(s);
   FrameView frame;
   const size_t pageBytes = size_t{kernel::kScreenWidth} * static_cast<size_t>(s.height);
   frame.pixels = s.memory.data() + pageBytes * s.visualPage;

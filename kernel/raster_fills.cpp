@@ -339,7 +339,7 @@ void FloodFill(int16_t x, int16_t y, uint16_t border) {
   // Each pixel is pushed at most once from the row above and once from the row below, so the
   // stack never holds more than two entries a pixel.
   // The stack is kept from one fill to the next, so a fill seldom allocates.
-  static std::vector<kernel::Seed> stack;
+  thread_local std::vector<kernel::Seed> stack;
   stack.clear();
   const auto row = static_cast<int16_t>(seedY);
   stack.push_back({static_cast<int16_t>(seedX), row, row, 1, 0});

@@ -83,7 +83,7 @@ struct ClockState {
 };
 
 ClockState& Clock() {
-  static ClockState state;
+  thread_local ClockState state;
   return state;
 }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -43,7 +44,7 @@ struct Keyboard {
 };
 
 Keyboard& Keys() {
-  static Keyboard keyboard;
+  thread_local Keyboard keyboard;
   return keyboard;
 }
 
@@ -59,7 +60,7 @@ void EmitKey(EventKind kind, uint8_t key) {
 constexpr uint32_t kRandomFactor = 134775813u;
 
 uint32_t& Seed() {
-  static uint32_t seed = 0;
+  thread_local uint32_t seed = 0;
   return seed;
 }
 
@@ -86,16 +87,18 @@ struct TextScreen {
   uint16_t mode = kColourText80;
   std::vector<std::string>* capture = nullptr;
   bool captureLineOpen = false;
-  bool clearsTerminal = true;
 };
 
 TextScreen& Text() {
-  static TextScreen screen;
+  thread_local TextScreen screen;
   return screen;
 }
 
+// Whether the terminal is the program's to clear is the process's choice, not one run's.
+std::atomic<bool> clearsTerminal{true};
+
 ExitProcedure& ExitProc() {
-  static ExitProcedure proc = nullptr;
+  thread_local ExitProcedure proc = nullptr;
   return proc;
 }
 
@@ -306,13 +309,13 @@ uint16_t LastMode() {
 }
 
 void SetTerminalClearing(bool on) {
-  Text().clearsTerminal = on;
+  clearsTerminal = on;
 }
 
 void ClrScr() {
   TextScreen& t = Text();
   if (t.capture != nullptr) return;
-  if (t.clearsTerminal && isatty(STDOUT_FILENO) != 0) {
+  if (clearsTerminal && isatty(STDOUT_FILENO) != 0) {
     std::cout << "\x1b[2J\x1b[H" << std::flush;
   }
 }

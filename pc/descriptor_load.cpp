@@ -31,6 +31,19 @@ bool NameTaken(int fd) {
   return true;
 }
 
+// The file loaded again while it is still loaded, maybe from another thread through another
+// descriptor: the loader knows it by the name it was first loaded under and hands back that one
+// copy (RTLD_NOLOAD: if it has gone meanwhile, nothing is loaded under that name now).
+void* AlreadyLoaded(const std::map<int, FileIdentity>& loadedFrom, const FileIdentity& file) {
+  for (const auto& [name, identity] : loadedFrom) {
+    if (identity != file) continue;
+    if (void* handle = dlopen(DescriptorPath(name).c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD)) {
+      return handle;
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 std::filesystem::path ExecutableDirectory() {
@@ -49,6 +62,7 @@ void* LoadThroughDescriptor(int fd) {
   if (fstat(fd, &status) != 0) return nullptr;
   const FileIdentity file{status.st_dev, status.st_ino};
   std::lock_guard lock(mutex);
+  if (void* handle = AlreadyLoaded(loadedFrom, file)) return handle;
   // A few tries are plenty: each loaded module holds one name, and there are two modules.
   constexpr int kTries = 16;
   int free = fd;

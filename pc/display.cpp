@@ -5,7 +5,7 @@
 namespace lumo {
 
 namespace {
-DisplayBackend* currentBackend = nullptr;
+constinit thread_local DisplayBackend* currentBackend = nullptr;
 }  // namespace
 
 void SetDisplayBackend(DisplayBackend* backend) {

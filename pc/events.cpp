@@ -5,7 +5,7 @@
 namespace lumo {
 
 namespace {
-EventSink* currentSink = nullptr;
+constinit thread_local EventSink* currentSink = nullptr;
 }  // namespace
 
 void SetEventSink(EventSink* sink) {

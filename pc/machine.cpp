@@ -121,7 +121,7 @@ struct MachineState {
 };
 
 MachineState& Machine() {
-  static MachineState state;
+  thread_local MachineState state;
   return state;
 }
 

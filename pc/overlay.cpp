@@ -12,6 +12,8 @@
 #include <array>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <string>
 
 #include "pc/console.h"
 #include "pc/descriptor_load.h"
@@ -28,15 +30,31 @@ using Sequence = void (*)();
 using BuildIdFunction = const char* (*)();
 
 struct OverlayState {
-  std::string directoryOverride;
   void* handle = nullptr;
   std::array<Sequence, 5> entries{};
   int16_t result = kOverlayOk;
 };
 
 OverlayState& State() {
-  static OverlayState state;
+  thread_local OverlayState state;
   return state;
+}
+
+// Where the module is looked for is the process's setting; every run's manager reads it.
+struct DirectoryOverride {
+  std::mutex mutex;
+  std::string directory;
+};
+
+DirectoryOverride& Override() {
+  static DirectoryOverride override;
+  return override;
+}
+
+std::string OverrideDirectory() {
+  DirectoryOverride& o = Override();
+  const std::lock_guard lock(o.mutex);
+  return o.directory;
 }
 
 // The emulated manager's codes for the reader's answers: a whole readable file that is not this
@@ -108,14 +126,16 @@ std::string SealedOverlayDigest() {
 }  // namespace
 
 void SetOverlayDirectory(const std::string& directory) {
-  State().directoryOverride = directory;
+  DirectoryOverride& o = Override();
+  const std::lock_guard lock(o.mutex);
+  o.directory = directory;
 }
 
 void OvrInit(const std::string& fileName) {
   OverlayState& state = State();
-  const std::filesystem::path directory = state.directoryOverride.empty()
-                                              ? ExecutableDirectory()
-                                              : std::filesystem::path(state.directoryOverride);
+  const std::string override = OverrideDirectory();
+  const std::filesystem::path directory =
+      override.empty() ? ExecutableDirectory() : std::filesystem::path(override);
   const std::filesystem::path path = directory / fileName;
   SealedModuleFile file;
   // A whole module of this build's identity that is not the one built with this library has its

@@ -10,7 +10,7 @@ namespace lumo {
 namespace {
 
 ExitProcedure& ExitProcBeforeEms() {
-  static ExitProcedure proc = nullptr;
+  thread_local ExitProcedure proc = nullptr;
   return proc;
 }
 

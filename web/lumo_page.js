@@ -538,7 +538,7 @@
 
   // What the address may hold; anything else is named in a note on the panel.
   const kParameters = ['machine', 'speed', 'seed', 'from', 'keys', 'stop-after', 'hold', 'fast',
-    'autoplay', 'warned', 'touch', 'monitor', 'at'];
+    'autoplay', 'warned', 'touch', 'monitor', 'at', 'beside', 'side'];
   const kStored = { machine: 'lumo.machine', monitor: 'lumo.monitor' };
   const reducedMotion = window.matchMedia &&
     window.matchMedia('(prefers-reduced-motion: reduce)').matches;

@@ -93,6 +93,9 @@ constexpr OptionSpec kOptions[] = {
     // name            short  value       programs  help
     {"--machine", nullptr, "NAME", kBoth,
      "the emulated PC, one of the machines below (default vga)"},
+    {"--beside", nullptr, "NAME", kBoth,
+     "race the show on another machine at the same time, side by side in one picture (and "
+     "lumo-capture's one log: --gif, --log); up to three times, for a 2x2 grid"},
     {"--speed", nullptr, "CLASS", kBoth, "drawing speed: {speeds} (default: the machine's)"},
     {"--seed", nullptr, "N", kBoth,
      "emulated time of day at start in hundredths of a second, which seeds the random numbers "
@@ -247,6 +250,8 @@ class OptionParser {
       return Fps(value);
     } else if (name == "--machine") {
       return Machine(value);
+    } else if (name == "--beside") {
+      return Beside(value);
     } else if (name == "--seed") {
       return Seed(value);
     } else if (name == "--speed") {
@@ -292,6 +297,15 @@ class OptionParser {
     }
     options_.machine = value;
     options_.machineGiven = true;
+    return {};
+  }
+
+  Status Beside(const std::string& value) {
+    if (FindMachine(value) == nullptr) {
+      return Fail("unknown machine \"" + value +
+                  "\" for --beside; the machines are: " + MachineNames());
+    }
+    options_.beside.push_back(value);
     return {};
   }
 

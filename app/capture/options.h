@@ -74,7 +74,8 @@ struct CaptureOptions {
   MonitorKind monitor = MonitorKind::Sharp;
   bool monitorMask = false;  // crt with the aperture grille
   bool sizeGiven = false;
-  bool monitorGiven = false;  // --monitor was on the command line
+  bool monitorGiven = false;        // --monitor was on the command line
+  std::vector<std::string> beside;  // machines that race the --machine one, side by side
 };
 
 // The options, or the sentence that says which one is wrong.

@@ -25,8 +25,8 @@ namespace lumo::kernel {
 
 // The work hook SetWorkHook installed and the meter that charges reports inline (cost.h). A
 // report is an add and a compare; the call sits out of line so the hot paths keep no room for it.
-extern WorkHook workHook;
-extern WorkMeter meter;
+extern constinit thread_local WorkHook workHook;
+extern constinit thread_local WorkMeter meter;
 [[gnu::cold, gnu::noinline]] void CallWorkHook(Work what, uint32_t count);
 [[gnu::cold, gnu::noinline]] void CallWorkHook(Work first, uint32_t firstCount, Work then,
                                                uint32_t thenCount);
@@ -61,11 +61,11 @@ inline constexpr int kTallestScreen = 350;
 inline constexpr int kMostPages = 4;
 inline constexpr size_t kLargestPage = size_t{kScreenWidth} * kTallestScreen;
 
-// The page memory and the pixel marks, fixed in size so the state holding them needs no
-// construction at run time. Both end in room for a 16-byte read that starts on the last row.
+// The page memory and the pixel marks, fixed in size. Both end in room for a 16-byte read that
+// starts on the last row.
 inline constexpr size_t kReadSlack = 16;
-extern uint8_t pageMemory[kMostPages * kLargestPage + kReadSlack];
-extern uint8_t markMemory[kLargestPage + kReadSlack];
+inline constexpr size_t kPageMemoryBytes = kMostPages * kLargestPage + kReadSlack;
+inline constexpr size_t kMarkMemoryBytes = kLargestPage + kReadSlack;
 
 // A rectangle in absolute screen coordinates; both corners are inside it. Empty when x1 > x2 or
 // y1 > y2.
@@ -83,7 +83,7 @@ struct ClipRect {
 // corner, taken unsigned, are below the counts, so a plot is two compares and a store. Counts
 // are zero when the rectangle is empty.
 struct PlotWindow {
-  uint8_t* origin = pageMemory;
+  uint8_t* origin = nullptr;
   int64_t left = 0;
   int64_t top = 0;
   uint64_t columns = 0;
@@ -108,14 +108,14 @@ struct KernelState {
   int width = kScreenWidth;
   int height = kTallestScreen;
   int pageCount = 2;
-  std::span<uint8_t> memory{pageMemory};
+  std::span<uint8_t> memory;  // bound to the thread's pages by BindPages
   uint16_t activePage = 0;
   uint16_t visualPage = 0;
-  uint8_t* page = memory.data();  // the active page
+  uint8_t* page = nullptr;  // the active page
 
   ViewPortType view{0, 0, kScreenWidth - 1, kTallestScreen - 1, true};
   ClipRect clip{0, 0, kScreenWidth - 1, kTallestScreen - 1};
-  PlotWindow plot{pageMemory, 0, 0, kScreenWidth, kTallestScreen};
+  PlotWindow plot{nullptr, 0, 0, kScreenWidth, kTallestScreen};
 
   uint8_t colour = 15;
   uint8_t background = 0;
@@ -134,16 +134,20 @@ struct KernelState {
 
   // One mark per pixel, valid when equal to markGeneration: which pixels an XOR polyline has
   // toggled, or which a flood fill has reached.
-  std::span<uint8_t> marks{markMemory};
+  std::span<uint8_t> marks;
   uint8_t markGeneration = 0;
 };
 
-// The one state of the kernel, constant-initialised so that it is valid before any constructor
-// of the program runs.
-extern KernelState state;
+// The kernel's state, one per thread: each thread that runs a show draws on its own pages. It is
+// constant-initialised, so a thread reaches it without a guard (initial-exec, see
+// docs/ARCHITECTURE.md); its pages are bound when graphics first start or close on the thread.
+extern constinit thread_local KernelState state;
 inline KernelState& State() {
   return state;
 }
+
+// Gives the thread's state its page memory and marks if it has none yet.
+void BindPages(KernelState& s);
 
 // Recomputes the active page pointer and the clip rectangle after a mode, page or viewport change.
 void RefreshDerived(KernelState& s);

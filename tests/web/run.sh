@@ -20,4 +20,4 @@ scripts/apt_install.sh "${packages[@]}"
 cd tests/web
 export PUPPETEER_SKIP_DOWNLOAD=1
 npm ci --no-audit --no-fund --loglevel=error
-node --test --test-concurrency=1 page.test.mjs menu.test.mjs plot_cards.test.mjs notices.test.mjs layout.test.mjs recording.test.mjs offline.test.mjs moment.test.mjs
+node --test --test-concurrency=1 page.test.mjs menu.test.mjs plot_cards.test.mjs notices.test.mjs layout.test.mjs recording.test.mjs offline.test.mjs moment.test.mjs race.test.mjs

@@ -1,0 +1,160 @@
+// The composer's walk over the grid of emulated time; see the header.
+#include "app/race/race_composer.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <optional>
+#include <utility>
+
+#include "pc/machine.h"
+#include "show/show.h"
+
+namespace lumo::race {
+
+namespace {
+
+std::string WithSide(const std::string& line, const std::string& side) {
+  return "{\"side\":\"" + capture::JsonEscape(side) + "\"," + line.substr(1);
+}
+
+std::string FrameLine(const std::string& side, uint64_t atUs, uint64_t digest) {
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(digest));
+  return "{\"side\":\"" + capture::JsonEscape(side) + "\",\"t\":" + capture::FormatSeconds(atUs) +
+         ",\"event\":\"frame\",\"digest\":\"" + hex + "\"}";
+}
+
+std::string EndLine(const Side& side) {
+  return "{\"side\":\"" + capture::JsonEscape(side.name) +
+         "\",\"t\":" + capture::FormatSeconds(side.endClockUs) +
+         ",\"event\":\"side-ended\",\"code\":" + std::to_string(side.exitCode) + "}";
+}
+
+std::string ItemName(int step) {
+  if (step <= 0) return "start";
+  return std::to_string(step) + " " + std::string(ShowSteps()[static_cast<size_t>(step - 1)].name);
+}
+
+// A side whose machine has a coprocessor never asks at the plot cards, so a Y or N of the script,
+// which answers that question, goes only to the sides that ask it.
+std::vector<ScriptedKey> KeysFor(const MachineProfile& machine,
+                                 const std::vector<ScriptedKey>& keys) {
+  if (!machine.fpu.present) return keys;
+  std::vector<ScriptedKey> kept;
+  for (const ScriptedKey& key : keys) {
+    const int ascii = std::toupper(key.key.ascii);
+    if (ascii != 'Y' && ascii != 'N') kept.push_back(key);
+  }
+  return kept;
+}
+
+}  // namespace
+
+Result<std::vector<Side>> MakeSides(const capture::CaptureOptions& options, uint64_t sampleUs,
+                                    LiveLink* live) {
+  std::vector<std::string> names{options.machine};
+  names.insert(names.end(), options.beside.begin(), options.beside.end());
+  std::vector<Side> sides;
+  for (const std::string& name : names) {
+    const MachineProfile* machine = FindMachine(name);
+    if (machine == nullptr) return Fail("unknown machine \"" + name + "\"");
+    SideSettings settings;
+    settings.machine = machine;
+    settings.speed = options.speed;
+    settings.seed = options.seed;
+    settings.keys = KeysFor(*machine, options.keys);
+    settings.holdUs = options.holdUs;
+    settings.stopAfterUs = options.stopAfterUs;
+    settings.sampleUs = sampleUs;
+    settings.from = options.from;
+    settings.live = live;
+    settings.index = sides.size();
+    Side side;
+    const auto same =
+        std::count(names.begin(), names.begin() + static_cast<long>(sides.size()), name);
+    side.name = same == 0 ? name : name + "-" + std::to_string(same + 1);
+    side.run = std::make_unique<RaceSide>(std::move(settings));
+    sides.push_back(std::move(side));
+  }
+  return sides;
+}
+
+Composer::Composer(std::vector<Side>& sides, capture::EventLog& log, PictureSink* sink,
+                   uint64_t sampleUs, bool aspect)
+    : sides_(sides),
+      log_(log),
+      sink_(sink),
+      sampleUs_(sampleUs),
+      picture_(static_cast<int>(sides.size()), aspect) {}
+
+uint64_t Composer::Run() {
+  for (uint64_t sample = 0;; ++sample) {
+    TakeSample();
+    if (AllEnded()) break;
+    ShowPicture(sample * sampleUs_, false);
+  }
+  const uint64_t endUs = EndTime();
+  ShowPicture(endUs, true);
+  return endUs;
+}
+
+// Reads every running side up to its next sample (or its end), then writes the lines in order.
+void Composer::TakeSample() {
+  std::vector<TimedLine> lines;
+  for (Side& side : sides_) {
+    while (!side.ended) {
+      std::optional<SideItem> item = side.run->Next();
+      if (!item || item->kind == SideItem::Kind::End) {
+        side.ended = true;
+        if (item) {
+          side.endUs = item->atUs;
+          side.endClockUs = item->clockUs;
+          side.exitCode = item->exitCode;
+        }
+        lines.push_back({side.endUs, EndLine(side)});
+      } else if (item->kind == SideItem::Kind::Line) {
+        lines.push_back({item->atUs, WithSide(item->line, side.name)});
+      } else {
+        side.picture = item->picture;
+        side.step = item->step;
+        NoteFrame(side, *item, lines);
+        break;
+      }
+    }
+  }
+  std::stable_sort(lines.begin(), lines.end(),
+                   [](const TimedLine& a, const TimedLine& b) { return a.atUs < b.atUs; });
+  for (const TimedLine& line : lines) log_.Write(line.line);
+}
+
+void Composer::NoteFrame(Side& side, const SideItem& sample, std::vector<TimedLine>& lines) {
+  if (side.haveDigest && side.digest == side.picture->digest) return;
+  side.haveDigest = true;
+  side.digest = side.picture->digest;
+  lines.push_back({sample.atUs, FrameLine(side.name, sample.clockUs, side.digest)});
+}
+
+bool Composer::AllEnded() const {
+  return std::all_of(sides_.begin(), sides_.end(), [](const Side& s) { return s.ended; });
+}
+
+uint64_t Composer::EndTime() const {
+  uint64_t end = 0;
+  for (const Side& side : sides_) end = std::max(end, side.endUs);
+  return end;
+}
+
+void Composer::ShowPicture(uint64_t atUs, bool final) {
+  if (sink_ == nullptr) return;
+  std::vector<const SidePicture*> pictures;
+  std::vector<StripText> strips;
+  for (const Side& side : sides_) {
+    pictures.push_back(side.picture.get());
+    strips.push_back({side.name, ItemName(side.step), side.ended ? side.endUs : atUs, side.ended});
+  }
+  picture_.Compose(pictures, strips, final ? FinalLine(strips) : std::string());
+  sink_->Show(picture_, atUs, final);
+}
+
+}  // namespace lumo::race

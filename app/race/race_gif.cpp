@@ -1,0 +1,148 @@
+// Writing the race's GIF through giflib, one image at a time on the composing thread.
+#include "app/race/race_gif.h"
+
+#include <gif_lib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "host/ega_colour.h"
+
+namespace lumo::race {
+
+namespace {
+
+constexpr int kEgaColours = 64;
+constexpr int kMapEntries = 256;
+constexpr uint8_t kUnchanged = 255;  // the transparent index
+constexpr int kMinDelayCs = 2;
+constexpr uint64_t kMaxDelayCs = 65535;
+
+}  // namespace
+
+RaceGif::RaceGif(ByteWriter writer, int width, int height)
+    : writer_(std::move(writer)), images_(writer_), width_(width), height_(height) {}
+
+RaceGif::~RaceGif() {
+  if (gif_ != nullptr) {
+    int error = 0;
+    EGifCloseFile(gif_, &error);
+  }
+}
+
+int RaceGif::WriteBytes(GifFileType* gif, const uint8_t* bytes, int size) {
+  auto* self = static_cast<RaceGif*>(gif->UserData);
+  if (size <= 0) return size;
+  if (!self->writer_(bytes, static_cast<size_t>(size))) {
+    self->good_ = false;
+    return 0;
+  }
+  return size;
+}
+
+void RaceGif::Check(int giflibResult) {
+  if (giflibResult != GIF_OK) good_ = false;
+}
+
+void RaceGif::Start() {
+  int error = 0;
+  gif_ = EGifOpen(this, WriteBytes, &error);
+  if (gif_ == nullptr) {
+    good_ = false;
+    return;
+  }
+  EGifSetGifVersion(gif_, true);
+  GifColorType colours[kMapEntries]{};
+  for (int i = 0; i < kEgaColours; ++i) {
+    const Rgb rgb = EgaColourToRgb(static_cast<uint8_t>(i));
+    colours[i] = GifColorType{rgb.r, rgb.g, rgb.b};
+  }
+  ColorMapObject* map = GifMakeMapObject(kMapEntries, colours);
+  Check(EGifPutScreenDesc(gif_, width_, height_, 6, 0, map));
+  GifFreeMapObject(map);
+  static const GifByteType kNetscape[] = "NETSCAPE2.0";
+  static const GifByteType kLoopForever[] = {1, 0, 0};
+  Check(EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE));
+  Check(EGifPutExtensionBlock(gif_, 11, kNetscape));
+  Check(EGifPutExtensionBlock(gif_, 3, kLoopForever));
+  Check(EGifPutExtensionTrailer(gif_));
+  canvas_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_), 0xFF);
+}
+
+// The bounding rectangle of the pixels that differ from the canvas; false when none do.
+bool RaceGif::Changed(const std::vector<uint8_t>& pixels, Rect& rect) const {
+  const auto stride = static_cast<size_t>(width_);
+  int top = -1, bottom = -1, left = width_, right = -1;
+  for (int y = 0; y < height_; ++y) {
+    const uint8_t* a = pixels.data() + static_cast<size_t>(y) * stride;
+    const uint8_t* b = canvas_.data() + static_cast<size_t>(y) * stride;
+    if (std::memcmp(a, b, stride) == 0) continue;
+    if (top < 0) top = y;
+    bottom = y;
+    int x = 0;
+    while (a[x] == b[x]) ++x;
+    left = std::min(left, x);
+    int r = width_ - 1;
+    while (a[r] == b[r]) --r;
+    right = std::max(right, r);
+  }
+  if (top < 0) return false;
+  rect = Rect{left, top, right - left + 1, bottom - top + 1};
+  return true;
+}
+
+void RaceGif::Add(const std::vector<uint8_t>& pixels, uint64_t atUs) {
+  if (finished_) return;
+  if (gif_ == nullptr && good_) Start();
+  Rect rect;
+  if (!Changed(pixels, rect)) return;
+  const uint64_t atCs = atUs / 10000;
+  WritePending(atCs);
+  const bool first = !hasPicture_;
+  capture::GifImage& image = pending_;
+  image = capture::GifImage{};
+  image.x = rect.x;
+  image.y = rect.y;
+  image.width = rect.width;
+  image.height = rect.height;
+  image.shades = true;
+  image.transparent = first ? -1 : kUnchanged;
+  image.pixels.resize(static_cast<size_t>(rect.width) * static_cast<size_t>(rect.height));
+  const auto stride = static_cast<size_t>(width_);
+  uint8_t* out = image.pixels.data();
+  for (int y = rect.y; y < rect.y + rect.height; ++y) {
+    const size_t row = static_cast<size_t>(y) * stride + static_cast<size_t>(rect.x);
+    for (size_t x = 0; x < static_cast<size_t>(rect.width); ++x) {
+      const uint8_t now = pixels[row + x];
+      *out++ = !first && canvas_[row + x] == now ? kUnchanged : now;
+    }
+  }
+  canvas_ = pixels;
+  hasPicture_ = true;
+  pendingCs_ = atCs;
+  hasPending_ = true;
+}
+
+void RaceGif::WritePending(uint64_t untilCs) {
+  if (!hasPending_ || gif_ == nullptr) return;
+  hasPending_ = false;
+  pending_.delayCs = static_cast<int>(std::clamp<uint64_t>(
+      untilCs > pendingCs_ ? untilCs - pendingCs_ : 0, kMinDelayCs, kMaxDelayCs));
+  images_.Add(std::move(pending_));
+}
+
+void RaceGif::Finish(uint64_t endUs) {
+  if (finished_) return;
+  finished_ = true;
+  if (gif_ == nullptr && good_) Start();
+  WritePending(endUs / 10000);
+  images_.Flush();
+  if (gif_ != nullptr) {
+    int error = 0;
+    if (EGifCloseFile(gif_, &error) != GIF_OK) good_ = false;
+    gif_ = nullptr;
+  }
+}
+
+}  // namespace lumo::race
