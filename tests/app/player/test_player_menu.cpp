@@ -39,8 +39,9 @@ class PlayerMenu : public ::testing::Test {
   void SetUp() override {
     xdotool_ = lumo::testing::FindProgram("xdotool");
     if (xdotool_.empty()) GTEST_SKIP() << "xdotool is not installed";
-    std::string problem;
-    if (!server_.Start("1024x768x24", problem)) GTEST_SKIP() << problem;
+    if (!lumo::testing::PrivateXServer::Installed()) GTEST_SKIP() << "Xvfb is not installed";
+    const lumo::Status started = server_.Start("1024x768x24");
+    ASSERT_TRUE(started.ok()) << started.error();
     setenv("DISPLAY", server_.Display().c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
     setenv("SDL_RENDER_DRIVER", "software", 1);

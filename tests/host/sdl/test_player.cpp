@@ -1,8 +1,8 @@
 // The SDL player under a private X server: the window opens with its title, keys sent to it reach
 // ReadKey (extended keys as two bytes), the window's own screenshot key never reaches the show,
 // a close request or SIGTERM leaves through the Esc path, the picture fills its 4:3 place at any
-// window size, and the title tells pause and a failed screenshot. Each test starts Xvfb on a free
-// display number and is skipped when Xvfb is not installed.
+// window size, and the title tells pause and a failed screenshot. Each test starts its own Xvfb
+// (tests/support/private_x_server.h) and is skipped when Xvfb is not installed.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -25,6 +25,7 @@
 #include "pc/console.h"
 #include "pc/display.h"
 #include "pc/machine.h"
+#include "tests/support/private_x_server.h"
 // Last: Xlib's macros must not meet the headers above. Only its types are used; the functions
 // come through dlopen, so the test links nothing of X.
 #include <X11/Xlib.h>
@@ -44,18 +45,7 @@ namespace {
 namespace fs = std::filesystem;
 constexpr uint64_t kSecond = 1'000'000;
 
-std::string FindProgram(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
-  size_t start = 0;
-  while (start <= dirs.size()) {
-    const size_t end = std::min(dirs.find(':', start), dirs.size());
-    const fs::path candidate = fs::path(dirs.substr(start, end - start)) / name;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate.string();
-    start = end + 1;
-  }
-  return "";
-}
+using lumo::testing::FindProgram;
 
 pid_t Spawn(const std::vector<std::string>& args) {
   std::vector<char*> argv;
@@ -158,24 +148,13 @@ std::string WindowTitleOf(const std::string& display, const std::string& windowI
 class PlayerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string xvfb = FindProgram("Xvfb");
-    if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed; the player tests need it";
-    xdotool_ = FindProgram("xdotool");
-    for (int n = 90 + getpid() % 100; n < 400; ++n) {
-      const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-      const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-      if (fs::exists(lock) || fs::exists(socket)) continue;
-      display_ = ":" + std::to_string(n);
-      xvfbPid_ = Spawn({xvfb, display_, "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
-      ASSERT_GT(xvfbPid_, 0) << "cannot start Xvfb";
-      // The server is ready once its socket exists.
-      for (int i = 0; i < 100 && !fs::exists(socket); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      }
-      ASSERT_TRUE(fs::exists(socket)) << "Xvfb did not start on " << display_;
-      break;
+    if (!lumo::testing::PrivateXServer::Installed()) {
+      GTEST_SKIP() << "Xvfb is not installed; the player tests need it";
     }
-    ASSERT_FALSE(display_.empty()) << "no free X display number";
+    xdotool_ = FindProgram("xdotool");
+    const auto started = server_.Start("1024x768x24");  // Xlib takes the name Status
+    ASSERT_TRUE(started.ok()) << started.error();
+    display_ = server_.Display();
     setenv("DISPLAY", display_.c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
     setenv("SDL_RENDER_DRIVER", RenderDriver(), 1);
@@ -199,10 +178,6 @@ class PlayerTest : public ::testing::Test {
     SetDisplayBackend(nullptr);
     CloseGraph();
     display.Close();
-    if (xvfbPid_ > 0) {
-      kill(xvfbPid_, SIGTERM);
-      WaitExit(xvfbPid_);
-    }
   }
 
   // The CPU path, without trying a GPU first: under Xvfb that would be Mesa's software GL, whose
@@ -212,8 +187,10 @@ class PlayerTest : public ::testing::Test {
   // Sends keys to the window once it is mapped, while the show runs on.
   void SendKeys(const std::vector<std::string>& keys) {
     if (xdotool_.empty()) GTEST_SKIP() << "xdotool is not installed; it sends the test's keys";
-    std::vector<std::string> args = {xdotool_,      "search", "--sync", "--name",  "^Lumo$",
-                                     "windowfocus", "--sync", "key",    "--delay", "100"};
+    // Only a mapped window can take the focus; one found before it is mapped answers BadMatch.
+    std::vector<std::string> args = {xdotool_, "search",  "--sync",      "--onlyvisible",
+                                     "--name", "^Lumo$",  "windowfocus", "--sync",
+                                     "key",    "--delay", "100"};
     args.insert(args.end(), keys.begin(), keys.end());
     helpers_.push_back(Spawn(args));
   }
@@ -222,10 +199,11 @@ class PlayerTest : public ::testing::Test {
     return Capture(xdotool_ + " search --name '^Lumo$' 2>/dev/null | head -n 1");
   }
 
+  lumo::testing::PrivateXServer
+      server_;  // destroyed last: the window closes before its server stops
   SdlDisplay display;
   std::string display_;
   std::string xdotool_;
-  pid_t xvfbPid_ = -1;
   std::vector<pid_t> helpers_;
 };
 
