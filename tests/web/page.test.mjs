@@ -41,7 +41,8 @@ after(async () => {
 });
 
 // Each page in a browser context of its own, so no test sees the choices another one stored.
-async function openPage(query, viewport = { width: 1024, height: 768 }) {
+// `beforeLoad` runs in the page before its own script does.
+async function openPage(query, viewport = { width: 1024, height: 768 }, beforeLoad = null) {
   const context = await chromium.browser.createBrowserContext();
   const page = await context.newPage();
   const closePage = page.close.bind(page);
@@ -52,6 +53,7 @@ async function openPage(query, viewport = { width: 1024, height: 768 }) {
   const problems = [];
   page.on('pageerror', (error) => problems.push(error.message));
   await page.setViewport(viewport);
+  if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad);
   await page.goto(server.url + query);
   page.problems = problems;
   return page;
@@ -876,11 +878,70 @@ test('keys with Ctrl, Alt or Meta and Tab stay the browser\'s; F5 is the show\'s
   }
 });
 
+// Keeps the page's recorder and every piece of WebM it hands out, so a test can ask for what is
+// recorded so far (requestData) and count its frames.
+function watchRecorder() {
+  const Recorder = window.MediaRecorder;
+  window.lumoTestChunks = [];
+  window.MediaRecorder = class extends Recorder {
+    constructor(...args) {
+      super(...args);
+      window.lumoTestRecorder = this;
+      this.addEventListener('dataavailable', (event) => window.lumoTestChunks.push(event.data));
+    }
+  };
+}
+
+// The recording so far, as the bytes of a WebM: the recorder hands out what it holds, and the
+// pieces so far are a file that ends after the last frame encoded.
+async function recordingSoFar(page) {
+  const base64 = await page.evaluate(async () => {
+    const recorder = window.lumoTestRecorder;
+    const handed = new Promise((resolve) => recorder.addEventListener('dataavailable', resolve,
+      { once: true }));
+    recorder.requestData();
+    await handed;
+    const reader = new FileReader();
+    const read = new Promise((resolve) => { reader.onload = resolve; });
+    reader.readAsDataURL(new Blob(window.lumoTestChunks));
+    await read;
+    return reader.result.slice(reader.result.indexOf(',') + 1);
+  });
+  return Buffer.from(base64, 'base64');
+}
+
+function probeVideo(file, stderr = 'inherit') {
+  return JSON.parse(execFileSync('ffprobe', ['-v', 'error', '-count_frames',
+    '-select_streams', 'v:0', '-show_entries', 'stream=width,height,nb_read_frames',
+    '-of', 'json', file], { encoding: 'utf8', stdio: ['ignore', 'pipe', stderr] })).streams?.[0] ??
+    {};
+}
+
+// Waits until the recording holds at least `frames` encoded frames. A frame is recorded at each
+// present that changed the picture, and a busy browser presents less often, so the test waits for
+// the frames, not for a time (the page's show moves on by itself, so there is always more to draw).
+async function waitForRecordedFrames(page, file, frames) {
+  const until = Date.now() + kWaitMs;
+  for (;;) {
+    writeFileSync(file, await recordingSoFar(page));
+    let recorded = 0;
+    try {
+      recorded = Number(probeVideo(file, 'ignore').nb_read_frames ?? 0);
+    } catch {
+      // nothing encoded yet: not a WebM so far
+    }
+    if (recorded >= frames) return;
+    assert.ok(Date.now() < until, `only ${recorded} frames recorded`);
+    await new Promise((resolve) => setTimeout(resolve, 200));  // between looks, not a wait
+  }
+}
+
 // The crt monitor's pictures come from the module rather than the page's own drawing; both are
 // recorded.
 for (const monitor of ['sharp', 'crt']) {
   test(`Ctrl+F7 records what is shown as a 4:3 WebM (${monitor})`, async () => {
-    const page = await openPage(`?autoplay=1&warned=1&seed=0&monitor=${monitor}`);
+    const page = await openPage(`?autoplay=1&warned=1&seed=0&hold=1&monitor=${monitor}`,
+      undefined, watchRecorder);
     const out = mkdtempSync(join(tmpdir(), 'lumo-web-recording-'));
     try {
       await waitFor(page, () => window.lumoEvents.some((e) => e.event === 'caption'));
@@ -892,16 +953,14 @@ for (const monitor of ['sharp', 'crt']) {
       await ctrlF7();
       await waitFor(page, () => document.getElementById('record').textContent === 'Stop recording');
       await page.keyboard.press('Space');  // the next item draws: frames to record
-      await new Promise((resolve) => setTimeout(resolve, 2500));
+      const file = join(out, 'recording.webm');
+      await waitForRecordedFrames(page, join(out, 'so-far.webm'), 5);
       await ctrlF7();
       await waitFor(page, () => window.lumoRecording !== undefined);
       assert.match(await page.evaluate(() => document.getElementById('status').textContent),
         /^Recording saved as lumo0001\.webm$/);
-      const file = join(out, 'recording.webm');
       writeFileSync(file, Buffer.from(await page.evaluate(() => window.lumo.recording()), 'base64'));
-      const probe = JSON.parse(execFileSync('ffprobe', ['-v', 'error', '-count_frames',
-        '-select_streams', 'v:0', '-show_entries', 'stream=width,height,nb_read_frames',
-        '-of', 'json', file], { encoding: 'utf8' })).streams[0];
+      const probe = probeVideo(file);
       assert.equal(probe.width * 3, probe.height * 4, JSON.stringify(probe));
       assert.ok(Number(probe.nb_read_frames) >= 5, JSON.stringify(probe));
       // The picture itself was recorded, not a blank canvas.
