@@ -41,7 +41,7 @@ run_ctest() {
   (cd build && ctest --output-on-failure --no-tests=error -j "$jobs" --timeout 1800 > "$logs/$1.log" 2>&1)
 }
 run_browser() {
-  (cd tests/web && node --test page.test.mjs > "$logs/$1.log" 2>&1)
+  (cd tests/web && node --test --test-concurrency=4 ./*.test.mjs > "$logs/$1.log" 2>&1)
 }
 repeat() {
   local suite=$1
