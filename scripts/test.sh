@@ -6,7 +6,8 @@
 # Debian package (lintian, the validators, install, run, remove, purge). The bench preset is
 # configured, so every preset in CMakePresets.json is checked; its programs are those the default
 # and clang builds already compile. Each build is configured with its tests on explicitly, and a
-# pass in which no test ran fails. ccache, when installed, serves repeated runs on one machine.
+# pass in which no test ran fails. ccache (installed with the rest) serves repeated runs on one
+# machine.
 #
 #   scripts/test.sh                 stops at the first stage that fails
 #   scripts/test.sh --keep-going    runs every stage and lists those that failed at the end
