@@ -235,17 +235,21 @@ TEST_F(CaptureOutputs, ASignalBeforeTheRunStartsEndsItWhole) {
 TEST_F(CaptureOutputs, AKilledRunLeavesOnlyTemporariesWhichTheNextRunRemoves) {
   const Child child = Start(dir_, {"--hold", "2", "--gif", "show.gif", "--log", "show.jsonl",
                                    "--sheet", "sheet.png", "--out", "pictures"});
-  // Until a few pictures are out, then at once.
-  for (int i = 0; i < 3000; ++i) {
-    size_t pictures = 0;
-    if (fs::exists(dir_ / "pictures")) {
-      for (const auto& entry : fs::directory_iterator(dir_ / "pictures")) {
-        pictures += entry.path().extension() == ".png";
-      }
-    }
-    if (pictures >= 3) break;
+  // Until a few pictures are out, then at once; however long a busy machine takes, the wait ends
+  // with the run at the latest.
+  size_t pictures = 0;
+  int status = 0;
+  bool ended = false;
+  while (pictures < 3 && !ended) {
     usleep(2000);
+    pictures = 0;
+    std::error_code notYet;
+    for (const auto& entry : fs::directory_iterator(dir_ / "pictures", notYet)) {
+      pictures += entry.path().extension() == ".png";
+    }
+    ended = waitpid(child.pid, &status, WNOHANG) == child.pid;
   }
+  ASSERT_FALSE(ended) << "the run ended before it wrote three pictures";
   kill(child.pid, SIGKILL);
   Wait(child);
   for (const char* name : {"show.gif", "show.jsonl", "sheet.png"}) {
