@@ -55,8 +55,9 @@ stage_default() {
   run_ctest build --timeout 900
 }
 # The browser build in headless chromium, its frozen frames against this build's lumo-capture.
+# emscripten's compilers go without ccache, which does not know them.
 stage_browser() {
-  tests/web/run.sh
+  env -u CMAKE_C_COMPILER_LAUNCHER -u CMAKE_CXX_COMPILER_LAUNCHER tests/web/run.sh
 }
 stage_sanitize() {
   preset sanitize build-asan
