@@ -38,7 +38,7 @@ echo "stress: $load CPU workers (pid $stressPid); logs in $logs"
 
 # One suite RUNS times; each run's result is a line "pass" or "FAIL" in its tally file.
 run_ctest() {
-  (cd build && ctest --output-on-failure --no-tests=error -j "$jobs" --timeout 1800 > "$logs/$1.log" 2>&1)
+  (cd build && ctest --output-on-failure --no-tests=error -j "$jobs" --timeout 900 > "$logs/$1.log" 2>&1)
 }
 run_browser() {
   (cd tests/web && node --test --test-concurrency=4 ./*.test.mjs > "$logs/$1.log" 2>&1)
