@@ -9,6 +9,8 @@ if [ "${1:-}" = "--test" ]; then
   packages+=(googletest libgtest-dev libbenchmark-dev libsdl2-gfx-dev libcairo2-dev xvfb xauth
     xdotool clang-format dpkg-dev file clang-14 libclang-rt-14-dev lintian appstream
     desktop-file-utils mandoc groff-base man-db)
+  # test.sh compiles the core several times; ccache serves its later runs on the same machine.
+  packages+=(ccache)
   # The monitor models' native-against-WebAssembly test builds with emscripten and runs in node.
   packages+=(emscripten)
   command -v node > /dev/null || packages+=(nodejs)

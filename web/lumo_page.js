@@ -604,7 +604,7 @@
   }
 
   // The address after Play: what repeats this run.
-  function rememberRun(extra = {}) {
+  function runAddress(extra = {}) {
     const address = new URLSearchParams();
     address.set('machine', currentMachine());
     const speed = extra.speed ?? (dropped.has('speed') ? null : params.get('speed'));
@@ -612,6 +612,11 @@
     address.set('seed', dropped.has('seed') ? '0' : seed);
     if (params.has('from') && !dropped.has('from')) address.set('from', params.get('from'));
     if (currentMonitor() !== 'sharp') address.set('monitor', currentMonitor());
+    return address;
+  }
+
+  function rememberRun(extra = {}) {
+    const address = runAddress(extra);
     try {
       window.history.replaceState(null, '', '?' + address.toString());
     } catch {
@@ -792,7 +797,9 @@
 
   element('play').addEventListener('click', start);
   element('again').addEventListener('click', () => {
-    const again = rememberRun();
+    // Not rememberRun: a same-document change of address just before the navigation would let a
+    // watcher of the address take it for the new page.
+    const again = runAddress();
     again.set('autoplay', '1');
     again.set('warned', '1');
     window.location.search = again.toString();

@@ -1,7 +1,9 @@
 // Renders one sheet with every kernel primitive, style, pattern and font to kernel_sheet.png in
 // the build's bin directory, for a person to check the kernel by eye.
 //
-// The test itself only checks that the sheet was drawn and written; the picture is the point.
+// The sheet's pixels are also kept as a digest, so that any change to what a primitive lights
+// fails here, in every build (the portable kernel's and the sanitizers' too). After a change meant
+// to alter a primitive, look at the sheet and take the digest the failure names.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -13,6 +15,7 @@
 #include "host/png_image.h"
 #include "kernel/graphics.h"
 #include "pc/machine.h"
+#include "pc/sha256.h"
 
 namespace lumo {
 namespace {
@@ -150,6 +153,11 @@ TEST(KernelSheet, RendersEveryPrimitiveToAPng) {
   DrawPatterns();
   DrawPolygonsAndFlood();
   DrawText();
+  const FrameView frame = VisibleFrame();
+  const size_t size = static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height);
+  EXPECT_EQ(Sha256Hex(frame.pixels, size),
+            "766f93955311767e233dc7c186c6ccb525cab91d05f0d67b37fd4330788f7fa1")
+      << "the sheet's pixels changed; look at it before taking the new digest";
   const std::string path = std::string(LUMO_BIN_DIR) + "/kernel_sheet.png";
   ASSERT_TRUE(WritePng(path, VisibleFrame(), true)) << path;
   std::cout << "look sheet: " << path << "\n";

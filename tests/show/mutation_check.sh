@@ -117,6 +117,29 @@ void WrigglingMassState::Pass() {" \
 
 void WrigglingMassState::Pass() {"
 
+# The crt model's colours: only the runs at 4:3 through the monitor see them.
+mutation "EGA colour 20 shown as colour 4 by the crt monitor" \
+  host/monitor_crt.cpp \
+  "    const Rgb rgb = EgaColourToRgb(palette.colors[i]);" \
+  "    const Rgb rgb = EgaColourToRgb(palette.colors[i] == 20 ? 4 : palette.colors[i]);"
+
+mutation "green one step brighter at its first level on the crt monitor" \
+  host/monitor_crt.cpp \
+  "static_cast<uint8_t>(rgb.g / 85)," \
+  "static_cast<uint8_t>(rgb.g == 85 ? 2 : rgb.g / 85),"
+
+# Drawn seven seconds into the item: only a run that holds it longer sees it.
+mutation "another outline colour on the seventieth slow-motion bar" \
+  effects/random_objects/bars_in_slow_motion.cpp \
+  "  ShowCaption(\"3-D BARS IN SLOW MOTION\");
+  do {" \
+  "  ShowCaption(\"3-D BARS IN SLOW MOTION\");
+  int bars = 0;
+  do {" \
+  "    SetColor(RandomColour());" \
+  "    const auto colour = RandomColour();
+    SetColor(++bars == 70 ? static_cast<uint16_t>(colour ^ 1) : colour);"
+
 echo
 if [ "$failures" -ne 0 ]; then
   echo "$failures of the mutations were not applied or not caught"

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # The whole show's outputs, kept as digests: every machine profile that lumo-capture lists plays
 # the show at a seed of its own, writing its pictures, GIF and log; two runs hold each item six
-# seconds, so what an item draws late is seen too; two answer the plot cards' question. Every
+# seconds and one thirty, as long as a viewer usually watches one, so what an item draws late is
+# seen too; two answer the plot cards' question. Five show it at 4:3 as a monitor did, sharp and
+# through the crt model with and without its mask, on the VGA and on the EGA tube, at 640x480
+# (the scan lines merge) and at 1440x1080 (their gaps show). Every
 # file's SHA-256 must match tests/show/digests/show.sha256, where each run is a block headed by
 # its command line.
 #
@@ -52,6 +55,12 @@ runs=(
   "pc8088-hold6 --machine pc8088 --hold 6 --seed 10"
   "386-none-hires --machine 386-none --hold 2 --seed 19 --keys 139:y"
   "286-none-hires-fractals --machine 286-none --hold 2 --seed 17 --keys 141:n,215:y"
+  "vga-aspect --hold 2 --seed 0 --aspect"
+  "vga-crt --hold 2 --seed 0 --aspect --monitor crt"
+  "vga-crt-mask-gaps --hold 2 --seed 0 --aspect --monitor crt-mask --size 1440x1080"
+  "ega256-crt-gaps --machine ega256 --hold 2 --seed 1 --aspect --monitor crt --size 1440x1080"
+  "ega256-crt-mask --machine ega256 --hold 2 --seed 1 --aspect --monitor crt-mask"
+  "vga-hold30 --hold 30 --seed 0"
 )
 
 # The runs whose key script answers a plot card, with the card's second line and the key the
@@ -102,7 +111,7 @@ started=$(date +%s.%N)
 # The long runs first, so that the short ones fill the cores while they finish.
 for pass in long short; do
   for entry in "${runs[@]}"; do
-    case "$entry" in *"--hold 6"* | *"--keys"*) kind=long ;; *) kind=short ;; esac
+    case "$entry" in *"--hold 6"* | *"--hold 30"* | *"--keys"* | *"--size"*) kind=long ;; *) kind=short ;; esac
     [ "$kind" = "$pass" ] || continue
     while [ "$(jobs -rp | wc -l)" -ge "$jobs_max" ]; do wait -n || true; done
     # shellcheck disable=SC2086

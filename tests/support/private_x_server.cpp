@@ -2,6 +2,7 @@
 #include "tests/support/private_x_server.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -38,26 +39,60 @@ PrivateXServer::~PrivateXServer() {
   }
 }
 
-bool PrivateXServer::Start(const std::string& screen, std::string& problem) {
+bool PrivateXServer::Installed() {
+  return !FindProgram("Xvfb").empty();
+}
+
+namespace {
+
+// The server is handed the write end as its descriptor 3 and writes its display number there once
+// it is ready; everything else it inherits is closed on exec.
+pid_t SpawnXvfbTellingOn(int writeEnd, const std::string& xvfb, const std::string& screen) {
+  std::vector<std::string> args = {xvfb, "-displayfd", "3",         "-screen",
+                                   "0",  screen,       "-nolisten", "tcp"};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, writeEnd, 3);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+// Reads the display number Xvfb writes when it is ready; empty when it ends first or `seconds`
+// pass (a server that never gets ready is a failure, however slow the machine).
+std::string ReadDisplayNumber(int readEnd, int seconds) {
+  std::string number;
+  pollfd wait{readEnd, POLLIN, 0};
+  while (poll(&wait, 1, seconds * 1000) > 0) {
+    char c = 0;
+    if (read(readEnd, &c, 1) != 1 || c == '\n') break;
+    number += c;
+  }
+  return number;
+}
+
+}  // namespace
+
+Status PrivateXServer::Start(const std::string& screen) {
   const std::string xvfb = FindProgram("Xvfb");
-  if (xvfb.empty()) {
-    problem = "Xvfb is not installed";
-    return false;
-  }
-  for (int n = 400 + getpid() % 200; n < 900; ++n) {
-    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-    if (fs::exists("/tmp/.X" + std::to_string(n) + "-lock") || fs::exists(socket)) continue;
-    display_ = ":" + std::to_string(n);
-    pid_ = SpawnWith({xvfb, display_, "-screen", "0", screen, "-nolisten", "tcp"}, {});
-    for (int i = 0; i < 100 && !fs::exists(socket); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    if (fs::exists(socket)) return true;
-    problem = "Xvfb did not start on " + display_;
-    return false;
-  }
-  problem = "no free X display number";
-  return false;
+  if (xvfb.empty()) return Fail("Xvfb is not installed");
+  int ready[2];
+  if (pipe2(ready, O_CLOEXEC) != 0) return Fail("cannot make a pipe for Xvfb");
+  pid_ = SpawnXvfbTellingOn(ready[1], xvfb, screen);
+  close(ready[1]);
+  const std::string number = pid_ > 0 ? ReadDisplayNumber(ready[0], 60) : "";
+  close(ready[0]);
+  if (pid_ <= 0) return Fail("cannot start Xvfb");
+  if (number.empty()) return Fail("Xvfb did not become ready");
+  display_ = ":" + number;
+  return Status::Ok();
 }
 
 pid_t SpawnWith(const std::vector<std::string>& args, const std::vector<std::string>& environment,

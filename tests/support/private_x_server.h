@@ -1,12 +1,16 @@
-// A private X server (Xvfb) for a test that runs the player as a real program, on a free display
-// number, stopped when the test ends; and the xdotool that sends the window its keys. A test
-// skips itself when either program is missing.
+// A private X server (Xvfb) for a test that runs the player as a real program, stopped when the
+// test ends; and the xdotool that sends the window its keys. Xvfb picks its own free display
+// number and tells it once it accepts connections, so two tests started at once never share a
+// server, and one whose server failed never lands on another process's. A test skips itself when
+// either program is missing.
 #pragma once
 
 #include <sys/types.h>
 
 #include <string>
 #include <vector>
+
+#include "pc/result.h"
 
 namespace lumo::testing {
 
@@ -20,9 +24,10 @@ class PrivateXServer {
   PrivateXServer(const PrivateXServer&) = delete;
   PrivateXServer& operator=(const PrivateXServer&) = delete;
 
-  // Starts Xvfb with one screen of that size; false (with the reason in `problem`) when it
-  // cannot.
-  bool Start(const std::string& screen, std::string& problem);
+  // Whether Xvfb is installed; a test without it is skipped rather than failed.
+  static bool Installed();
+  // Starts Xvfb with one screen of that size and waits until it accepts connections.
+  Status Start(const std::string& screen);
   const std::string& Display() const { return display_; }
 
  private:

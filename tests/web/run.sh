@@ -2,7 +2,7 @@
 # The browser build's tests, as CI runs them: builds the site (scripts/web.sh), installs Debian's
 # chromium and the locked npm packages (puppeteer-core never downloads a browser here), and runs
 # the page tests against build/bin/lumo-capture, which must be built first. Every wait in the
-# tests is bounded; once built, the page tests take about 5 minutes, one file at a time.
+# tests is bounded; once built, the page tests take about 70 s on 2 cores.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 scripts/web.sh
@@ -20,4 +20,6 @@ scripts/apt_install.sh "${packages[@]}"
 cd tests/web
 export PUPPETEER_SKIP_DOWNLOAD=1
 npm ci --no-audit --no-fund --loglevel=error
-node --test --test-concurrency=1 page.test.mjs menu.test.mjs plot_cards.test.mjs notices.test.mjs layout.test.mjs recording.test.mjs offline.test.mjs moment.test.mjs race.test.mjs
+# The page tests run four files at a time, each with its own browser: most of their time is
+# the show playing in real time, which leaves the cores free for the others.
+node --test --test-concurrency=4 ./*.test.mjs

@@ -5,7 +5,6 @@
 // contact sheet's cells in the pictures' shape.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <pthread.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -60,14 +59,16 @@ struct Child {
   int stdoutPipe = -1;  // the read end when standard output is a pipe
 };
 
+// How the child is started: its standard output a pipe, or SIGTERM already waiting (blocked and
+// pending, which exec keeps) when the program's first instruction runs.
+enum class StartWith { kOutputFile, kOutputPipe, kTermPending };
+
 // Starts lumo-capture in DIR, standard error into DIR/stderr, standard output into DIR/stdout or a
 // pipe. Returns once the program is exec'd (a close-on-exec pipe tells), so a signal sent then
 // reaches lumo-capture and not the test's own code.
-// With TERM_PENDING the child raises SIGTERM just before exec, with it blocked (the caller blocks
-// it), so it waits across exec for the program to take it: a signal before the run starts, with no
-// race against the program's start-up.
-Child Start(const fs::path& dir, const std::vector<std::string>& args, bool pipeStdout = false,
-            bool termPending = false) {
+Child Start(const fs::path& dir, const std::vector<std::string>& args,
+            StartWith with = StartWith::kOutputFile) {
+  const bool pipeStdout = with == StartWith::kOutputPipe;
   const fs::path program = fs::path(LUMO_BIN_DIR) / "lumo-capture";
   int execNote[2];
   int out[2] = {-1, -1};
@@ -89,7 +90,13 @@ Child Start(const fs::path& dir, const std::vector<std::string>& args, bool pipe
     std::vector<char*> argv = {const_cast<char*>(program.c_str())};
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
-    if (termPending) raise(SIGTERM);
+    if (with == StartWith::kTermPending) {
+      sigset_t term;
+      sigemptyset(&term);
+      sigaddset(&term, SIGTERM);
+      sigprocmask(SIG_BLOCK, &term, nullptr);
+      kill(getpid(), SIGTERM);
+    }
     execv(program.c_str(), argv.data());
     _exit(127);
   }
@@ -191,7 +198,8 @@ TEST_F(CaptureOutputs, SpecialFilesAreWrittenStraightThroughAndKept) {
 // reason is on standard error and the exit code is 141.
 TEST_F(CaptureOutputs, AClosedPipeEndsTheRunAndTheOtherFilesAreWhole) {
   const Child child =
-      Start(dir_, {"--hold", "2", "--log", "-", "--gif", "show.gif", "--out", "pictures"}, true);
+      Start(dir_, {"--hold", "2", "--log", "-", "--gif", "show.gif", "--out", "pictures"},
+            StartWith::kOutputPipe);
   std::string firstLine;
   char c = 0;
   while (read(child.stdoutPipe, &c, 1) == 1 && c != '\n') firstLine += c;
@@ -207,16 +215,12 @@ TEST_F(CaptureOutputs, AClosedPipeEndsTheRunAndTheOtherFilesAreWhole) {
 }
 
 // A signal that arrives while the program is still starting ends the run whole: exit 143, a log
-// that ends in "stopped" at the first retrace, a GIF with its trailer. The signal is sent right
-// after exec to a child that has it blocked, so it waits for the program itself to take it.
+// that ends in "stopped" at the first retrace, a GIF with its trailer. The child sends it to itself
+// before exec with it blocked, so it is waiting when the program starts however late the test
+// is scheduled; a signal sent from here after exec could land anywhere in the run.
 TEST_F(CaptureOutputs, ASignalBeforeTheRunStartsEndsItWhole) {
-  sigset_t term, old;
-  sigemptyset(&term);
-  sigaddset(&term, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &term, &old);  // the child inherits the mask across exec
-  const Child child =
-      Start(dir_, {"--hold", "2", "--log", "show.jsonl", "--gif", "show.gif"}, false, true);
-  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  const Child child = Start(dir_, {"--hold", "2", "--log", "show.jsonl", "--gif", "show.gif"},
+                            StartWith::kTermPending);
   const int status = Wait(child);
   ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 143) << ReadText(dir_ / "stderr");
@@ -231,17 +235,21 @@ TEST_F(CaptureOutputs, ASignalBeforeTheRunStartsEndsItWhole) {
 TEST_F(CaptureOutputs, AKilledRunLeavesOnlyTemporariesWhichTheNextRunRemoves) {
   const Child child = Start(dir_, {"--hold", "2", "--gif", "show.gif", "--log", "show.jsonl",
                                    "--sheet", "sheet.png", "--out", "pictures"});
-  // Until a few pictures are out, then at once.
-  for (int i = 0; i < 3000; ++i) {
-    size_t pictures = 0;
-    if (fs::exists(dir_ / "pictures")) {
-      for (const auto& entry : fs::directory_iterator(dir_ / "pictures")) {
-        pictures += entry.path().extension() == ".png";
-      }
-    }
-    if (pictures >= 3) break;
+  // Until a few pictures are out, then at once; however long a busy machine takes, the wait ends
+  // with the run at the latest.
+  size_t pictures = 0;
+  int status = 0;
+  bool ended = false;
+  while (pictures < 3 && !ended) {
     usleep(2000);
+    pictures = 0;
+    std::error_code notYet;
+    for (const auto& entry : fs::directory_iterator(dir_ / "pictures", notYet)) {
+      pictures += entry.path().extension() == ".png";
+    }
+    ended = waitpid(child.pid, &status, WNOHANG) == child.pid;
   }
+  ASSERT_FALSE(ended) << "the run ended before it wrote three pictures";
   kill(child.pid, SIGKILL);
   Wait(child);
   for (const char* name : {"show.gif", "show.jsonl", "sheet.png"}) {

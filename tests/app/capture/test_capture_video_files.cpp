@@ -82,18 +82,25 @@ TEST_P(VideoFiles, KilledMidwayLeavesOnlyATemporaryThatTheNextRunClears) {
   const std::string name = std::string("show.") + GetParam();
   const std::string temporaryPrefix = "." + name + ".lumo-tmp-";
   const pid_t child = Start(dir_, {"--hold", "2", "--size", "320x240", "--video", name});
-  // Killed once the temporary file has video data in it.
+  // Killed once the temporary file has video data in it, however long a busy machine takes to
+  // get there; the wait ends with the run at the latest, which then failed to show it.
   bool writing = false;
-  for (int i = 0; i < 400 && !writing; ++i) {
+  bool ended = false;
+  while (!writing && !ended) {
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
     for (const std::string& entry : Names(dir_)) {
-      writing =
-          writing || (entry.rfind(temporaryPrefix, 0) == 0 && fs::file_size(dir_ / entry) > 100000);
+      std::error_code gone;  // the run may rename or remove it meanwhile
+      writing = writing || (entry.rfind(temporaryPrefix, 0) == 0 &&
+                            fs::file_size(dir_ / entry, gone) > 100000 && !gone);
     }
+    int status = 0;
+    ended = waitpid(child, &status, WNOHANG) == child;
   }
-  kill(child, SIGKILL);
-  Wait(child);
-  ASSERT_TRUE(writing);
+  if (!ended) {
+    kill(child, SIGKILL);
+    Wait(child);
+  }
+  ASSERT_TRUE(writing) << "the run ended before its video had 100 kB";
   EXPECT_FALSE(fs::exists(dir_ / name));
 
   const pid_t again = Start(dir_, {"--hold", "2", "--size", "320x240", "--from", "diamonds", "--to",

@@ -27,8 +27,9 @@ class DesktopLaunch : public ::testing::Test {
   void SetUp() override {
     xdotool_ = FindProgram("xdotool");
     if (xdotool_.empty()) GTEST_SKIP() << "xdotool is not installed";
-    std::string problem;
-    if (!server_.Start("1280x1024x24", problem)) GTEST_SKIP() << problem;
+    if (!lumo::testing::PrivateXServer::Installed()) GTEST_SKIP() << "Xvfb is not installed";
+    const lumo::Status started = server_.Start("1280x1024x24");
+    ASSERT_TRUE(started.ok()) << started.error();
     root_ = fs::temp_directory_path() / ("lumo-launch-" + std::to_string(getpid()));
     fs::remove_all(root_);
     fs::create_directories(root_ / "home");

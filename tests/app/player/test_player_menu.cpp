@@ -39,8 +39,9 @@ class PlayerMenu : public ::testing::Test {
   void SetUp() override {
     xdotool_ = lumo::testing::FindProgram("xdotool");
     if (xdotool_.empty()) GTEST_SKIP() << "xdotool is not installed";
-    std::string problem;
-    if (!server_.Start("1024x768x24", problem)) GTEST_SKIP() << problem;
+    if (!lumo::testing::PrivateXServer::Installed()) GTEST_SKIP() << "Xvfb is not installed";
+    const lumo::Status started = server_.Start("1024x768x24");
+    ASSERT_TRUE(started.ok()) << started.error();
     setenv("DISPLAY", server_.Display().c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
     setenv("SDL_RENDER_DRIVER", "software", 1);
@@ -78,18 +79,33 @@ class PlayerMenu : public ::testing::Test {
     (void)std::system(command.c_str());
   }
 
-  // Waits until the viewer sees that step; false after 30 seconds.
+  // Waits until the viewer sees that step: playing the show up to it unseen takes a busy machine
+  // a while, so only a step that never comes (after two minutes) answers false.
   bool WaitToSee(int step) const {
-    for (int i = 0; i < 600; ++i) {
+    for (int i = 0; i < 2400; ++i) {
       if (seenStep_.load() == step) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return false;
   }
 
+  // Presses Esc until the session has ended: one that meets the menu still open (a choice the
+  // window had not taken yet) only closes it, and one pressed while an item starts may be flushed
+  // from the type-ahead buffer, as on the PC. Bounded, so a window that never leaves fails the
+  // test rather than hanging it.
+  void LeaveTheShow() const {
+    for (int attempt = 0; attempt < 30 && !ended_.load(); ++attempt) {
+      Keys("Escape");
+      for (int i = 0; i < 40 && !ended_.load(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+    }
+  }
+
   lumo::testing::PrivateXServer server_;
   std::string xdotool_;
   std::atomic<int> seenStep_{0};
+  std::atomic<bool> ended_{false};
 };
 
 TEST_F(PlayerMenu, ChoosingAnItemPlaysTheShowUpToItUnseenForwardsAndBackwards) {
@@ -110,7 +126,7 @@ TEST_F(PlayerMenu, ChoosingAnItemPlaysTheShowUpToItUnseenForwardsAndBackwards) {
   std::atomic<bool> reached32{false};
   std::atomic<bool> reached31{false};
   std::thread viewer([&] {
-    if (!WaitToSee(35)) return Keys("Escape");
+    if (!WaitToSee(35)) return LeaveTheShow();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     Keys("ctrl+F6 Down Return");  // one forwards: the laser line card
     reached36 = WaitToSee(36);
@@ -126,12 +142,13 @@ TEST_F(PlayerMenu, ChoosingAnItemPlaysTheShowUpToItUnseenForwardsAndBackwards) {
     Click(RowAboveTheMarkedOne(32));
     reached31 = WaitToSee(31);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    Keys("Escape");
+    LeaveTheShow();
   });
   SessionSettings settings;
   settings.startTimeOfDayCs = 4242;
   settings.from = capture::ItemRef{35, {}};
   const SessionResult result = PlaySession(window, settings, observer);
+  ended_ = true;
   viewer.join();
   window.Close();
 

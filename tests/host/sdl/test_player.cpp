@@ -1,8 +1,8 @@
 // The SDL player under a private X server: the window opens with its title, keys sent to it reach
 // ReadKey (extended keys as two bytes), the window's own screenshot key never reaches the show,
 // a close request or SIGTERM leaves through the Esc path, the picture fills its 4:3 place at any
-// window size, and the title tells pause and a failed screenshot. Each test starts Xvfb on a free
-// display number and is skipped when Xvfb is not installed.
+// window size, and the title tells pause and a failed screenshot. Each test starts its own Xvfb
+// (tests/support/private_x_server.h) and is skipped when Xvfb is not installed.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -25,6 +25,7 @@
 #include "pc/console.h"
 #include "pc/display.h"
 #include "pc/machine.h"
+#include "tests/support/private_x_server.h"
 // Last: Xlib's macros must not meet the headers above. Only its types are used; the functions
 // come through dlopen, so the test links nothing of X.
 #include <X11/Xlib.h>
@@ -44,18 +45,7 @@ namespace {
 namespace fs = std::filesystem;
 constexpr uint64_t kSecond = 1'000'000;
 
-std::string FindProgram(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
-  size_t start = 0;
-  while (start <= dirs.size()) {
-    const size_t end = std::min(dirs.find(':', start), dirs.size());
-    const fs::path candidate = fs::path(dirs.substr(start, end - start)) / name;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate.string();
-    start = end + 1;
-  }
-  return "";
-}
+using lumo::testing::FindProgram;
 
 pid_t Spawn(const std::vector<std::string>& args) {
   std::vector<char*> argv;
@@ -155,27 +145,30 @@ std::string WindowTitleOf(const std::string& display, const std::string& windowI
   return title;
 }
 
+// The window's title once it starts with `wanted`: the wait is for the title itself, however busy
+// the machine, bounded only so that a lost key cannot hang the test; a title that never comes is
+// returned as it is, for the test to name.
+std::string TitleOnceItReads(const std::string& display, const std::string& windowId,
+                             const std::string& wanted) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  std::string title = WindowTitleOf(display, windowId);
+  while (title.rfind(wanted, 0) != 0 && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    title = WindowTitleOf(display, windowId);
+  }
+  return title;
+}
+
 class PlayerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string xvfb = FindProgram("Xvfb");
-    if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed; the player tests need it";
-    xdotool_ = FindProgram("xdotool");
-    for (int n = 90 + getpid() % 100; n < 400; ++n) {
-      const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-      const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-      if (fs::exists(lock) || fs::exists(socket)) continue;
-      display_ = ":" + std::to_string(n);
-      xvfbPid_ = Spawn({xvfb, display_, "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
-      ASSERT_GT(xvfbPid_, 0) << "cannot start Xvfb";
-      // The server is ready once its socket exists.
-      for (int i = 0; i < 100 && !fs::exists(socket); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      }
-      ASSERT_TRUE(fs::exists(socket)) << "Xvfb did not start on " << display_;
-      break;
+    if (!lumo::testing::PrivateXServer::Installed()) {
+      GTEST_SKIP() << "Xvfb is not installed; the player tests need it";
     }
-    ASSERT_FALSE(display_.empty()) << "no free X display number";
+    xdotool_ = FindProgram("xdotool");
+    const auto started = server_.Start("1024x768x24");  // Xlib takes the name Status
+    ASSERT_TRUE(started.ok()) << started.error();
+    display_ = server_.Display();
     setenv("DISPLAY", display_.c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
     setenv("SDL_RENDER_DRIVER", RenderDriver(), 1);
@@ -199,10 +192,6 @@ class PlayerTest : public ::testing::Test {
     SetDisplayBackend(nullptr);
     CloseGraph();
     display.Close();
-    if (xvfbPid_ > 0) {
-      kill(xvfbPid_, SIGTERM);
-      WaitExit(xvfbPid_);
-    }
   }
 
   // The CPU path, without trying a GPU first: under Xvfb that would be Mesa's software GL, whose
@@ -212,8 +201,10 @@ class PlayerTest : public ::testing::Test {
   // Sends keys to the window once it is mapped, while the show runs on.
   void SendKeys(const std::vector<std::string>& keys) {
     if (xdotool_.empty()) GTEST_SKIP() << "xdotool is not installed; it sends the test's keys";
-    std::vector<std::string> args = {xdotool_,      "search", "--sync", "--name",  "^Lumo$",
-                                     "windowfocus", "--sync", "key",    "--delay", "100"};
+    // Only a mapped window can take the focus; one found before it is mapped answers BadMatch.
+    std::vector<std::string> args = {xdotool_, "search",  "--sync",      "--onlyvisible",
+                                     "--name", "^Lumo$",  "windowfocus", "--sync",
+                                     "key",    "--delay", "100"};
     args.insert(args.end(), keys.begin(), keys.end());
     helpers_.push_back(Spawn(args));
   }
@@ -222,10 +213,11 @@ class PlayerTest : public ::testing::Test {
     return Capture(xdotool_ + " search --name '^Lumo$' 2>/dev/null | head -n 1");
   }
 
+  lumo::testing::PrivateXServer
+      server_;  // destroyed last: the window closes before its server stops
   SdlDisplay display;
   std::string display_;
   std::string xdotool_;
-  pid_t xvfbPid_ = -1;
   std::vector<pid_t> helpers_;
 };
 
@@ -407,14 +399,10 @@ TEST_F(PlayerTest, TheTitleTellsPauseAndAFailedScreenshot) {
   std::vector<std::string> titles;
   std::thread sender([&] {
     const std::string key = xdotool_ + " windowfocus --sync " + id + " key ";
-    const auto readTitle = [&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(500));
-      titles.push_back(WindowTitleOf(display_, id));
-    };
     (void)std::system((key + "alt+Pause").c_str());
-    readTitle();
+    titles.push_back(TitleOnceItReads(display_, id, "Lumo — paused"));
     (void)std::system((key + "alt+Pause ctrl+F5").c_str());
-    readTitle();
+    titles.push_back(TitleOnceItReads(display_, id, "Lumo — screenshot failed: "));
     (void)std::system((key + "Escape").c_str());
   });
   int code = -1;
@@ -469,44 +457,46 @@ class PlayerFailureTitleTest : public PlayerTest {
     fs::remove_all(root_, ignored);
   }
 
-  // The title once the keys just sent have had their effect: it has changed from `before` and then
-  // held for half a second (finishing a recording can keep the player busy for a while), or, for
-  // keys that leave it as it was, what it is after a few seconds.
-  std::string SettledTitle(const std::string& id, const std::string& before) {
+  // One step: keys to press (none: only wait), and the start of the title they must lead to; with
+  // no title given, any change of the title that then holds for half a second.
+  struct Step {
+    std::string keys;
+    std::string wanted;
+  };
+
+  // The title once the step's keys have had their effect: the one wanted, or without one any new
+  // title that then holds for half a second.
+  std::string TitleAfter(const std::string& id, const std::string& before, const Step& step) {
+    if (!step.wanted.empty()) return TitleOnceItReads(display_, id, step.wanted);
     using Clock = std::chrono::steady_clock;
-    const auto start = Clock::now();
+    const auto until = Clock::now() + std::chrono::seconds(60);
     std::string title = WindowTitleOf(display_, id);
-    auto changedAt = start;
-    while (Clock::now() - start < std::chrono::seconds(8)) {
+    auto changedAt = Clock::now();
+    while (Clock::now() < until &&
+           (title == before || Clock::now() - changedAt < std::chrono::milliseconds(500))) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
       const std::string now = WindowTitleOf(display_, id);
       if (now != title) {
         title = now;
         changedAt = Clock::now();
-      } else if (title != before && Clock::now() - changedAt > std::chrono::milliseconds(500)) {
-        break;
       }
     }
     return title;
   }
 
-  // Presses each group of keys in turn while the show runs, reading the title a moment after each
-  // ("sleep N" waits N seconds instead), then leaves with Esc.
-  std::vector<std::string> TitlesAfter(const std::vector<std::string>& groups) {
+  // Takes each step in turn while the show runs, reading the title it leads to, then leaves with
+  // Esc.
+  std::vector<std::string> TitlesAfter(const std::vector<Step>& steps) {
     Delay(100);
     const std::string id = WindowId();
     EXPECT_FALSE(id.empty());
     std::vector<std::string> titles;
     std::thread sender([&] {
       const std::string key = xdotool_ + " windowfocus --sync " + id + " key --delay 100 ";
-      for (const std::string& group : groups) {
-        if (group.rfind("sleep ", 0) == 0) {
-          std::this_thread::sleep_for(std::chrono::seconds(std::stoi(group.substr(6))));
-          continue;
-        }
+      for (const Step& step : steps) {
         const std::string before = WindowTitleOf(display_, id);
-        (void)std::system((key + group).c_str());
-        titles.push_back(SettledTitle(id, before));
+        if (!step.keys.empty()) (void)std::system((key + step.keys).c_str());
+        titles.push_back(TitleAfter(id, before, step));
       }
       // A pause the keys left on is lifted, so Esc reaches the show.
       if (titles.back().find(" — paused") != std::string::npos) {
@@ -539,14 +529,20 @@ TEST_F(PlayerFailureTitleTest, ARecordingSaysWhereItWasSavedAndOneWithoutAFrameL
   const fs::path dir = root_ / "capture";
   display.SetCaptureDirectory(dir.string());
   // Paused, no retrace reaches the recording: started and stopped there, it has no frame.
-  const std::vector<std::string> titles =
-      TitlesAfter({"ctrl+F7", "ctrl+F12", "ctrl+F7", "alt+Pause ctrl+F7 ctrl+F7", "alt+Pause"});
-  ASSERT_EQ(titles.size(), 5u);
   const std::string file = (dir / "lumo0000.mp4").string();
-  EXPECT_EQ(titles[0], "Lumo — recording " + file + " (Ctrl+F7 stops)");
-  EXPECT_EQ(titles[1], "Lumo — recording " + file + " (Ctrl+F7 stops) — speed 486");
-  EXPECT_EQ(titles[2], "Lumo — saved " + file);
-  EXPECT_EQ(titles[3], "Lumo — paused — recording stopped before its first frame; nothing saved");
+  const std::string wanted[] = {
+      "Lumo — recording " + file + " (Ctrl+F7 stops)",
+      "Lumo — recording " + file + " (Ctrl+F7 stops) — speed 486",
+      "Lumo — saved " + file,
+      "Lumo — paused — recording stopped before its first frame; nothing saved",
+  };
+  const std::vector<std::string> titles = TitlesAfter({{"ctrl+F7", wanted[0]},
+                                                       {"ctrl+F12", wanted[1]},
+                                                       {"ctrl+F7", wanted[2]},
+                                                       {"alt+Pause ctrl+F7 ctrl+F7", wanted[3]},
+                                                       {"alt+Pause", ""}});
+  ASSERT_EQ(titles.size(), 5u);
+  for (size_t i = 0; i < std::size(wanted); ++i) EXPECT_EQ(titles[i], wanted[i]);
   EXPECT_EQ(Files(dir), std::vector<std::string>{"lumo0000.mp4"});
   EXPECT_GT(fs::file_size(file), 0u);
 }
@@ -554,9 +550,9 @@ TEST_F(PlayerFailureTitleTest, ARecordingSaysWhereItWasSavedAndOneWithoutAFrameL
 TEST_F(PlayerFailureTitleTest, ARecordingThatCannotStartSaysWhy) {
   std::ofstream(root_ / "capture") << "a file where the folder should be";
   display.SetCaptureDirectory((root_ / "capture").string());
-  EXPECT_EQ(TitlesAfter({"ctrl+F7"}),
-            std::vector<std::string>{"Lumo — cannot record: " + (root_ / "capture").string() +
-                                     " is not a folder"});
+  const std::string wanted =
+      "Lumo — cannot record: " + (root_ / "capture").string() + " is not a folder";
+  EXPECT_EQ(TitlesAfter({{"ctrl+F7", wanted}}), std::vector<std::string>{wanted});
   EXPECT_EQ(Files(root_), std::vector<std::string>{"capture"});
 }
 
@@ -565,11 +561,11 @@ TEST_F(PlayerFailureTitleTest, ARecordingInAReadOnlyFolderSaysSo) {
   if (!readOnly.Mounted()) GTEST_SKIP() << "mounting a file system needs root";
   const fs::path dir = root_ / "ro" / "capture";
   display.SetCaptureDirectory(dir.string());
-  EXPECT_EQ(TitlesAfter({"ctrl+F7", "ctrl+F5"}),
-            (std::vector<std::string>{"Lumo — cannot record: cannot make the folder " +
-                                          dir.string() + ": read-only file system",
-                                      "Lumo — screenshot failed: cannot make the folder " +
-                                          dir.string() + ": read-only file system"}));
+  const std::vector<std::string> wanted = {
+      "Lumo — cannot record: cannot make the folder " + dir.string() + ": read-only file system",
+      "Lumo — screenshot failed: cannot make the folder " + dir.string() +
+          ": read-only file system"};
+  EXPECT_EQ(TitlesAfter({{"ctrl+F7", wanted[0]}, {"ctrl+F5", wanted[1]}}), wanted);
 }
 
 TEST_F(PlayerFailureTitleTest, ARecordingThatFillsTheDiskSaysSoAndLeavesNothing) {
@@ -579,10 +575,14 @@ TEST_F(PlayerFailureTitleTest, ARecordingThatFillsTheDiskSaysSoAndLeavesNothing)
   display.SetCaptureDirectory(dir.string());
   // Random lines at 960x720 outgrow a quarter of a megabyte within a few seconds; the recording
   // stops by itself once the disk is full, and says so without waiting for Ctrl+F7.
-  const std::vector<std::string> titles = TitlesAfter({"ctrl+F7", "sleep 3", "alt+Pause"});
-  ASSERT_EQ(titles.size(), 2u);
-  EXPECT_EQ(titles[1].rfind("Lumo — paused — recording failed: ", 0), 0u) << titles[1];
-  EXPECT_NE(titles[1].find("No space left on device"), std::string::npos) << titles[1];
+  const std::vector<std::string> titles =
+      TitlesAfter({{"ctrl+F7", "Lumo — recording "},
+                   {"", "Lumo — recording failed: "},
+                   {"alt+Pause", "Lumo — paused — recording failed: "}});
+  ASSERT_EQ(titles.size(), 3u);
+  EXPECT_EQ(titles[1].rfind("Lumo — recording failed: ", 0), 0u) << titles[1];
+  EXPECT_EQ(titles[2].rfind("Lumo — paused — recording failed: ", 0), 0u) << titles[2];
+  EXPECT_NE(titles[2].find("No space left on device"), std::string::npos) << titles[2];
   EXPECT_EQ(Files(dir), std::vector<std::string>{});
 }
 
@@ -593,8 +593,8 @@ TEST_F(PlayerFailureTitleTest, AScreenshotOnAFullDiskSaysSoAndLeavesNothing) {
   fs::create_directories(dir);
   disk.Fill();
   display.SetCaptureDirectory(dir.string());
-  EXPECT_EQ(TitlesAfter({"ctrl+F5"}),
-            std::vector<std::string>{"Lumo — screenshot failed: no space left on device"});
+  const std::string wanted = "Lumo — screenshot failed: no space left on device";
+  EXPECT_EQ(TitlesAfter({{"ctrl+F5", wanted}}), std::vector<std::string>{wanted});
   EXPECT_EQ(Files(dir), std::vector<std::string>{});
 }
 
