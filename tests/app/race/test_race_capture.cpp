@@ -3,6 +3,7 @@
 // run logs, under its own side.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -198,6 +199,42 @@ TEST_F(RaceFiles, WithFromBothSidesStartAtTheItem) {
     EXPECT_EQ(race.frames.at(machine).front().atUs, Micros(first.substr(5, first.find(',') - 5)));
   }
 }
+
+struct RefusedCase {
+  const char* option;  // as the refusal names it
+  const char* given;   // its value, a file or folder under the test's own folder when it names one
+  bool path;
+};
+
+class RaceRefuses : public RaceFiles, public ::testing::WithParamInterface<RefusedCase> {};
+
+// What the race does not record yet is refused before any side starts, not silently left out:
+// the option is named, the exit is a usage error and nothing is left where the output would be.
+TEST_P(RaceRefuses, AnOutputItDoesNotRecord) {
+  const RefusedCase c = GetParam();
+  const fs::path target = dir_ / c.given;
+  const fs::path errors = dir_ / "errors.txt";
+  const fs::path log = dir_ / "race.log";
+  const int status = Shell(
+      Capture() + " --quiet --beside pc8088 --log " + log.string() + " " + c.option +
+      (c.path ? " " + target.string() : std::string(" ") + c.given) + " 2> " + errors.string());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  const std::vector<std::string> said = ReadLines(errors);
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_NE(said.front().find(std::string("not ") + c.option), std::string::npos) << said.front();
+  if (c.path) {
+    EXPECT_FALSE(fs::exists(target));
+  }
+  EXPECT_FALSE(fs::exists(log));
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, RaceRefuses,
+                         ::testing::Values(RefusedCase{"--video", "race.mp4", true},
+                                           RefusedCase{"--video", "race.mkv", true},
+                                           RefusedCase{"--out", "pictures", true},
+                                           RefusedCase{"--sheet", "sheet.png", true},
+                                           RefusedCase{"--to", "5", false}));
 
 // The Y was answered: the right side drew the slower hires plots, unlike a run without it.
 TEST(RaceCaptureKeys, TheYChangesTheSideThatAsks) {
