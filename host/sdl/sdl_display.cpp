@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "host/sdl/item_menu.h"
+#include "host/sdl/sdl_desktop.h"
 #include "host/sdl/sdl_keys.h"
 #include "host/sdl/sdl_menu_control.h"
 #include "host/sdl/sdl_pacing.h"
@@ -67,6 +68,8 @@ struct SdlDisplay::Impl {
   std::optional<SpeedClass> speedChosen;
   bool quitRequested = false;
   bool paused = false;
+  bool shown = false;  // mapped once; after that only the viewer and the desktop hide it
+  PointerHider pointer;
 
   SdlPresenter presenter;
   SdlPacer pacer;
@@ -87,9 +90,11 @@ struct SdlDisplay::Impl {
     if (window == nullptr) return;
     const uint32_t flags = SDL_GetWindowFlags(window);
     geometry.fullscreen = (flags & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    if (geometry.fullscreen || (flags & SDL_WINDOW_HIDDEN) != 0) return;
+    if (geometry.fullscreen || (flags & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0) return;
     SDL_GetWindowSize(window, &geometry.width, &geometry.height);
-    SDL_GetWindowPosition(window, &geometry.x, &geometry.y);
+    const SDL_Point frame = FramePlace(window);
+    geometry.x = frame.x;
+    geometry.y = frame.y;
     geometry.placed = true;
   }
 
@@ -102,6 +107,7 @@ struct SdlDisplay::Impl {
     presenter.Destroy();
     if (window != nullptr) SDL_DestroyWindow(window);
     window = nullptr;
+    shown = false;
     if (videoStarted) {
       SDL_QuitSubSystem(SDL_INIT_VIDEO);
       // The last subsystem gone, SDL_Quit also drops the session-bus connection video opened.
@@ -222,15 +228,23 @@ struct SdlDisplay::Impl {
           MenuOutcome(menu.KeyDown(event.key.keysym.sym));
         } else if (WindowKey(event.key.keysym)) {
           swallowText = true;
+        } else if (paused) {
+          // Paused, the show hears nothing: a key is dropped, not kept for later, and Esc leaves
+          // at once, as the close button does.
+          swallowText = true;
+          if (event.key.keysym.sym == SDLK_ESCAPE) quitRequested = true;
         } else if (HostKeyToPcKey(event.key.keysym.sym, event.key.keysym.mod, key)) {
           PushKey(key);
         }
         break;
       case SDL_TEXTINPUT:
-        if (!swallowText && !menu.IsOpen() && TextToPcKey(event.text.text, key)) PushKey(key);
+        if (!swallowText && !menu.IsOpen() && !paused && TextToPcKey(event.text.text, key)) {
+          PushKey(key);
+        }
         swallowText = false;
         break;
       case SDL_MOUSEMOTION:
+        pointer.Moved();
         if (menu.IsOpen()) MenuPointer(event.motion.x, event.motion.y, false);
         break;
       case SDL_MOUSEBUTTONDOWN:
@@ -280,13 +294,32 @@ struct SdlDisplay::Impl {
   void PollEvents() {
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) Handle(event);
+    pointer.Update(geometry.fullscreen, menu.IsOpen());
+  }
+
+  // Minimised (or hidden by the desktop), nobody sees the show: it stands still, as a video
+  // player's does, and draws nothing until it is seen again.
+  bool Unseen() const {
+    return shown && (SDL_GetWindowFlags(window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0;
+  }
+
+  void WaitWhileUnseen() {
+    if (!Unseen()) return;
+    while (Unseen() && !QuitNow() && !menu.HasChoice()) {
+      SDL_Event event;
+      if (SDL_WaitEventTimeout(&event, 250) != 0) Handle(event);
+      ExpireNotice();
+    }
+    pacer.Restart();
+    presenter.Invalidate();
   }
 
   void RedrawIfNeeded() { presenter.RedrawIfNeeded(menu.Menu()); }
 
-  // While paused, the show's time stands still; the window still answers.
+  // While paused, the show's time stands still; the window still answers. A choice in the menu
+  // ends the wait, so the chosen item's first picture is shown, and it stands paused there.
   void WaitWhilePaused() {
-    while (paused && !QuitNow()) {
+    while (paused && !QuitNow() && !menu.HasChoice()) {
       SDL_Event event;
       if (SDL_WaitEventTimeout(&event, 100) != 0) Handle(event);
       ExpireNotice();
@@ -335,6 +368,7 @@ bool SdlDisplay::Open() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  NameWindowForDesktop();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   d.videoStarted = true;
   if (!ShowsAPicture(SDL_GetCurrentVideoDriver())) {
@@ -347,12 +381,14 @@ bool SdlDisplay::Open() {
   d.window = SDL_CreateWindow("Lumo", placed ? start.x : static_cast<int>(SDL_WINDOWPOS_CENTERED),
                               placed ? start.y : static_cast<int>(SDL_WINDOWPOS_CENTERED),
                               start.width, start.height,
-                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN |
+                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI |
                                   (start.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
   if (d.window == nullptr) {
     d.Destroy();
     return false;
   }
+  SetWindowIcon(d.window);
+  SDL_SetWindowMinimumSize(d.window, kMinimumWindowWidth, kMinimumWindowHeight);
   if (!d.presenter.Attach(d.window)) {
     d.Destroy();
     return false;
@@ -387,10 +423,13 @@ void SdlDisplay::Present(const FrameView& frame, uint64_t emulatedUs) {
   d.lastEmulatedUs = emulatedUs;
   const std::string stopped = d.recording.OnRetrace(frame, emulatedUs);
   if (!stopped.empty()) d.Notify(stopped);
-  if ((SDL_GetWindowFlags(d.window) & SDL_WINDOW_HIDDEN) != 0) {
+  // Shown once, at the first picture: a window the viewer minimised stays so.
+  if (!d.shown) {
     SDL_ShowWindow(d.window);
+    d.shown = true;
     d.presenter.Invalidate();
   }
+  if (d.Unseen()) return;
   d.presenter.Show(frame, d.menu.Menu());
 }
 
@@ -399,6 +438,7 @@ void SdlDisplay::CollectKeys(uint64_t /*emulatedUs*/) {
   if (d.window == nullptr) return;
   d.PollEvents();
   d.ExpireNotice();
+  d.WaitWhileUnseen();
   d.WaitWhileMenuOpen();
   d.WaitWhilePaused();
   d.RedrawIfNeeded();

@@ -1,0 +1,233 @@
+// The player's window on a desktop with a window manager (openbox under a private Xvfb): minimised
+// it stays minimised, it carries its icon and the class its desktop file names, a window closed
+// unmoved opens again exactly where it was, and paused it is a pause: Esc leaves at once and other
+// keys are dropped, never replayed. Skipped when Xvfb, openbox, xdotool or xprop is missing.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/sdl/sdl_display.h"
+#include "kernel/graphics.h"
+#include "pc/clock.h"
+#include "pc/console.h"
+#include "pc/display.h"
+#include "pc/keys.h"
+#include "pc/machine.h"
+#include "tests/host/sdl/desktop_server.h"
+
+// The session bus library that SDL's video opens keeps a buffer until its own shutdown, which SDL
+// never calls; the leak checker of the sanitizer build is told so.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libdbus-1.so\n";
+}
+
+namespace lumo {
+namespace {
+
+using testing::DesktopServer;
+constexpr uint64_t kSecond = 1'000'000;
+
+class PlayerDesktop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string problem = desktop_.Start("1024x768x24");
+    if (!problem.empty()) GTEST_SKIP() << problem;
+    setenv("DISPLAY", desktop_.Display().c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    setenv("SDL_RENDER_DRIVER", "software", 1);
+  }
+
+  // The window open and graphics started, as the show starts them.
+  void Open(SdlDisplay& window) {
+    SelectMachine(DefaultMachine());
+    ResetKeyboard();
+    ASSERT_TRUE(window.Open()) << "the player window did not open on " << desktop_.Display();
+    SetDisplayAvailable(true);
+    SetDisplayBackend(&window);
+    ResetClock(0, SpeedClass::Pc386);
+    SetStopTime(60 * kSecond);  // a lost key must not hang the test
+    int16_t driver = kDriverEga;
+    int16_t mode = kEgaHighMode;
+    InitGraph(driver, mode, "");
+  }
+
+  void Close(SdlDisplay& window) {
+    SetStopTime(0);
+    SetDisplayBackend(nullptr);
+    CloseGraph();
+    window.Close();
+  }
+
+  // Runs `viewer` on its own thread while the show draws lines and reads keys into `keys` until
+  // Esc; returns the show's exit code once both are done.
+  int PlayWhile(const std::function<void()>& viewer, std::vector<uint8_t>* keys = nullptr) {
+    std::thread helper(viewer);
+    const int code = RunProgram([&] {
+      for (;;) {
+        while (!KeyPressed()) {
+          SetColor(static_cast<uint16_t>(Random(15) + 1));
+          Line(static_cast<int16_t>(Random(640)), static_cast<int16_t>(Random(350)),
+               static_cast<int16_t>(Random(640)), static_cast<int16_t>(Random(350)));
+        }
+        const uint8_t key = ReadKey();
+        if (key == kEscKey) Halt(0);
+        if (keys != nullptr) keys->push_back(key);
+      }
+    });
+    helper.join();
+    return code;
+  }
+
+  std::string Window() const { return desktop_.WindowNamed("^Lumo"); }
+  void Keys(const std::string& id, const std::string& keys) const {
+    desktop_.Xdotool("windowfocus --sync " + id + " key --delay 100 " + keys);
+  }
+
+  DesktopServer desktop_;
+};
+
+// Waits up to `seconds` for `done`; false when it never came.
+bool WaitFor(const std::function<bool()>& done, int seconds = 10) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+TEST_F(PlayerDesktop, AMinimisedWindowStaysMinimised) {
+  SdlDisplay window;
+  Open(window);
+  std::vector<std::string> states;
+  const int code = PlayWhile([&] {
+    const std::string id = Window();
+    desktop_.Xdotool("windowminimize --sync " + id);
+    // Once a second for three seconds: the show would have put it back within a frame.
+    for (int i = 0; i < 3; ++i) {
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      states.push_back(desktop_.Property(id, "WM_STATE"));
+    }
+    kill(getpid(), SIGTERM);
+  });
+  Close(window);
+  EXPECT_EQ(code, 0);
+  ASSERT_EQ(states.size(), 3u);
+  for (const std::string& state : states) {
+    EXPECT_NE(state.find("window state: Iconic"), std::string::npos) << state;
+  }
+}
+
+TEST_F(PlayerDesktop, TheWindowCarriesItsIconAndTheClassOfItsDesktopFile) {
+  std::ifstream file(std::string(LUMO_SOURCE_DIR) + "/packaging/io.github.lumoshow.lumo.desktop");
+  std::string line;
+  std::string wmClass;
+  while (std::getline(file, line)) {
+    if (line.rfind("StartupWMClass=", 0) == 0) wmClass = line.substr(15);
+  }
+  ASSERT_FALSE(wmClass.empty()) << "the desktop file names no StartupWMClass";
+  SdlDisplay window;
+  Open(window);
+  std::string icon;
+  std::string classes;
+  const int code = PlayWhile([&] {
+    const std::string id = Window();
+    icon = desktop_.Property(id, "_NET_WM_ICON");
+    classes = desktop_.Property(id, "WM_CLASS");
+    kill(getpid(), SIGTERM);
+  });
+  Close(window);
+  EXPECT_EQ(code, 0);
+  // The program's own 64-pixel icon, as xprop prints it.
+  EXPECT_NE(icon.find("Icon (64 x 64)"), std::string::npos) << icon.substr(0, 200);
+  EXPECT_EQ(classes, "WM_CLASS(STRING) = \"" + wmClass + "\", \"" + wmClass + "\"");
+}
+
+// Opened at a place, framed by the window manager and closed unmoved, the window remembers the
+// place it was opened at, so a restart puts it back there, every time.
+TEST_F(PlayerDesktop, AWindowClosedUnmovedComesBackWhereItWas) {
+  WindowGeometry geometry;
+  geometry.width = 640;
+  geometry.height = 480;
+  geometry.x = 181;
+  geometry.y = 100;
+  geometry.placed = true;
+  for (int run = 0; run < 3; ++run) {
+    SCOPED_TRACE(::testing::Message() << "run " << run);
+    SdlDisplay window;
+    window.SetWindowGeometry(geometry);
+    Open(window);
+    const int code = PlayWhile([&] {
+      const std::string id = Window();
+      // Framed: the window manager has told the window its borders.
+      WaitFor([&] {
+        return desktop_.Property(id, "_NET_FRAME_EXTENTS").find(" = ") != std::string::npos;
+      });
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      kill(getpid(), SIGTERM);
+    });
+    Close(window);
+    EXPECT_EQ(code, 0);
+    const WindowGeometry kept = window.Geometry();
+    EXPECT_TRUE(kept.placed);
+    EXPECT_EQ(kept.x, 181);
+    EXPECT_EQ(kept.y, 100);
+    EXPECT_EQ(kept.width, 640);
+    EXPECT_EQ(kept.height, 480);
+    geometry = kept;
+  }
+}
+
+TEST_F(PlayerDesktop, EscWhilePausedLeavesAtOnce) {
+  SdlDisplay window;
+  Open(window);
+  std::atomic<bool> ended{false};
+  bool rescued = false;
+  std::thread guard;
+  const int code = PlayWhile([&] {
+    const std::string id = Window();
+    Keys(id, "alt+Pause");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Keys(id, "Escape");
+    // The show ends on the Esc alone; a player that kept it for after the pause is told to leave
+    // another way, so the test fails rather than hangs.
+    guard = std::thread([&] {
+      if (!WaitFor([&] { return ended.load(); }, 15)) {
+        rescued = true;
+        kill(getpid(), SIGTERM);
+      }
+    });
+  });
+  ended = true;
+  guard.join();
+  Close(window);
+  EXPECT_EQ(code, 0);
+  EXPECT_FALSE(rescued) << "Esc while paused did not leave";
+  EXPECT_TRUE(window.QuitRequested());
+}
+
+TEST_F(PlayerDesktop, KeysWhilePausedAreDroppedNotReplayed) {
+  SdlDisplay window;
+  Open(window);
+  std::vector<uint8_t> keys;
+  const int code = PlayWhile(
+      [&] {
+        const std::string id = Window();
+        Keys(id, "alt+Pause a space Return b alt+Pause z Escape");
+      },
+      &keys);
+  Close(window);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(keys, std::vector<uint8_t>{'z'});
+}
+
+}  // namespace
+}  // namespace lumo
