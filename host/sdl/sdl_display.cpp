@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -125,11 +126,23 @@ struct SdlDisplay::Impl {
 
   void UpdateTitle() {
     SetTitle(window, WindowTitle(PlayerState{paused, recording.Current(), notice.Text()}));
+    presenter.Notices().SetRecording(recording.Recording());
   }
 
+  // Tells the viewer, in the title and over the picture; the picture's words name what was saved,
+  // since there they stand alone.
   void Notify(std::string text) {
+    constexpr std::string_view kSaved = "saved ";
+    presenter.Notices().Say(
+        text.rfind(kSaved, 0) == 0 ? "recording saved as " + text.substr(kSaved.size()) : text);
     notice.Set(std::move(text));
     UpdateTitle();
+  }
+
+  // How long a wait for the viewer lasts at most: short while a notice fades, so it fades
+  // smoothly while the show stands still.
+  int WaitMs() const {
+    return presenter.Notices().Changing(PictureNotices::Clock::now()) ? 30 : 100;
   }
 
   void ExpireNotice() {
@@ -138,9 +151,14 @@ struct SdlDisplay::Impl {
 
   void TakeScreenshot() {
     const FrameView& lastFrame = presenter.LastFrame();
-    if (lastFrame.pixels == nullptr) return;
+    if (lastFrame.pixels == nullptr) {
+      Notify("screenshot failed: nothing shown yet");
+      return;
+    }
     if (const Result<std::string> saved = screenshots.Take(lastFrame); saved) {
-      Notify(*saved);
+      notice.Set(*saved);
+      presenter.Notices().Say("screenshot saved as " + *saved);
+      UpdateTitle();
     } else {
       Notify("screenshot failed: " + saved.error());
     }
@@ -149,6 +167,7 @@ struct SdlDisplay::Impl {
   void ToggleRecording() {
     const std::string message = recording.Toggle(lastEmulatedUs, CurrentMachine().refreshHz);
     if (message.empty()) {
+      presenter.Notices().Say("recording to " + recording.Current());
       UpdateTitle();
     } else {
       Notify(message);
@@ -188,6 +207,7 @@ struct SdlDisplay::Impl {
       case WindowAction::Pause:
         paused = !paused;
         pacer.Restart();
+        presenter.Notices().Say(paused ? "paused" : "");
         UpdateTitle();
         break;
     }
@@ -283,7 +303,7 @@ struct SdlDisplay::Impl {
     RedrawIfNeeded();
     while (menu.IsOpen() && !QuitNow()) {
       SDL_Event event;
-      if (SDL_WaitEventTimeout(&event, 100) != 0) Handle(event);
+      if (SDL_WaitEventTimeout(&event, WaitMs()) != 0) Handle(event);
       ExpireNotice();
       RedrawIfNeeded();
     }
@@ -321,7 +341,7 @@ struct SdlDisplay::Impl {
   void WaitWhilePaused() {
     while (paused && !QuitNow() && !menu.HasChoice()) {
       SDL_Event event;
-      if (SDL_WaitEventTimeout(&event, 100) != 0) Handle(event);
+      if (SDL_WaitEventTimeout(&event, WaitMs()) != 0) Handle(event);
       ExpireNotice();
       RedrawIfNeeded();
     }

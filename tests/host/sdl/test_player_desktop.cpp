@@ -8,12 +8,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "host/monitor.h"
 #include "host/sdl/sdl_display.h"
 #include "kernel/graphics.h"
 #include "pc/clock.h"
@@ -227,6 +229,98 @@ TEST_F(PlayerDesktop, KeysWhilePausedAreDroppedNotReplayed) {
   Close(window);
   EXPECT_EQ(code, 0);
   EXPECT_EQ(keys, std::vector<uint8_t>{'z'});
+}
+
+}  // namespace
+}  // namespace lumo
+
+namespace lumo {
+namespace {
+
+namespace fs = std::filesystem;
+
+// What of the window is not the picture the scaler makes of the frame: the pixels that differ in
+// the top left and the top right quarters, and the pure red ones of a recording's marker.
+struct OverPicture {
+  int width = 0, height = 0;
+  size_t topLeft = 0, topRight = 0, red = 0;
+};
+
+OverPicture WhatLiesOverThePicture(const SdlDisplay& window) {
+  OverPicture seen;
+  std::vector<uint32_t> pixels;
+  if (!window.ReadWindow(pixels, seen.width, seen.height)) return seen;
+  const PicturePlace place = PlacePicture(seen.width, seen.height, 640);
+  MonitorScaler scaler;
+  scaler.Resize(640, 350, place.width, place.height);
+  std::vector<uint32_t> picture(static_cast<size_t>(place.width) * place.height);
+  scaler.Scale(VisibleFrame(), picture.data(), static_cast<size_t>(place.width));
+  for (int y = place.y; y < place.y + place.height / 2; ++y) {
+    for (int x = place.x; x < place.x + place.width; ++x) {
+      const uint32_t got = pixels[static_cast<size_t>(y * seen.width + x)] & 0xFFFFFFu;
+      const uint32_t drawn =
+          picture[static_cast<size_t>((y - place.y) * place.width + (x - place.x))] & 0xFFFFFFu;
+      if (got == drawn) continue;
+      ++(x < place.x + place.width / 2 ? seen.topLeft : seen.topRight);
+      if (got == 0xE02020u) ++seen.red;
+    }
+  }
+  return seen;
+}
+
+// Retraces go by until `seen` holds or ten seconds of real time pass; what lay over the picture.
+OverPicture WaitOnScreen(const SdlDisplay& window,
+                         const std::function<bool(const OverPicture&)>& seen) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  OverPicture now;
+  do {
+    Delay(20);
+    now = WhatLiesOverThePicture(window);
+  } while (!seen(now) && std::chrono::steady_clock::now() < until);
+  return now;
+}
+
+TEST_F(PlayerDesktop, FullScreenShowsNoticesForAScreenshotAndARecording) {
+  const fs::path dir = fs::temp_directory_path() / ("lumo-notices-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  SdlDisplay window;
+  window.SetCaptureDirectory(dir.string());
+  Open(window);
+  std::atomic<int> step{0};
+  OverPicture full, shot, recording;
+  std::thread viewer([&] {
+    const std::string id = Window();
+    // Each group once the show has seen what the last one did.
+    for (const char* keys : {"alt+Return", "ctrl+F5", "ctrl+F7"}) {
+      const int before = step.load();
+      Keys(id, keys);
+      WaitFor([&] { return step.load() != before; });
+    }
+    Keys(id, "ctrl+F7 Escape");
+  });
+  const int code = RunProgram([&] {
+    Bar(0, 0, 639, 349);  // white: no marker red in the picture itself
+    full = WaitOnScreen(window, [](const OverPicture& o) { return o.width == 1024; });
+    ++step;
+    shot = WaitOnScreen(window, [](const OverPicture& o) { return o.topLeft > 200; });
+    ++step;
+    recording = WaitOnScreen(window, [](const OverPicture& o) { return o.red > 20; });
+    ++step;
+    while (ReadKey() != kEscKey) {
+    }
+    Halt(0);
+  });
+  viewer.join();
+  Close(window);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(full.width, 1024) << "the window did not go full screen";
+  EXPECT_EQ(full.height, 768);
+  EXPECT_EQ(full.topLeft + full.topRight, 0u) << "something over the picture before any notice";
+  EXPECT_GT(shot.topLeft, 200u) << "no notice of the screenshot";
+  EXPECT_GT(recording.red, 20u) << "no recording marker";
+  EXPECT_GT(recording.topLeft, 200u) << "no notice of the recording";
+  EXPECT_EQ(fs::exists(dir / "lumo0000.png"), true);
+  fs::remove_all(dir);
 }
 
 }  // namespace
