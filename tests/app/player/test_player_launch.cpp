@@ -114,7 +114,7 @@ TEST_F(DesktopLaunch, CapturesGoToTheUserFoldersAndTheWindowIsRemembered) {
   EXPECT_FALSE(fs::exists(home / "capture"));
 
   const LoadedSettings saved = LoadSettings((root_ / "config" / "lumo" / "lumo.conf").string());
-  ASSERT_EQ(saved.state, FileState::Read) << saved.warning;
+  ASSERT_EQ(saved.state, FileState::Read) << ::testing::PrintToString(saved.warnings);
   EXPECT_EQ(saved.parsed.settings.windowWidth, 800);
   EXPECT_EQ(saved.parsed.settings.windowHeight, 600);
   ASSERT_TRUE(saved.parsed.settings.windowPlace.has_value());

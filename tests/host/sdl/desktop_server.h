@@ -78,7 +78,8 @@ class DesktopServer {
   }
   // The first window whose name matches, waiting for it to be mapped; empty when none appears.
   std::string WindowNamed(const std::string& pattern) const {
-    return Output("timeout 20 xdotool search --sync --onlyvisible --name '" + pattern +
+    return Output("DISPLAY=" + display_ +
+                  " timeout 20 xdotool search --sync --onlyvisible --name '" + pattern +
                   "' 2>/dev/null | head -n 1");
   }
   // Runs xdotool with these arguments on this desktop.
