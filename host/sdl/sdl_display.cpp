@@ -494,6 +494,9 @@ void SdlDisplay::SetCaptureDirectory(std::string directory) {
 }
 
 void SdlDisplay::SetCaptureDirectories(std::string pictures, const std::string& videos) {
+  // A player killed while it wrote left its claims and temporaries; they go before new ones come.
+  ClearDeadCaptures(pictures);
+  if (videos != pictures) ClearDeadCaptures(videos);
   impl_->recording.SetDirectory(videos);
   impl_->screenshots.SetDirectory(std::move(pictures));
 }

@@ -69,7 +69,8 @@ class SdlDisplay : public DisplayBackend {
   // The monitor the picture is shown on (sharp unless told); any time, the next frame shows it.
   void SetMonitor(const MonitorChoice& monitor);
   // Where Ctrl+F5 puts its pictures and Ctrl+F7 its recordings (default "capture" under the
-  // current directory): one folder for both, or each its own.
+  // current directory): one folder for both, or each its own. What killed players left there
+  // (temporaries, the empty files that claimed their numbers) is cleared.
   void SetCaptureDirectory(std::string directory);
   void SetCaptureDirectories(std::string pictures, const std::string& videos);
   // The path of the last picture Ctrl+F5 wrote, empty before the first.

@@ -3,6 +3,7 @@
 // failure is told on stderr as well as in the title.
 #include "host/sdl/sdl_recording.h"
 
+#include <signal.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -10,6 +11,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
+
+#include "host/output_file.h"
 
 namespace lumo {
 
@@ -49,6 +53,45 @@ Status PrepareCaptureDirectory(const std::string& directory) {
     return Fail("cannot write in " + directory + ": " + Lowered(std::strerror(errno)));
   }
   return Status::Ok();
+}
+
+namespace {
+
+// The final name a temporary of the output module stands for, when its writer is surely gone
+// (".lumo0000.mp4.lumo-tmp-PID-SUFFIX", PID no longer running); empty otherwise.
+std::string DeadWritersTarget(const std::string& name) {
+  constexpr std::string_view kMark = ".lumo-tmp-";
+  const size_t mark = name.rfind(kMark);
+  if (name.size() < 2 || name[0] != '.' || mark == std::string::npos || mark < 2) return {};
+  const size_t pidStart = mark + kMark.size();
+  const size_t dash = name.find('-', pidStart);
+  if (dash == std::string::npos || dash == pidStart || dash - pidStart > 9) return {};
+  long pid = 0;
+  for (size_t i = pidStart; i < dash; ++i) {
+    if (name[i] < '0' || name[i] > '9') return {};
+    pid = pid * 10 + (name[i] - '0');
+  }
+  if (pid <= 0 || pid == ::getpid()) return {};
+  if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) return {};
+  return name.substr(1, mark - 1);
+}
+
+}  // namespace
+
+void ClearDeadCaptures(const std::string& directory) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(directory, error)) {
+    const std::string target = DeadWritersTarget(entry.path().filename().string());
+    if (target.empty()) continue;
+    const fs::path claim = fs::path(directory) / target;
+    std::error_code ignored;
+    if (fs::is_regular_file(fs::symlink_status(claim, ignored)) &&
+        fs::file_size(claim, ignored) == 0) {
+      fs::remove(claim, ignored);
+    }
+  }
+  RemoveStaleTemporaries(directory);
 }
 
 void RecordingControl::SetDirectory(const std::string& directory) {

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -17,6 +18,7 @@
 
 #include "host/monitor.h"
 #include "host/sdl/sdl_display.h"
+#include "host/sdl/sdl_recording.h"
 #include "kernel/graphics.h"
 #include "pc/clock.h"
 #include "pc/console.h"
@@ -320,6 +322,44 @@ TEST_F(PlayerDesktop, FullScreenShowsNoticesForAScreenshotAndARecording) {
   EXPECT_GT(recording.red, 20u) << "no recording marker";
   EXPECT_GT(recording.topLeft, 200u) << "no notice of the recording";
   EXPECT_EQ(fs::exists(dir / "lumo0000.png"), true);
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace lumo
+
+namespace lumo {
+namespace {
+
+// A process id that was surely in use and is surely free now.
+pid_t DeadPid() {
+  const pid_t pid = testing::SpawnWith({"/bin/true"}, {});
+  testing::WaitExitWithin(pid, 10);
+  return pid;
+}
+
+TEST(CaptureFolder, WhatAKilledPlayerLeftIsClearedAndNothingElse) {
+  const fs::path dir = fs::temp_directory_path() / ("lumo-dead-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string dead = std::to_string(DeadPid());
+  const std::string alive = std::to_string(getppid());
+  const auto make = [&](const std::string& name, const std::string& content) {
+    std::ofstream(dir / name, std::ios::binary) << content;
+  };
+  make("lumo0000.mp4", "");  // the killed recording's claim
+  make(".lumo0000.mp4.lumo-tmp-" + dead + "-a1", "half a video");
+  make("lumo0001.mp4", "a whole video");  // saved, whatever the temporary beside it says
+  make(".lumo0001.mp4.lumo-tmp-" + dead + "-b2", "");
+  make("lumo0002.mp4", "");  // a live player's claim, and its temporary
+  make(".lumo0002.mp4.lumo-tmp-" + alive + "-c3", "being written");
+  make("lumo0003.png", "");  // an empty file with no temporary: nobody's claim to judge
+  ClearDeadCaptures(dir.string());
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(dir)) left.push_back(entry.path().filename());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{".lumo0002.mp4.lumo-tmp-" + alive + "-c3",
+                                            "lumo0001.mp4", "lumo0002.mp4", "lumo0003.png"}));
   fs::remove_all(dir);
 }
 
