@@ -1,6 +1,8 @@
 // The window's name and icon for the desktop, where its frame stands, and the resting pointer.
 #include "host/sdl/sdl_desktop.h"
 
+#include <SDL_syswm.h>
+
 #include <cstdlib>
 
 #include "window_icon.h"
@@ -28,6 +30,38 @@ void SetWindowIcon(SDL_Window* window) {
   if (icon == nullptr) return;
   SDL_SetWindowIcon(window, icon);
   SDL_FreeSurface(icon);
+}
+
+void WatchCovering(SDL_Window* window) {
+#if defined(LUMO_HAVE_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes) == 0) return;
+  // SDL chose the other events; this one is added to them, and only it comes through as SDL's
+  // window-system event.
+  XSelectInput(info.info.x11.display, info.info.x11.window,
+               attributes.your_event_mask | VisibilityChangeMask);
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+#else
+  (void)window;
+#endif
+}
+
+std::optional<bool> CoveringFrom(const SDL_Event& event) {
+#if defined(LUMO_HAVE_X11)
+  if (event.type != SDL_SYSWMEVENT || event.syswm.msg == nullptr ||
+      event.syswm.msg->subsystem != SDL_SYSWM_X11) {
+    return std::nullopt;
+  }
+  const XEvent& x = event.syswm.msg->msg.x11.event;
+  if (x.type != VisibilityNotify) return std::nullopt;
+  return x.xvisibility.state == VisibilityFullyObscured;
+#else
+  (void)event;
+  return std::nullopt;
+#endif
 }
 
 SDL_Point FramePlace(SDL_Window* window) {

@@ -1,13 +1,15 @@
 // What the player's window tells its desktop and takes from it: the name a dock matches to the
-// desktop file, the icon, the smallest size it may be dragged to, where its frame stands (the
-// place that is remembered, not the picture's, so a window restarted unmoved comes back exactly
-// where it was), and the pointer, hidden in full screen while it rests.
+// desktop file, the icon, the smallest size it may be dragged to, whether other windows cover it
+// wholly, where its frame stands (the place that is remembered, not the picture's, so a window
+// restarted unmoved comes back exactly where it was), and the pointer, hidden in full screen
+// while it rests.
 #pragma once
 
 #include <SDL.h>
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 
 namespace lumo {
 
@@ -22,6 +24,12 @@ void SetWindowIcon(SDL_Window* window);
 // The smallest window the picture is still worth seeing in.
 inline constexpr int kMinimumWindowWidth = 320;
 inline constexpr int kMinimumWindowHeight = 240;
+
+// Asks the window system to say when the window is wholly covered by others (X11; elsewhere, and
+// under a compositor that never covers a window, it stays uncovered as far as the player knows).
+void WatchCovering(SDL_Window* window);
+// What a window-system event says of the window being wholly covered, if it says anything.
+std::optional<bool> CoveringFrom(const SDL_Event& event);
 
 // The top left of the window's frame (its title bar and borders included) on the desktop, which
 // is where a window manager puts a window opened at that place.

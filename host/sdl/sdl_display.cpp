@@ -69,7 +69,8 @@ struct SdlDisplay::Impl {
   std::optional<SpeedClass> speedChosen;
   bool quitRequested = false;
   bool paused = false;
-  bool shown = false;  // mapped once; after that only the viewer and the desktop hide it
+  bool shown = false;    // mapped once; after that only the viewer and the desktop hide it
+  bool covered = false;  // other windows cover it wholly
   PointerHider pointer;
 
   SdlPresenter presenter;
@@ -109,6 +110,7 @@ struct SdlDisplay::Impl {
     if (window != nullptr) SDL_DestroyWindow(window);
     window = nullptr;
     shown = false;
+    covered = false;
     if (videoStarted) {
       SDL_QuitSubSystem(SDL_INIT_VIDEO);
       // The last subsystem gone, SDL_Quit also drops the session-bus connection video opened.
@@ -235,6 +237,12 @@ struct SdlDisplay::Impl {
           NoteGeometry();
         }
         break;
+      case SDL_SYSWMEVENT:
+        if (const std::optional<bool> now = CoveringFrom(event)) {
+          covered = *now;
+          if (!covered) presenter.Invalidate();
+        }
+        break;
       case SDL_RENDER_TARGETS_RESET:
       case SDL_RENDER_DEVICE_RESET:
         presenter.Invalidate();
@@ -317,15 +325,17 @@ struct SdlDisplay::Impl {
     pointer.Update(geometry.fullscreen, menu.IsOpen());
   }
 
-  // Minimised (or hidden by the desktop), nobody sees the show: it stands still, as a video
-  // player's does, and draws nothing until it is seen again.
+  // Minimised, hidden by the desktop or wholly covered, nobody sees the show: nothing is drawn,
+  // and the show stands still, as a video player's does, until it is seen again; a recording
+  // runs on unseen.
   bool Unseen() const {
-    return shown && (SDL_GetWindowFlags(window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0;
+    return shown && (covered || (SDL_GetWindowFlags(window) &
+                                 (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0);
   }
 
   void WaitWhileUnseen() {
-    if (!Unseen()) return;
-    while (Unseen() && !QuitNow() && !menu.HasChoice()) {
+    if (!Unseen() || recording.Recording()) return;
+    while (Unseen() && !recording.Recording() && !QuitNow() && !menu.HasChoice()) {
       SDL_Event event;
       if (SDL_WaitEventTimeout(&event, 250) != 0) Handle(event);
       ExpireNotice();
@@ -407,12 +417,14 @@ bool SdlDisplay::Open() {
     d.Destroy();
     return false;
   }
-  SetWindowIcon(d.window);
   SDL_SetWindowMinimumSize(d.window, kMinimumWindowWidth, kMinimumWindowHeight);
   if (!d.presenter.Attach(d.window)) {
     d.Destroy();
     return false;
   }
+  // After the renderer: trying OpenGL makes SDL create the X window anew.
+  SetWindowIcon(d.window);
+  WatchCovering(d.window);
   SDL_StartTextInput();
   d.quitRequested = false;
   d.signals.Install();

@@ -130,7 +130,18 @@ TEST_F(PlayerDesktop, AMinimisedWindowStaysMinimised) {
   }
 }
 
-TEST_F(PlayerDesktop, TheWindowCarriesItsIconAndTheClassOfItsDesktopFile) {
+// On each renderer path: trying OpenGL makes SDL create the X window anew, which must not lose the
+// icon.
+class PlayerDesktopRenderers : public PlayerDesktop,
+                               public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(PlayerDesktopRenderers, TheWindowCarriesItsIconAndTheClassOfItsDesktopFile) {
+#if defined(__SANITIZE_ADDRESS__)
+  if (std::string(GetParam()) == "opengl") {
+    GTEST_SKIP() << "Mesa's software GL leaks a few blocks the leak checker would report";
+  }
+#endif
+  setenv("SDL_RENDER_DRIVER", GetParam(), 1);
   std::ifstream file(std::string(LUMO_SOURCE_DIR) + "/packaging/io.github.lumoshow.lumo.desktop");
   std::string line;
   std::string wmClass;
@@ -154,6 +165,8 @@ TEST_F(PlayerDesktop, TheWindowCarriesItsIconAndTheClassOfItsDesktopFile) {
   EXPECT_NE(icon.find("Icon (64 x 64)"), std::string::npos) << icon.substr(0, 200);
   EXPECT_EQ(classes, "WM_CLASS(STRING) = \"" + wmClass + "\", \"" + wmClass + "\"");
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, PlayerDesktopRenderers, ::testing::Values("software", "opengl"));
 
 // Opened at a place, framed by the window manager and closed unmoved, the window remembers the
 // place it was opened at, so a restart puts it back there, every time.
@@ -361,6 +374,82 @@ TEST(CaptureFolder, WhatAKilledPlayerLeftIsClearedAndNothingElse) {
   EXPECT_EQ(left, (std::vector<std::string>{".lumo0002.mp4.lumo-tmp-" + alive + "-c3",
                                             "lumo0001.mp4", "lumo0002.mp4", "lumo0003.png"}));
   fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace lumo
+
+// Last: Xlib's macros must not meet the headers above.
+#include <X11/Xlib.h>
+
+namespace lumo {
+namespace {
+
+// A window of another program over the whole screen, above everything, for as long as it lives.
+class CoveringWindow {
+ public:
+  explicit CoveringWindow(const std::string& display) : x_(XOpenDisplay(display.c_str())) {
+    if (x_ == nullptr) return;
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = 1;
+    attributes.background_pixel = 0;
+    const int screen = DefaultScreen(x_);
+    window_ = XCreateWindow(x_, RootWindow(x_, screen), 0, 0,
+                            static_cast<unsigned>(DisplayWidth(x_, screen)),
+                            static_cast<unsigned>(DisplayHeight(x_, screen)), 0, CopyFromParent,
+                            InputOutput, nullptr, CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(x_, window_);
+    XSync(x_, 0);
+  }
+  ~CoveringWindow() {
+    if (x_ == nullptr) return;
+    XDestroyWindow(x_, window_);
+    XCloseDisplay(x_);
+  }
+  CoveringWindow(const CoveringWindow&) = delete;
+  CoveringWindow& operator=(const CoveringWindow&) = delete;
+  bool Open() const { return x_ != nullptr; }
+
+ private:
+  ::Display* x_;
+  ::Window window_ = 0;
+};
+
+// Wholly covered by another window, the show stands still, and goes on when it is seen again.
+TEST_F(PlayerDesktop, AWhollyCoveredWindowStandsStill) {
+  SdlDisplay window;
+  Open(window);
+  std::atomic<int> phase{0};  // 1: covered, 2: seen again
+  bool covered = false;
+  uint64_t whenCovered = 0;
+  uint64_t whenSeenAgain = 0;
+  std::thread viewer([&] {
+    (void)Window();
+    {
+      const CoveringWindow cover(desktop_.Display());
+      covered = cover.Open();
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      phase = 1;
+      std::this_thread::sleep_for(std::chrono::seconds(2));
+    }
+    phase = 2;
+  });
+  const int code = RunProgram([&] {
+    while (phase.load() < 2) {
+      if (phase.load() == 1 && whenCovered == 0) whenCovered = EmulatedMicros();
+      Delay(10);
+    }
+    whenSeenAgain = EmulatedMicros();
+    Delay(200);  // and it goes on
+    Halt(0);
+  });
+  viewer.join();
+  Close(window);
+  EXPECT_EQ(code, 0);
+  ASSERT_TRUE(covered);
+  // Two seconds of real time covered: a show that went on would be two seconds further.
+  const uint64_t covering = whenSeenAgain - (whenCovered != 0 ? whenCovered : whenSeenAgain);
+  EXPECT_LT(covering, kSecond / 2) << "the show went on while nobody could see it";
 }
 
 }  // namespace
