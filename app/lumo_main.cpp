@@ -58,7 +58,8 @@ void ReadSettingsFiles(SettingsInForce& in) {
   for (const std::string& warning : system.warnings) std::cerr << warning << "\n";
   for (player::Origin player::Origins::*origin :
        {&player::Origins::windowSize, &player::Origins::windowPlace, &player::Origins::fullscreen,
-        &player::Origins::machine, &player::Origins::speed, &player::Origins::monitor}) {
+        &player::Origins::machine, &player::Origins::speed, &player::Origins::monitor,
+        &player::Origins::warningShown}) {
     if (system.parsed.origins.*origin == player::Origin::File) {
       system.parsed.origins.*origin = player::Origin::SystemFile;
     }
@@ -139,6 +140,7 @@ void RememberWindow(const SettingsInForce& in, const SdlDisplay& window) {
   if (geometry.placed) kept.windowPlace = player::WindowPlace{geometry.x, geometry.y};
   if (in.origins.fullscreen != player::Origin::CommandLine) kept.fullscreen = geometry.fullscreen;
   if (window.SpeedChosen()) kept.speed = window.SpeedChosen();
+  if (window.WarningShown()) kept.warningShown = true;
   if (kept == in.file && in.state == player::FileState::Read) return;
   if (Status saved = player::UpdateSettingsFile(in.path, in.text, in.file, kept); !saved) {
     std::cerr << "lumo: settings not saved: " << saved.error() << "\n";
@@ -179,6 +181,11 @@ int main(int argc, char** argv) {
   const player::CaptureFolders folders =
       player::ChooseCaptureFolders(options.captureDir, player::StartedFromTerminal());
   window.SetCaptureDirectories(folders.pictures, folders.videos);
+  // The first start warns, as the page does, before the first picture; the file remembers it.
+  if (in.state == player::FileState::Missing && !in.used.warningShown && !options.noWarning) {
+    window.SetWarning({"Warning: the show has rapidly flashing colours (palette effects).", "",
+                       "Press any key to start it; Esc leaves."});
+  }
   player::SessionSettings session;
   session.machine = *FindMachine(in.used.machine);
   session.speed = in.used.speed;

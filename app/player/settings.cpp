@@ -138,6 +138,14 @@ const Key kKeys[] = {
        return {};
      },
      [](const Settings& s) { return s.monitor; }, &Origins::monitor},
+    {"warning-shown", "the flashing-colours warning was shown at the first start: yes or no",
+     [](const std::string& value, Settings& s) -> std::string {
+       if (value != "yes" && value != "no") return "give yes or no";
+       s.warningShown = value == "yes";
+       return {};
+     },
+     [](const Settings& s) -> std::string { return s.warningShown ? "yes" : "no"; },
+     &Origins::warningShown},
 };
 
 const char* OriginName(Origin origin) {

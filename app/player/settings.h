@@ -31,6 +31,7 @@ struct Settings {
   std::string machine = "vga";
   std::optional<SpeedClass> speed;  // empty: the machine's own
   std::string monitor = "sharp";    // sharp, crt or crt-mask
+  bool warningShown = false;        // the flashing-colours card was shown once
   bool operator==(const Settings&) const = default;
 };
 
@@ -43,6 +44,7 @@ struct Origins {
   Origin machine = Origin::Default;
   Origin speed = Origin::Default;
   Origin monitor = Origin::Default;
+  Origin warningShown = Origin::Default;
 };
 
 struct ParsedSettings {

@@ -38,6 +38,23 @@ namespace {
 constexpr int kInitialWidth = 960;
 constexpr int kInitialHeight = 720;
 
+bool IsModifier(SDL_Keycode key) {
+  switch (key) {
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+    case SDLK_LALT:
+    case SDLK_RALT:
+    case SDLK_LGUI:
+    case SDLK_RGUI:
+    case SDLK_MODE:
+      return true;
+    default:
+      return false;
+  }
+}
+
 SpeedClass Slower(SpeedClass speed) {
   return speed == SpeedClass::Pc8088 ? speed : static_cast<SpeedClass>(static_cast<int>(speed) - 1);
 }
@@ -71,6 +88,8 @@ struct SdlDisplay::Impl {
   bool paused = false;
   bool shown = false;    // mapped once; after that only the viewer and the desktop hide it
   bool covered = false;  // other windows cover it wholly
+  std::vector<std::string> warning;  // the card still to show before the first picture
+  bool warningShown = false;
   PointerHider pointer;
 
   SdlPresenter presenter;
@@ -219,6 +238,32 @@ struct SdlDisplay::Impl {
   // Ctrl+F5 and friends also come with the plain key of the combination as text; the text that
   // follows a window key is swallowed.
   bool swallowText = false;
+
+  // The warning card, in the window shown for it, until a key other than the window's: that key
+  // is the card's (Esc leaves), never the show's. The window's own keys still work.
+  void ShowWarning() {
+    const std::vector<std::string> lines = std::move(warning);
+    warning.clear();
+    warningShown = true;
+    SDL_ShowWindow(window);
+    shown = true;
+    presenter.ShowCard(lines);
+    while (!QuitNow()) {
+      SDL_Event event;
+      if (SDL_WaitEventTimeout(&event, 250) == 0) continue;
+      // A modifier alone is no key yet: it may be the start of a window key.
+      if (event.type == SDL_KEYDOWN && !IsModifier(event.key.keysym.sym) &&
+          WindowActionFor(event.key.keysym.sym, event.key.keysym.mod) == WindowAction::None) {
+        if (event.key.keysym.sym == SDLK_ESCAPE) quitRequested = true;
+        swallowText = true;
+        break;
+      }
+      Handle(event);
+      presenter.ShowCard(lines);
+    }
+    pacer.Restart();
+    presenter.Invalidate();
+  }
 
   void Handle(const SDL_Event& event) {
     PcKey key;
@@ -455,6 +500,10 @@ void SdlDisplay::Present(const FrameView& frame, uint64_t emulatedUs) {
   d.lastEmulatedUs = emulatedUs;
   const std::string stopped = d.recording.OnRetrace(frame, emulatedUs);
   if (!stopped.empty()) d.Notify(stopped);
+  if (!d.warning.empty()) {
+    d.ShowWarning();
+    if (d.QuitNow()) return;
+  }
   // Shown once, at the first picture: a window the viewer minimised stays so.
   if (!d.shown) {
     SDL_ShowWindow(d.window);
@@ -487,6 +536,14 @@ void SdlDisplay::WaitFor(uint64_t emulatedUs) {
 
 void SdlDisplay::Close() {
   impl_->Destroy();
+}
+
+void SdlDisplay::SetWarning(std::vector<std::string> lines) {
+  impl_->warning = std::move(lines);
+}
+
+bool SdlDisplay::WarningShown() const {
+  return impl_->warningShown;
 }
 
 bool SdlDisplay::QuitRequested() const {

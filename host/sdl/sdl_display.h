@@ -56,6 +56,11 @@ class SdlDisplay : public DisplayBackend {
   void WaitFor(uint64_t emulatedUs) override;
   void Close() override;
 
+  // A card of these lines shown before the first picture, until a key other than the window's is
+  // pressed (Esc leaves); none when empty. Call before the show starts.
+  void SetWarning(std::vector<std::string> lines);
+  // Whether the warning card was shown.
+  bool WarningShown() const;
   // Whether the viewer asked to leave (window closed, SIGINT or SIGTERM).
   bool QuitRequested() const;
   // Whether the window opens full screen (Alt+Enter still switches); call before Open.

@@ -330,6 +330,51 @@ void SdlPresenter::CopyNotices(const PicturePlace& place) {
   }
 }
 
+void SdlPresenter::ShowCard(const std::vector<std::string>& lines) {
+  int width = 0;
+  int height = 0;
+  SDL_Surface* surface = windowSurface_ ? SDL_GetWindowSurface(window_) : nullptr;
+  if (surface != nullptr) {
+    width = surface->w;
+    height = surface->h;
+  } else if (renderer_ == nullptr || SDL_GetRendererOutputSize(renderer_, &width, &height) != 0) {
+    return;
+  }
+  ArgbImage card;
+  card.Resize(width, height);
+  card.Fill(0, 0, width, height, 0xFF000000u);
+  size_t longest = 1;
+  for (const std::string& line : lines) longest = std::max(longest, Drawable(line).size());
+  const int scale = std::clamp(width * 3 / 4 / (static_cast<int>(longest) * kCellWidth), 1,
+                               std::max(1, height / 200));
+  int y = (height - static_cast<int>(lines.size()) * kCellHeight * scale * 3 / 2) / 2;
+  for (const std::string& line : lines) {
+    const int x = (width - static_cast<int>(Drawable(line).size()) * kCellWidth * scale) / 2;
+    DrawText(card, std::max(0, x), y, line, 0xFFFFFFFFu, scale);
+    y += kCellHeight * scale * 3 / 2;
+  }
+  if (surface != nullptr) {
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+    for (int row = 0; row < height; ++row) {
+      std::memcpy(
+          static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(row) * surface->pitch,
+          card.pixels.data() + static_cast<size_t>(row) * static_cast<size_t>(width),
+          static_cast<size_t>(width) * 4);
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    SDL_UpdateWindowSurface(window_);
+  } else {
+    SDL_Texture* texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                             SDL_TEXTUREACCESS_STATIC, width, height);
+    if (texture == nullptr) return;
+    SDL_UpdateTexture(texture, nullptr, card.pixels.data(), width * 4);
+    SDL_RenderCopy(renderer_, texture, nullptr, nullptr);
+    SDL_RenderPresent(renderer_);
+    SDL_DestroyTexture(texture);
+  }
+  needsRedraw_ = true;
+}
+
 bool SdlPresenter::NoticesChanged() const {
   return notices_.Stamp(PictureNotices::Clock::now()) != drawnNoticeStamp_;
 }

@@ -15,6 +15,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "host/monitor.h"
@@ -48,6 +49,8 @@ class SdlPresenter {
   // The last frame drawn again, whole, when the window needs it, or its notices, when they
   // changed.
   void RedrawIfNeeded(ItemMenu& menu);
+  // A card of centred lines over black in place of the picture (the first start's warning).
+  void ShowCard(const std::vector<std::string>& lines);
   // The window needs drawing again whole (exposed, resized, the menu changed).
   void Invalidate() { needsRedraw_ = true; }
   // The last frame drawn; its pixels are null before the first.

@@ -61,7 +61,7 @@ class DesktopLaunch : public ::testing::Test {
     const fs::path here = fs::current_path();
     fs::current_path(root_ / "home");
     const pid_t lumo =
-        lumo::testing::SpawnWith({LUMO_BIN_DIR "/lumo", "--seed", "1"}, environment,
+        lumo::testing::SpawnWith({LUMO_BIN_DIR "/lumo", "--seed", "1", "--no-warning"}, environment,
                                  (root_ / "out.txt").string(), (root_ / "err.txt").string());
     fs::current_path(here);
     EXPECT_GT(lumo, 0);
