@@ -88,6 +88,7 @@ struct SdlDisplay::Impl {
   bool paused = false;
   bool shown = false;    // mapped once; after that only the viewer and the desktop hide it
   bool covered = false;  // other windows cover it wholly
+  uint64_t keysForTheShow = 0;
   std::vector<std::string> warning;  // the card still to show before the first picture
   bool warningShown = false;
   PointerHider pointer;
@@ -176,7 +177,11 @@ struct SdlDisplay::Impl {
       Notify("screenshot failed: nothing shown yet");
       return;
     }
-    if (const Result<std::string> saved = screenshots.Take(lastFrame); saved) {
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(window, &width, &height);
+    const int shownHeight = PlacePicture(width, height, lastFrame.width).height;
+    if (const Result<std::string> saved = screenshots.Take(lastFrame, shownHeight); saved) {
       notice.Set(*saved);
       presenter.Notices().Say("screenshot saved as " + *saved);
       UpdateTitle();
@@ -277,6 +282,12 @@ struct SdlDisplay::Impl {
             event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
           presenter.Invalidate();
         }
+        // Something of it is to be drawn, so it is seen: a covering notice lost in a change of
+        // mapping (full screen, say) must not leave the show standing for good.
+        if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+            event.window.event == SDL_WINDOWEVENT_SHOWN) {
+          covered = false;
+        }
         if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
             event.window.event == SDL_WINDOWEVENT_MOVED) {
           NoteGeometry();
@@ -308,11 +319,13 @@ struct SdlDisplay::Impl {
           if (event.key.keysym.sym == SDLK_ESCAPE) quitRequested = true;
         } else if (HostKeyToPcKey(event.key.keysym.sym, event.key.keysym.mod, key)) {
           PushKey(key);
+          ++keysForTheShow;
         }
         break;
       case SDL_TEXTINPUT:
         if (!swallowText && !menu.IsOpen() && !paused && TextToPcKey(event.text.text, key)) {
           PushKey(key);
+          ++keysForTheShow;
         }
         swallowText = false;
         break;
@@ -378,9 +391,12 @@ struct SdlDisplay::Impl {
                                  (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0);
   }
 
+  // A key for the show ends the wait too: whoever typed it is there, and Esc must quit.
   void WaitWhileUnseen() {
     if (!Unseen() || recording.Recording()) return;
-    while (Unseen() && !recording.Recording() && !QuitNow() && !menu.HasChoice()) {
+    const uint64_t keysBefore = keysForTheShow;
+    while (Unseen() && !recording.Recording() && !QuitNow() && !menu.HasChoice() &&
+           keysForTheShow == keysBefore) {
       SDL_Event event;
       if (SDL_WaitEventTimeout(&event, 250) != 0) Handle(event);
       ExpireNotice();
@@ -555,6 +571,7 @@ void SdlDisplay::SetMonitor(const MonitorChoice& monitor) {
   if (monitor == scaler.Choice()) return;
   scaler.Choose(monitor);
   impl_->recording.SetMonitor(monitor);
+  impl_->screenshots.SetMonitor(monitor);
   impl_->presenter.Invalidate();
 }
 
@@ -568,6 +585,10 @@ void SdlDisplay::SetCaptureDirectories(std::string pictures, const std::string& 
   if (videos != pictures) ClearDeadCaptures(videos);
   impl_->recording.SetDirectory(videos);
   impl_->screenshots.SetDirectory(std::move(pictures));
+}
+
+void SdlDisplay::SetScreenshotShape(ScreenshotShape shape) {
+  impl_->screenshots.SetShape(shape);
 }
 
 const std::string& SdlDisplay::LastScreenshot() const {
