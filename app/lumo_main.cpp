@@ -59,7 +59,7 @@ void ReadSettingsFiles(SettingsInForce& in) {
   for (player::Origin player::Origins::*origin :
        {&player::Origins::windowSize, &player::Origins::windowPlace, &player::Origins::fullscreen,
         &player::Origins::machine, &player::Origins::speed, &player::Origins::monitor,
-        &player::Origins::warningShown}) {
+        &player::Origins::warningShown, &player::Origins::screenshot}) {
     if (system.parsed.origins.*origin == player::Origin::File) {
       system.parsed.origins.*origin = player::Origin::SystemFile;
     }
@@ -181,6 +181,8 @@ int main(int argc, char** argv) {
   const player::CaptureFolders folders =
       player::ChooseCaptureFolders(options.captureDir, player::StartedFromTerminal());
   window.SetCaptureDirectories(folders.pictures, folders.videos);
+  window.SetScreenshotShape(in.used.screenshot == "exact" ? ScreenshotShape::Exact
+                                                          : ScreenshotShape::Shown);
   // The first start warns, as the page does, before the first picture; the file remembers it.
   if (in.state == player::FileState::Missing && !in.used.warningShown && !options.noWarning) {
     window.SetWarning({"Warning: the show has rapidly flashing colours (palette effects).", "",

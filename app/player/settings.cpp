@@ -138,6 +138,15 @@ const Key kKeys[] = {
        return {};
      },
      [](const Settings& s) { return s.monitor; }, &Origins::monitor},
+    {"screenshot",
+     "what Ctrl+F5 saves: shown (4:3 and the monitor's, as the window shows it) or exact (the "
+     "640x350 screen)",
+     [](const std::string& value, Settings& s) -> std::string {
+       if (value != "shown" && value != "exact") return "give shown or exact";
+       s.screenshot = value;
+       return {};
+     },
+     [](const Settings& s) { return s.screenshot; }, &Origins::screenshot},
     {"warning-shown", "the flashing-colours warning was shown at the first start: yes or no",
      [](const std::string& value, Settings& s) -> std::string {
        if (value != "yes" && value != "no") return "give yes or no";

@@ -29,9 +29,10 @@ struct Settings {
   std::optional<WindowPlace> windowPlace;  // empty: the desktop centres the window
   bool fullscreen = false;
   std::string machine = "vga";
-  std::optional<SpeedClass> speed;  // empty: the machine's own
-  std::string monitor = "sharp";    // sharp, crt or crt-mask
-  bool warningShown = false;        // the flashing-colours card was shown once
+  std::optional<SpeedClass> speed;   // empty: the machine's own
+  std::string monitor = "sharp";     // sharp, crt or crt-mask
+  bool warningShown = false;         // the flashing-colours card was shown once
+  std::string screenshot = "shown";  // shown (4:3, as the window shows it) or exact (640x350)
   bool operator==(const Settings&) const = default;
 };
 
@@ -45,6 +46,7 @@ struct Origins {
   Origin speed = Origin::Default;
   Origin monitor = Origin::Default;
   Origin warningShown = Origin::Default;
+  Origin screenshot = Origin::Default;
 };
 
 struct ParsedSettings {

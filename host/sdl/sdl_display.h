@@ -19,6 +19,7 @@
 #include "host/monitor.h"
 #include "host/scaler.h"
 #include "host/sdl/item_menu.h"
+#include "host/sdl/sdl_screenshot.h"
 #include "pc/display.h"
 #include "pc/machine.h"
 
@@ -78,6 +79,9 @@ class SdlDisplay : public DisplayBackend {
   // (temporaries, the empty files that claimed their numbers) is cleared.
   void SetCaptureDirectory(std::string directory);
   void SetCaptureDirectories(std::string pictures, const std::string& videos);
+  // What Ctrl+F5 saves: the picture as shown (4:3, the monitor's, near the window's size; the
+  // default) or exactly the emulated screen.
+  void SetScreenshotShape(ScreenshotShape shape);
   // The path of the last picture Ctrl+F5 wrote, empty before the first.
   const std::string& LastScreenshot() const;
   // Resizes the window (leaving full screen first), as a viewer dragging its corner would.

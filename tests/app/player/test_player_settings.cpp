@@ -90,7 +90,7 @@ TEST(SettingsFile, EachSettingLineHasItsCommentAbove) {
     ASSERT_GT(i, 0u);
     EXPECT_EQ(lines[i - 1].rfind("# ", 0), 0u) << lines[i];
   }
-  EXPECT_EQ(settings, 7);
+  EXPECT_EQ(settings, 8);
 }
 
 TEST(SettingsFile, HandWrittenTextWithSpacesCommentsAndSomeKeysOnly) {

@@ -344,6 +344,59 @@ TEST_F(PlayerDesktop, FullScreenShowsNoticesForAScreenshotAndARecording) {
 namespace lumo {
 namespace {
 
+// The width and height a PNG file's header gives.
+std::pair<int, int> PngSize(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  unsigned char header[24] = {};
+  in.read(reinterpret_cast<char*>(header), sizeof header);
+  const auto big = [&](int at) {
+    return (header[at] << 24) | (header[at + 1] << 16) | (header[at + 2] << 8) | header[at + 3];
+  };
+  return {big(16), big(20)};
+}
+
+struct ShotCase {
+  ScreenshotShape shape;
+  int width, height;
+};
+
+class PlayerScreenshots : public PlayerDesktop, public ::testing::WithParamInterface<ShotCase> {};
+
+// Ctrl+F5 in a 960x720 window: the picture as shown, 4:3 at the window's size, or the exact
+// screen.
+TEST_P(PlayerScreenshots, SaveThePictureAsShownOrExactly) {
+  const fs::path dir = fs::temp_directory_path() / ("lumo-shots-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  SdlDisplay window;
+  window.SetCaptureDirectory(dir.string());
+  window.SetScreenshotShape(GetParam().shape);
+  Open(window);
+  const int code = PlayWhile([&] {
+    Keys(Window(), "ctrl+F5");
+    WaitFor([&] {
+      return fs::exists(dir / "lumo0000.png") && fs::file_size(dir / "lumo0000.png") > 0;
+    });
+    kill(getpid(), SIGTERM);
+  });
+  Close(window);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(PngSize(dir / "lumo0000.png"), std::make_pair(GetParam().width, GetParam().height));
+  fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, PlayerScreenshots,
+                         ::testing::Values(ShotCase{ScreenshotShape::Shown, 960, 720},
+                                           ShotCase{ScreenshotShape::Exact, 640, 350}));
+
+TEST(ScreenshotSizes, TheNearestFourByThreeSizeToThePicture) {
+  for (const auto& [shown, height] :
+       {std::pair{100, 480}, {600, 480}, {601, 720}, {768, 720}, {1080, 960}, {4000, 1440}}) {
+    SCOPED_TRACE(shown);
+    EXPECT_EQ(ShownShotSize(shown).height, height);
+    EXPECT_EQ(ShownShotSize(shown).width, height * 4 / 3);
+  }
+}
+
 // A process id that was surely in use and is surely free now.
 pid_t DeadPid() {
   const pid_t pid = testing::SpawnWith({"/bin/true"}, {});
