@@ -181,6 +181,37 @@ std::span<const ItemMenu::ShowKey> ItemMenu::ShowKeys() {
   return kKeys;
 }
 
+// The key page: the window's keys, then the show's own.
+void ItemMenu::RenderKeys(ArgbImage& image, const KeyPageLayout& layout) {
+  const int textLeft = layout.textLeft;
+  const int columns = layout.columns;
+  const int footerY = layout.footerY;
+  const int cellW = layout.cellWidth;
+  const int rowH = layout.rowHeight;
+  const int scale = layout.scale;
+  int y = layout.top;
+  int keysWidth = 0;
+  for (const WindowKey& key : WindowKeys()) {
+    keysWidth = std::max(keysWidth, static_cast<int>(std::string(key.keys).size()));
+  }
+  keysWidth = std::min(keysWidth + 2, columns / 2);
+  const auto row = [&](const char* keys, const char* action) {
+    const std::vector<std::string> lines = Wrap(action, columns - keysWidth);
+    if (y + rowH * static_cast<int>(lines.size()) > footerY) return;
+    DrawText(image, textLeft, y, Fit(keys, keysWidth - 1), kCard, scale);
+    for (const std::string& line : lines) {
+      DrawText(image, textLeft + keysWidth * cellW, y, line, kText, scale);
+      y += rowH;
+    }
+  };
+  for (const WindowKey& key : WindowKeys()) row(key.keys, key.action);
+  y += rowH / 2;
+  if (y + rowH < footerY)
+    DrawText(image, textLeft, y, Fit("The show's keys", columns), kTitle, scale);
+  y += rowH * 3 / 2;
+  for (const ShowKey& key : ShowKeys()) row(key.keys, key.action);
+}
+
 void ItemMenu::Render(ArgbImage& image) {
   if (!open_) return;
   const int scale = std::max(1, std::min(image.width / 640, image.height / 420));
@@ -207,26 +238,7 @@ void ItemMenu::Render(ArgbImage& image) {
   }
 
   if (!items) {
-    int keysWidth = 0;
-    for (const WindowKey& key : WindowKeys()) {
-      keysWidth = std::max(keysWidth, static_cast<int>(std::string(key.keys).size()));
-    }
-    keysWidth = std::min(keysWidth + 2, columns / 2);
-    const auto row = [&](const char* keys, const char* action) {
-      const std::vector<std::string> lines = Wrap(action, columns - keysWidth);
-      if (y + rowH * static_cast<int>(lines.size()) > footerY) return;
-      DrawText(image, textLeft, y, Fit(keys, keysWidth - 1), kCard, scale);
-      for (const std::string& line : lines) {
-        DrawText(image, textLeft + keysWidth * cellW, y, line, kText, scale);
-        y += rowH;
-      }
-    };
-    for (const WindowKey& key : WindowKeys()) row(key.keys, key.action);
-    y += rowH / 2;
-    if (y + rowH < footerY)
-      DrawText(image, textLeft, y, Fit("The show's keys", columns), kTitle, scale);
-    y += rowH * 3 / 2;
-    for (const ShowKey& key : ShowKeys()) row(key.keys, key.action);
+    RenderKeys(image, KeyPageLayout{textLeft, y, columns, footerY, cellW, rowH, scale});
     return;
   }
 

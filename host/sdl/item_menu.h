@@ -57,6 +57,10 @@ class ItemMenu {
   static std::span<const ShowKey> ShowKeys();
 
  private:
+  struct KeyPageLayout {
+    int textLeft, top, columns, footerY, cellWidth, rowHeight, scale;
+  };
+  void RenderKeys(ArgbImage& image, const KeyPageLayout& layout);
   void Select(int index);
   void KeepSelectionVisible();
   // The rows the list has room for at the last drawn size.
