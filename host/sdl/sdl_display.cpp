@@ -282,8 +282,8 @@ struct SdlDisplay::Impl {
             event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
           presenter.Invalidate();
         }
-        // Something of it is to be drawn, so it is seen: a covering notice lost in a change of
-        // mapping (full screen, say) must not leave the show standing for good.
+        // Something of it is to be drawn, so it is seen: a report of being covered that a change
+        // of mapping (full screen, say) never took back must not leave the show standing for good.
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
             event.window.event == SDL_WINDOWEVENT_SHOWN) {
           covered = false;
