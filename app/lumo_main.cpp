@@ -43,14 +43,37 @@ uint32_t HostTimeOfDayCs() {
                                cs);
 }
 
-// The settings in force: the file's (unless --no-config), then the command line's.
+// The settings in force: the system-wide file's and the user's (unless --no-config), then the
+// command line's.
 struct SettingsInForce {
-  player::Settings file;  // as read, which is what is written back with the window's changes
+  player::Settings file;  // as read, which is what the window's changes are measured against
   player::Settings used;
   player::Origins origins;
   std::string path;
+  std::string text;  // the user's file as read, which the window's changes are written into
   player::FileState state = player::FileState::Missing;
 };
+
+// The files' settings: the system-wide defaults under the user's own.
+void ReadSettingsFiles(SettingsInForce& in) {
+  player::LoadedSettings system = player::LoadSettings(player::SystemSettingsPath());
+  for (const std::string& warning : system.warnings) std::cerr << warning << "\n";
+  for (player::Origin player::Origins::*origin :
+       {&player::Origins::windowSize, &player::Origins::windowPlace, &player::Origins::fullscreen,
+        &player::Origins::machine, &player::Origins::speed, &player::Origins::monitor,
+        &player::Origins::warningShown, &player::Origins::screenshot}) {
+    if (system.parsed.origins.*origin == player::Origin::File) {
+      system.parsed.origins.*origin = player::Origin::SystemFile;
+    }
+  }
+  const player::LoadedSettings loaded =
+      player::LoadSettings(in.path, system.parsed.settings, system.parsed.origins);
+  for (const std::string& warning : loaded.warnings) std::cerr << warning << "\n";
+  in.file = loaded.parsed.settings;
+  in.origins = loaded.parsed.origins;
+  in.text = loaded.text;
+  in.state = loaded.state;
+}
 
 SettingsInForce ResolveSettings(const capture::CaptureOptions& options) {
   SettingsInForce in;
@@ -58,11 +81,7 @@ SettingsInForce ResolveSettings(const capture::CaptureOptions& options) {
   if (options.noConfig) {
     in.state = player::FileState::Ignored;
   } else {
-    const player::LoadedSettings loaded = player::LoadSettings(in.path);
-    if (!loaded.warning.empty()) std::cerr << loaded.warning << "\n";
-    in.file = loaded.parsed.settings;
-    in.origins = loaded.parsed.origins;
-    in.state = loaded.state;
+    ReadSettingsFiles(in);
   }
   in.used = in.file;
   if (options.machineGiven) {
@@ -109,8 +128,8 @@ WindowGeometry GeometryOf(const player::Settings& settings) {
   return geometry;
 }
 
-// The file's settings with what the viewer changed in the window; a damaged file is left alone
-// for the viewer to mend.
+// What the viewer changed in the window, written into the file as the viewer left it; a file that
+// could not be read at all is left alone for the viewer to mend.
 void RememberWindow(const SettingsInForce& in, const SdlDisplay& window) {
   if (in.state == player::FileState::Ignored || in.state == player::FileState::Damaged ||
       in.path.empty()) {
@@ -123,8 +142,9 @@ void RememberWindow(const SettingsInForce& in, const SdlDisplay& window) {
   if (geometry.placed) kept.windowPlace = player::WindowPlace{geometry.x, geometry.y};
   if (in.origins.fullscreen != player::Origin::CommandLine) kept.fullscreen = geometry.fullscreen;
   if (window.SpeedChosen()) kept.speed = window.SpeedChosen();
+  if (window.WarningShown()) kept.warningShown = true;
   if (kept == in.file && in.state == player::FileState::Read) return;
-  if (Status saved = player::SaveSettings(in.path, kept); !saved) {
+  if (Status saved = player::UpdateSettingsFile(in.path, in.text, in.file, kept); !saved) {
     std::cerr << "lumo: settings not saved: " << saved.error() << "\n";
   }
 }
@@ -171,6 +191,13 @@ int main(int argc, char** argv) {
   const player::CaptureFolders folders =
       player::ChooseCaptureFolders(options.captureDir, player::StartedFromTerminal());
   window.SetCaptureDirectories(folders.pictures, folders.videos);
+  window.SetScreenshotShape(in.used.screenshot == "exact" ? ScreenshotShape::Exact
+                                                          : ScreenshotShape::Shown);
+  // The first start warns, as the page does, before the first picture; the file remembers it.
+  if (in.state == player::FileState::Missing && !in.used.warningShown && !options.noWarning) {
+    window.SetWarning({"Warning: the show has rapidly flashing colours (palette effects).", "",
+                       "Press any key to start it; Esc leaves."});
+  }
   player::SessionSettings session;
   session.machine = *FindMachine(in.used.machine);
   session.speed = in.used.speed;

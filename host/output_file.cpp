@@ -106,9 +106,9 @@ int CreateLocked(const std::string& path) {
 // Removes the temporary NAME in DIRFD when it belongs to no live run: nobody holds its lock. Where
 // the file system keeps no locks, a pid that is surely gone decides (EPERM: it lives as another
 // user).
-void RemoveIfAbandoned(int dirFd, const std::string& name, long pid) {
+bool RemoveIfAbandoned(int dirFd, const std::string& name, long pid) {
   const int fd = openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return;
+  if (fd < 0) return false;
   struct stat status {};
   bool abandoned = false;
   if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
@@ -119,8 +119,9 @@ void RemoveIfAbandoned(int dirFd, const std::string& name, long pid) {
     }
   }
   // Removed while the lock is still held, so a run cannot take the name up in between.
-  if (abandoned) unlinkat(dirFd, name.c_str(), 0);
+  if (abandoned) abandoned = unlinkat(dirFd, name.c_str(), 0) == 0;
   close(fd);
+  return abandoned;
 }
 
 }  // namespace
@@ -402,9 +403,10 @@ std::string OutputCollision(std::span<const NamedOutput> outputs, const std::str
   return {};
 }
 
-void RemoveStaleTemporaries(const std::string& dir) {
+std::vector<std::string> RemoveStaleTemporaries(const std::string& dir) {
+  std::vector<std::string> targets;
   DIR* listing = opendir(dir.c_str());
-  if (listing == nullptr) return;
+  if (listing == nullptr) return targets;
   const int dirFd = dirfd(listing);
   while (const dirent* entry = readdir(listing)) {
     const std::string name = entry->d_name;
@@ -421,9 +423,10 @@ void RemoveStaleTemporaries(const std::string& dir) {
     if (!digits) continue;
     const long pid = std::atol(name.c_str() + pidStart);
     if (pid <= 0 || pid == getpid()) continue;
-    RemoveIfAbandoned(dirFd, name, pid);
+    if (RemoveIfAbandoned(dirFd, name, pid)) targets.push_back(name.substr(1, mark - 1));
   }
   closedir(listing);
+  return targets;
 }
 
 }  // namespace lumo

@@ -11,6 +11,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -88,8 +89,9 @@ Result<std::string> ClaimNumberedName(const std::string& dir, const std::string&
 // Removes the temporary files this module left in DIR from runs that were killed: names of the
 // temporary pattern that no process holds locked (a writer locks its temporary while it writes;
 // on a file system without locks, the pid in the name must be gone). A live run's temporaries are
-// left alone, whichever PID namespace or host it runs in.
-void RemoveStaleTemporaries(const std::string& dir);
+// left alone, whichever PID namespace or host it runs in. Returns the final names (in DIR) whose
+// temporaries were removed.
+std::vector<std::string> RemoveStaleTemporaries(const std::string& dir);
 
 // An output as the command line names it, for the collision check.
 struct NamedOutput {

@@ -41,7 +41,8 @@ std::vector<WindowKey> BuildTable() {
           kBoth, {{HostKey::F5, kCtrlHeld, Screenshot}}),
       Row("Ctrl+F6",
           "the show's items over the picture, the show paused: arrows, Enter or a click play "
-          "from the chosen one, Esc goes back; pressed again, this list of keys",
+          "from the chosen one (a recording going stops there and is saved), Esc goes back; "
+          "pressed again, this list of keys",
           kBoth, {{HostKey::F6, kCtrlHeld, Menu}}),
       Row("Ctrl+F7", RecordWords().c_str(), kBoth, {{HostKey::F7, kCtrlHeld, Record}}),
       Row("Ctrl+F11 / Ctrl+F12", "slower / faster emulated PC (the title names the speed)", kBoth,

@@ -23,7 +23,7 @@ allowed() {  # folder of the including file, included path
   local from=$1 path=$2
   case "$path" in
     kernel/internal/*) [[ $from == kernel || $from == tests || $from == tools/build ]]; return ;;
-    build_id.h | stroke_fonts.h) return 0 ;;  # generated at build time
+    build_id.h | stroke_fonts.h | window_icon.h) return 0 ;;  # generated at build time
   esac
   local to=${path%%/*}
   case "$from" in

@@ -112,6 +112,8 @@ constexpr OptionSpec kOptions[] = {
      "pictures and videos folders from a desktop launch)"},
     {"--no-config", nullptr, nullptr, kPlayer,
      "neither read nor write the settings file ($XDG_CONFIG_HOME/lumo/lumo.conf)"},
+    {"--no-warning", nullptr, nullptr, kPlayer,
+     "skip the flashing-colours warning the first start shows before the show"},
     {"--print-config", nullptr, nullptr, kPlayer,
      "show the settings in force and where each came from, and exit"},
     {"--out", nullptr, "DIR", kCapture,
@@ -230,6 +232,8 @@ class OptionParser {
       return NonEmpty(name, value, options_.captureDir);
     } else if (name == "--no-config") {
       options_.noConfig = true;
+    } else if (name == "--no-warning") {
+      options_.noWarning = true;
     } else if (name == "--print-config") {
       options_.printConfig = true;
     } else if (name == "--help") {

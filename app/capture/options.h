@@ -69,6 +69,7 @@ struct CaptureOptions {
   bool machineGiven = false;  // --machine was on the command line
   std::string captureDir;     // lumo only: where screenshots and recordings go; empty: default
   bool noConfig = false;      // lumo only: the settings file is neither read nor written
+  bool noWarning = false;     // lumo only: no flashing-colours card at the first start
   bool printConfig = false;   // lumo only: show the settings in force and stop
   // How the 4:3 pictures, the videos and the window look; --size also sizes the --aspect PNGs.
   MonitorKind monitor = MonitorKind::Sharp;

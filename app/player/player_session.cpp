@@ -74,6 +74,11 @@ std::vector<MenuEntry> MenuEntries() {
     entries.push_back(MenuEntry{step.number, std::string(step.name), std::string(step.caption),
                                 IsCard(step.name)});
   }
+  // The last step leaves to the text screen and ends the program: said, so a choice of it is no
+  // surprise.
+  if (!entries.empty() && entries.back().caption.empty()) {
+    entries.back().caption = "(the end of the show: lumo leaves here)";
+  }
   return entries;
 }
 

@@ -1,35 +1,26 @@
 // The settings file's format. The keys are few and fixed, so the parser is a table of them, each
-// with its reader and writer; a line is refused with its number, which is what the one warning
-// line tells the viewer.
+// with its reader and writer. Each line is taken on its own; one that cannot be used is named by
+// its number, which is what its warning tells the viewer, and an update rewrites only the value
+// of the line in force, so the viewer's own text stays theirs.
 #include "app/player/settings.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <span>
-#include <sstream>
+#include <string_view>
+#include <vector>
 
 #include "app/capture/options.h"
-#include "host/output_file.h"
 
 namespace lumo::player {
 
 namespace {
 
-constexpr size_t kMaxFileBytes = 64 * 1024;  // a settings file is a few hundred bytes
 constexpr int kMaxWindowSide = 16384;
 
 std::string Trim(const std::string& text) {
-  const size_t first = text.find_first_not_of(" \t\r");
+  const size_t first = text.find_first_not_of(" \t\r\n");
   if (first == std::string::npos) return {};
-  const size_t last = text.find_last_not_of(" \t\r");
+  const size_t last = text.find_last_not_of(" \t\r\n");
   return text.substr(first, last - first + 1);
 }
 
@@ -147,10 +138,29 @@ const Key kKeys[] = {
        return {};
      },
      [](const Settings& s) { return s.monitor; }, &Origins::monitor},
+    {"screenshot",
+     "what Ctrl+F5 saves: shown (4:3 and the monitor's, as the window shows it) or exact (the "
+     "640x350 screen)",
+     [](const std::string& value, Settings& s) -> std::string {
+       if (value != "shown" && value != "exact") return "give shown or exact";
+       s.screenshot = value;
+       return {};
+     },
+     [](const Settings& s) { return s.screenshot; }, &Origins::screenshot},
+    {"warning-shown", "the flashing-colours warning was shown at the first start: yes or no",
+     [](const std::string& value, Settings& s) -> std::string {
+       if (value != "yes" && value != "no") return "give yes or no";
+       s.warningShown = value == "yes";
+       return {};
+     },
+     [](const Settings& s) -> std::string { return s.warningShown ? "yes" : "no"; },
+     &Origins::warningShown},
 };
 
 const char* OriginName(Origin origin) {
   switch (origin) {
+    case Origin::SystemFile:
+      return "system settings";
     case Origin::File:
       return "settings file";
     case Origin::CommandLine:
@@ -161,38 +171,118 @@ const char* OriginName(Origin origin) {
   return "default";
 }
 
+// The text's lines, each with its own line break, so that joining them gives the text again.
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t end = std::min(text.find('\n', start), text.size() - 1);
+    lines.push_back(text.substr(start, end - start + 1));
+    start = end + 1;
+  }
+  return lines;
+}
+
+// Where a trailing comment starts in a value: a '#' or ';' at its start or after a blank.
+size_t CommentStart(const std::string& text, size_t from) {
+  for (size_t i = from; i < text.size(); ++i) {
+    if ((text[i] == '#' || text[i] == ';') &&
+        (i == from || text[i - 1] == ' ' || text[i - 1] == '\t')) {
+      return i;
+    }
+  }
+  return text.size();
+}
+
+enum class LineKind { Passed, Setting, Unusable };
+struct LineReading {
+  LineKind kind = LineKind::Passed;
+  const Key* key = nullptr;
+  std::string value;
+  std::string problem;  // for an unusable line
+};
+
+// What one line is: nothing to use (blank, a comment, a section header), a known key with its
+// value (not yet checked), or a line that cannot be used and why.
+LineReading Read(std::string line) {
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (line.rfind(kByteOrderMark, 0) == 0) line.erase(0, kByteOrderMark.size());
+  const std::string content = Trim(line);
+  LineReading reading;
+  if (content.empty() || content[0] == '#' || content[0] == ';') return reading;
+  if (content.front() == '[' && content.back() == ']') return reading;
+  reading.kind = LineKind::Unusable;
+  const size_t equals = content.find('=');
+  if (equals == std::string::npos) {
+    reading.problem = "\"" + content + "\" is not key = value";
+    return reading;
+  }
+  const std::string name = Trim(content.substr(0, equals));
+  const std::string rest = content.substr(equals + 1);
+  const size_t valueStart = std::min(rest.find_first_not_of(" \t"), rest.size());
+  reading.value = Trim(rest.substr(0, CommentStart(rest, valueStart)));
+  for (const Key& candidate : kKeys) {
+    if (name == candidate.name) reading.key = &candidate;
+  }
+  if (reading.key == nullptr) {
+    reading.problem = "unknown setting \"" + name + "\"";
+    return reading;
+  }
+  reading.kind = LineKind::Setting;
+  return reading;
+}
+
+// The last line that sets KEY to a valid value: the one in force.
+std::optional<size_t> LineInForce(const std::vector<std::string>& lines, const Key& key) {
+  std::optional<size_t> inForce;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const LineReading reading = Read(lines[i]);
+    Settings scratch;
+    if (reading.kind == LineKind::Setting && reading.key == &key &&
+        key.read(reading.value, scratch).empty()) {
+      inForce = i;
+    }
+  }
+  return inForce;
+}
+
+// LINE with its value replaced, everything around the value as it was.
+std::string WithValue(const std::string& line, const std::string& value) {
+  const size_t equals = line.find('=');
+  size_t start = line.find_first_not_of(" \t", equals + 1);
+  if (start == std::string::npos) start = line.size();
+  size_t end = CommentStart(line, start);
+  if (end == line.size()) end = line.find_last_not_of("\r\n") + 1;
+  while (end > start && (line[end - 1] == ' ' || line[end - 1] == '\t')) --end;
+  return line.substr(0, start) + value + line.substr(end);
+}
+
 }  // namespace
 
-ParsedSettings ParseSettings(const std::string& text) {
+ParsedSettings ParseSettings(const std::string& text, const Settings& base,
+                             const Origins& baseOrigins) {
   ParsedSettings parsed;
-  std::istringstream lines(text);
-  std::string line;
-  int number = 0;
-  const auto refuse = [&](const std::string& why) {
-    ParsedSettings damaged;
-    damaged.problem = "line " + std::to_string(number) + ": " + why;
-    return damaged;
-  };
+  parsed.settings = base;
+  parsed.origins = baseOrigins;
   if (text.find('\0') != std::string::npos) {
-    number = 1;
-    return refuse("not a text file");
+    parsed.isText = false;
+    return parsed;
   }
-  while (std::getline(lines, line)) {
-    ++number;
-    const std::string content = Trim(line);
-    if (content.empty() || content[0] == '#') continue;
-    const size_t equals = content.find('=');
-    if (equals == std::string::npos) return refuse("\"" + content + "\" is not key = value");
-    const std::string name = Trim(content.substr(0, equals));
-    const std::string value = Trim(content.substr(equals + 1));
-    const Key* key = nullptr;
-    for (const Key& candidate : kKeys) {
-      if (name == candidate.name) key = &candidate;
+  const std::vector<std::string> lines = Lines(text);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const LineReading reading = Read(lines[i]);
+    if (reading.kind == LineKind::Passed) continue;
+    std::string problem = reading.problem;
+    if (reading.kind == LineKind::Setting) {
+      problem = reading.key->read(reading.value, parsed.settings);
+      if (!problem.empty())
+        problem = reading.key->name + (" \"" + reading.value + "\": " + problem);
     }
-    if (key == nullptr) return refuse("unknown setting \"" + name + "\"");
-    const std::string problem = key->read(value, parsed.settings);
-    if (!problem.empty()) return refuse(name + " \"" + value + "\": " + problem);
-    parsed.origins.*(key->origin) = Origin::File;
+    if (!problem.empty()) {
+      parsed.problems.push_back("line " + std::to_string(i + 1) + ": " + Escaped(problem));
+      continue;
+    }
+    parsed.origins.*(reading.key->origin) = Origin::File;
   }
   return parsed;
 }
@@ -208,62 +298,40 @@ std::string FormatSettings(const Settings& settings) {
   return text;
 }
 
-std::string SettingsPath() {
-  const auto absolute = [](const char* value) {
-    return value != nullptr && value[0] == '/' ? std::string(value) : std::string();
-  };
-  std::string base = absolute(std::getenv("XDG_CONFIG_HOME"));
-  if (base.empty()) {
-    const std::string home = absolute(std::getenv("HOME"));
-    if (home.empty()) return {};
-    base = home + "/.config";
-  }
-  return base + "/lumo/lumo.conf";
-}
-
-LoadedSettings LoadSettings(const std::string& path) {
-  LoadedSettings loaded;
-  if (path.empty()) return loaded;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0 && errno == ENOENT) return loaded;
-  const auto damaged = [&](std::string why) {
-    loaded.parsed = ParsedSettings{};
-    loaded.state = FileState::Damaged;
-    loaded.warning =
-        "lumo: ignoring the settings file " + path + " (" + why + "); using the defaults";
-    return loaded;
-  };
-  if (fd < 0) return damaged(std::strerror(errno));
-  std::string text;
-  char buffer[4096];
-  std::string problem;
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) problem = std::strerror(errno);
-    if (got <= 0) break;
-    text.append(buffer, static_cast<size_t>(got));
-    if (text.size() > kMaxFileBytes) {
-      problem = "larger than a settings file can be";
-      break;
+std::string UpdateSettingsText(const std::string& text, const Settings& before,
+                               const Settings& after) {
+  if (text.empty()) return FormatSettings(after);
+  std::vector<std::string> lines = Lines(text);
+  std::string added;
+  for (const Key& key : kKeys) {
+    const std::string value = key.write(after);
+    if (value == key.write(before)) continue;
+    const std::optional<size_t> inForce = LineInForce(lines, key);
+    if (inForce) {
+      lines[*inForce] = WithValue(lines[*inForce], value);
+    } else {
+      added += "\n# " + std::string(key.comment) + "\n" + key.name + " = " + value + "\n";
     }
   }
-  ::close(fd);
-  if (!problem.empty()) return damaged(problem);
-  loaded.parsed = ParseSettings(text);
-  if (!loaded.parsed.problem.empty()) return damaged(loaded.parsed.problem);
-  loaded.state = FileState::Read;
-  return loaded;
+  std::string updated;
+  for (const std::string& line : lines) updated += line;
+  if (!added.empty() && !updated.empty() && updated.back() != '\n') updated += '\n';
+  return updated + added;
 }
 
-Status SaveSettings(const std::string& path, const Settings& settings) {
-  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-  std::error_code made;
-  std::filesystem::create_directories(folder, made);
-  if (made) return Fail("cannot make " + folder.string() + ": " + ErrorReason(made.value()));
-  const std::string text = FormatSettings(settings);
-  return WriteWholeFile(path,
-                        std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+std::string Escaped(const std::string& text) {
+  std::string shown;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      char code[5];
+      std::snprintf(code, sizeof code, "\\x%02x", byte);
+      shown += code;
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
 }
 
 std::string DescribeSettings(const Settings& settings, const Origins& origins,
@@ -291,8 +359,8 @@ std::string DescribeSettings(const Settings& settings, const Origins& origins,
       what = "ignored: --no-config";
       break;
   }
-  text += "settings file " + (path.empty() ? std::string("(none: no HOME)") : path) + " (" + what +
-          ")\n";
+  if (path.empty()) return text + "settings file none: no HOME, so nothing will be written\n";
+  text += "settings file " + path + " (" + what + ")\n";
   return text;
 }
 

@@ -161,6 +161,57 @@ ItemMenu::Outcome ItemMenu::Wheel(int notches) {
   return firstShown_ != before ? Outcome::Redraw : Outcome::Nothing;
 }
 
+std::vector<std::string_view> ItemMenu::FooterLines(Page page) {
+  if (page == Page::Items) {
+    return {"Up/Down, PgUp/PgDn, Home/End or the wheel: move   Enter or a click: play from there",
+            "Esc: back to the show   Tab or Ctrl+F6: the keys"};
+  }
+  return {"Esc: back to the show   Tab, Ctrl+F6 or Enter: the items"};
+}
+
+std::span<const ItemMenu::ShowKey> ItemMenu::ShowKeys() {
+  static constexpr ShowKey kKeys[] = {
+      {"any key", "goes on to the next item"},
+      {"Esc", "quits the show"},
+      {"Y / N", "answer the plot cards' questions"},
+      {"F1..F10, arrows",
+       "and Home, End, PgUp, PgDn, Ins, Del reach the show as two characters, "
+       "as on the PC: one goes on by two items"},
+  };
+  return kKeys;
+}
+
+// The key page: the window's keys, then the show's own.
+void ItemMenu::RenderKeys(ArgbImage& image, const KeyPageLayout& layout) {
+  const int textLeft = layout.textLeft;
+  const int columns = layout.columns;
+  const int footerY = layout.footerY;
+  const int cellW = layout.cellWidth;
+  const int rowH = layout.rowHeight;
+  const int scale = layout.scale;
+  int y = layout.top;
+  int keysWidth = 0;
+  for (const WindowKey& key : WindowKeys()) {
+    keysWidth = std::max(keysWidth, static_cast<int>(std::string(key.keys).size()));
+  }
+  keysWidth = std::min(keysWidth + 2, columns / 2);
+  const auto row = [&](const char* keys, const char* action) {
+    const std::vector<std::string> lines = Wrap(action, columns - keysWidth);
+    if (y + rowH * static_cast<int>(lines.size()) > footerY) return;
+    DrawText(image, textLeft, y, Fit(keys, keysWidth - 1), kCard, scale);
+    for (const std::string& line : lines) {
+      DrawText(image, textLeft + keysWidth * cellW, y, line, kText, scale);
+      y += rowH;
+    }
+  };
+  for (const WindowKey& key : WindowKeys()) row(key.keys, key.action);
+  y += rowH / 2;
+  if (y + rowH < footerY)
+    DrawText(image, textLeft, y, Fit("The show's keys", columns), kTitle, scale);
+  y += rowH * 3 / 2;
+  for (const ShowKey& key : ShowKeys()) row(key.keys, key.action);
+}
+
 void ItemMenu::Render(ArgbImage& image) {
   if (!open_) return;
   const int scale = std::max(1, std::min(image.width / 640, image.height / 420));
@@ -179,27 +230,15 @@ void ItemMenu::Render(ArgbImage& image) {
   DrawText(image, textLeft, y, Fit(items ? "The show's items" : "Window keys", columns), kTitle,
            scale);
   y += rowH * 3 / 2;
-  const std::string footer = items ? "Up/Down, Enter or a click: play from there   Esc: back   "
-                                     "Ctrl+F6: window keys"
-                                   : "Esc: back to the show   Ctrl+F6 or Enter: the items";
-  const int footerY = marginY + panelH - rowH * 3 / 2;
-  DrawText(image, textLeft, footerY, Fit(footer, columns), kDim, scale);
+  const std::vector<std::string_view> footer = FooterLines(page_);
+  const int footerY = marginY + panelH - rowH * (static_cast<int>(footer.size()) + 1) + rowH / 2;
+  for (size_t i = 0; i < footer.size(); ++i) {
+    DrawText(image, textLeft, footerY + static_cast<int>(i) * rowH,
+             Fit(std::string(footer[i]), columns), kDim, scale);
+  }
 
   if (!items) {
-    int keysWidth = 0;
-    for (const WindowKey& key : WindowKeys()) {
-      keysWidth = std::max(keysWidth, static_cast<int>(std::string(key.keys).size()));
-    }
-    keysWidth = std::min(keysWidth + 2, columns / 2);
-    for (const WindowKey& key : WindowKeys()) {
-      const std::vector<std::string> lines = Wrap(key.action, columns - keysWidth);
-      if (y + rowH * static_cast<int>(lines.size()) > footerY) break;
-      DrawText(image, textLeft, y, Fit(key.keys, keysWidth - 1), kCard, scale);
-      for (const std::string& line : lines) {
-        DrawText(image, textLeft + keysWidth * cellW, y, line, kText, scale);
-        y += rowH;
-      }
-    }
+    RenderKeys(image, KeyPageLayout{textLeft, y, columns, footerY, cellW, rowH, scale});
     return;
   }
 

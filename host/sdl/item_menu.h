@@ -6,7 +6,9 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/sdl/overlay_text.h"
@@ -45,7 +47,20 @@ class ItemMenu {
   // Draws the open page over a transparent image of the window's size.
   void Render(ArgbImage& image);
 
+  // The lines at the foot of a page: what each key, the wheel and a click do there.
+  static std::vector<std::string_view> FooterLines(Page page);
+  // The show's own keys, which the key page lists after the window's.
+  struct ShowKey {
+    const char* keys;
+    const char* action;
+  };
+  static std::span<const ShowKey> ShowKeys();
+
  private:
+  struct KeyPageLayout {
+    int textLeft, top, columns, footerY, cellWidth, rowHeight, scale;
+  };
+  void RenderKeys(ArgbImage& image, const KeyPageLayout& layout);
   void Select(int index);
   void KeepSelectionVisible();
   // The rows the list has room for at the last drawn size.

@@ -12,10 +12,12 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "host/sdl/item_menu.h"
+#include "host/sdl/sdl_desktop.h"
 #include "host/sdl/sdl_keys.h"
 #include "host/sdl/sdl_menu_control.h"
 #include "host/sdl/sdl_pacing.h"
@@ -36,6 +38,23 @@ namespace {
 
 constexpr int kInitialWidth = 960;
 constexpr int kInitialHeight = 720;
+
+bool IsModifier(SDL_Keycode key) {
+  switch (key) {
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+    case SDLK_LALT:
+    case SDLK_RALT:
+    case SDLK_LGUI:
+    case SDLK_RGUI:
+    case SDLK_MODE:
+      return true;
+    default:
+      return false;
+  }
+}
 
 SpeedClass Slower(SpeedClass speed) {
   return speed == SpeedClass::Pc8088 ? speed : static_cast<SpeedClass>(static_cast<int>(speed) - 1);
@@ -68,6 +87,12 @@ struct SdlDisplay::Impl {
   std::optional<SpeedClass> speedChosen;
   bool quitRequested = false;
   bool paused = false;
+  bool shown = false;    // mapped once; after that only the viewer and the desktop hide it
+  bool covered = false;  // other windows cover it wholly
+  uint64_t keysForTheShow = 0;
+  std::vector<std::string> warning;  // the card still to show before the first picture
+  bool warningShown = false;
+  PointerHider pointer;
 
   SdlPresenter presenter;
   SdlPacer pacer;
@@ -88,9 +113,11 @@ struct SdlDisplay::Impl {
     if (window == nullptr) return;
     const uint32_t flags = SDL_GetWindowFlags(window);
     geometry.fullscreen = (flags & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    if (geometry.fullscreen || (flags & SDL_WINDOW_HIDDEN) != 0) return;
+    if (geometry.fullscreen || (flags & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0) return;
     SDL_GetWindowSize(window, &geometry.width, &geometry.height);
-    SDL_GetWindowPosition(window, &geometry.x, &geometry.y);
+    const SDL_Point frame = FramePlace(window);
+    geometry.x = frame.x;
+    geometry.y = frame.y;
     geometry.placed = true;
   }
 
@@ -103,6 +130,8 @@ struct SdlDisplay::Impl {
     presenter.Destroy();
     if (window != nullptr) SDL_DestroyWindow(window);
     window = nullptr;
+    shown = false;
+    covered = false;
     if (videoStarted) {
       SDL_QuitSubSystem(SDL_INIT_VIDEO);
       // The last subsystem gone, SDL_Quit also drops the session-bus connection video opened.
@@ -120,11 +149,23 @@ struct SdlDisplay::Impl {
 
   void UpdateTitle() {
     SetTitle(window, WindowTitle(PlayerState{paused, recording.Current(), notice.Text()}));
+    presenter.Notices().SetRecording(recording.Recording());
   }
 
+  // Tells the viewer, in the title and over the picture; the picture's words name what was saved,
+  // since there they stand alone.
   void Notify(std::string text) {
+    constexpr std::string_view kSaved = "saved ";
+    presenter.Notices().Say(
+        text.rfind(kSaved, 0) == 0 ? "recording saved as " + text.substr(kSaved.size()) : text);
     notice.Set(std::move(text));
     UpdateTitle();
+  }
+
+  // How long a wait for the viewer lasts at most: short while a notice fades, so it fades
+  // smoothly while the show stands still.
+  int WaitMs() const {
+    return presenter.Notices().Changing(PictureNotices::Clock::now()) ? 30 : 100;
   }
 
   void ExpireNotice() {
@@ -133,9 +174,18 @@ struct SdlDisplay::Impl {
 
   void TakeScreenshot() {
     const FrameView& lastFrame = presenter.LastFrame();
-    if (lastFrame.pixels == nullptr) return;
-    if (const Result<std::string> saved = screenshots.Take(lastFrame); saved) {
-      Notify(*saved);
+    if (lastFrame.pixels == nullptr) {
+      Notify("screenshot failed: nothing shown yet");
+      return;
+    }
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(window, &width, &height);
+    const int shownHeight = PlacePicture(width, height, lastFrame.width).height;
+    if (const Result<std::string> saved = screenshots.Take(lastFrame, shownHeight); saved) {
+      notice.Set(*saved);
+      presenter.Notices().Say("screenshot saved as " + *saved);
+      UpdateTitle();
     } else {
       Notify("screenshot failed: " + saved.error());
     }
@@ -144,6 +194,7 @@ struct SdlDisplay::Impl {
   void ToggleRecording() {
     const std::string message = recording.Toggle(lastEmulatedUs, CurrentMachine().refreshHz);
     if (message.empty()) {
+      presenter.Notices().Say("recording to " + recording.Current());
       UpdateTitle();
     } else {
       Notify(message);
@@ -183,6 +234,7 @@ struct SdlDisplay::Impl {
       case WindowAction::Pause:
         paused = !paused;
         pacer.Restart();
+        presenter.Notices().Say(paused ? "paused" : "");
         UpdateTitle();
         break;
     }
@@ -192,6 +244,32 @@ struct SdlDisplay::Impl {
   // Ctrl+F5 and friends also come with the plain key of the combination as text; the text that
   // follows a window key is swallowed.
   bool swallowText = false;
+
+  // The warning card, in the window shown for it, until a key other than the window's: that key
+  // is the card's (Esc leaves), never the show's. The window's own keys still work.
+  void ShowWarning() {
+    const std::vector<std::string> lines = std::move(warning);
+    warning.clear();
+    warningShown = true;
+    SDL_ShowWindow(window);
+    shown = true;
+    presenter.ShowCard(lines);
+    while (!QuitNow()) {
+      SDL_Event event;
+      if (SDL_WaitEventTimeout(&event, 250) == 0) continue;
+      // A modifier alone is no key yet: it may be the start of a window key.
+      if (event.type == SDL_KEYDOWN && !IsModifier(event.key.keysym.sym) &&
+          WindowActionFor(event.key.keysym.sym, event.key.keysym.mod) == WindowAction::None) {
+        if (event.key.keysym.sym == SDLK_ESCAPE) quitRequested = true;
+        swallowText = true;
+        break;
+      }
+      Handle(event);
+      presenter.ShowCard(lines);
+    }
+    pacer.Restart();
+    presenter.Invalidate();
+  }
 
   void Handle(const SDL_Event& event) {
     PcKey key;
@@ -205,9 +283,21 @@ struct SdlDisplay::Impl {
             event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
           presenter.Invalidate();
         }
+        // Something of it is to be drawn, so it is seen: a report of being covered that a change
+        // of mapping (full screen, say) never took back must not leave the show standing for good.
+        if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+            event.window.event == SDL_WINDOWEVENT_SHOWN) {
+          covered = false;
+        }
         if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
             event.window.event == SDL_WINDOWEVENT_MOVED) {
           NoteGeometry();
+        }
+        break;
+      case SDL_SYSWMEVENT:
+        if (const std::optional<bool> now = CoveringFrom(event)) {
+          covered = *now;
+          if (!covered) presenter.Invalidate();
         }
         break;
       case SDL_RENDER_TARGETS_RESET:
@@ -223,15 +313,25 @@ struct SdlDisplay::Impl {
           MenuOutcome(menu.KeyDown(event.key.keysym.sym));
         } else if (WindowKey(event.key.keysym)) {
           swallowText = true;
+        } else if (paused) {
+          // Paused, the show hears nothing: a key is dropped, not kept for later, and Esc leaves
+          // at once, as the close button does.
+          swallowText = true;
+          if (event.key.keysym.sym == SDLK_ESCAPE) quitRequested = true;
         } else if (HostKeyToPcKey(event.key.keysym.sym, event.key.keysym.mod, key)) {
           PushKey(key);
+          ++keysForTheShow;
         }
         break;
       case SDL_TEXTINPUT:
-        if (!swallowText && !menu.IsOpen() && TextToPcKey(event.text.text, key)) PushKey(key);
+        if (!swallowText && !menu.IsOpen() && !paused && TextToPcKey(event.text.text, key)) {
+          PushKey(key);
+          ++keysForTheShow;
+        }
         swallowText = false;
         break;
       case SDL_MOUSEMOTION:
+        pointer.Moved();
         if (menu.IsOpen()) MenuPointer(event.motion.x, event.motion.y, false);
         break;
       case SDL_MOUSEBUTTONDOWN:
@@ -270,7 +370,7 @@ struct SdlDisplay::Impl {
     RedrawIfNeeded();
     while (menu.IsOpen() && !QuitNow()) {
       SDL_Event event;
-      if (SDL_WaitEventTimeout(&event, 100) != 0) Handle(event);
+      if (SDL_WaitEventTimeout(&event, WaitMs()) != 0) Handle(event);
       ExpireNotice();
       RedrawIfNeeded();
     }
@@ -281,15 +381,39 @@ struct SdlDisplay::Impl {
   void PollEvents() {
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) Handle(event);
+    pointer.Update(geometry.fullscreen, menu.IsOpen());
+  }
+
+  // Minimised, hidden by the desktop or wholly covered, nobody sees the show: nothing is drawn,
+  // and the show stands still, as a video player's does, until it is seen again; a recording
+  // runs on unseen.
+  bool Unseen() const {
+    return shown && (covered || (SDL_GetWindowFlags(window) &
+                                 (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0);
+  }
+
+  // A key for the show ends the wait too: whoever typed it is there, and Esc must quit.
+  void WaitWhileUnseen() {
+    if (!Unseen() || recording.Recording()) return;
+    const uint64_t keysBefore = keysForTheShow;
+    while (Unseen() && !recording.Recording() && !QuitNow() && !menu.HasChoice() &&
+           keysForTheShow == keysBefore) {
+      SDL_Event event;
+      if (SDL_WaitEventTimeout(&event, 250) != 0) Handle(event);
+      ExpireNotice();
+    }
+    pacer.Restart();
+    presenter.Invalidate();
   }
 
   void RedrawIfNeeded() { presenter.RedrawIfNeeded(menu.Menu()); }
 
-  // While paused, the show's time stands still; the window still answers.
+  // While paused, the show's time stands still; the window still answers. A choice in the menu
+  // ends the wait, so the chosen item's first picture is shown, and it stands paused there.
   void WaitWhilePaused() {
-    while (paused && !QuitNow()) {
+    while (paused && !QuitNow() && !menu.HasChoice()) {
       SDL_Event event;
-      if (SDL_WaitEventTimeout(&event, 100) != 0) Handle(event);
+      if (SDL_WaitEventTimeout(&event, WaitMs()) != 0) Handle(event);
       ExpireNotice();
       RedrawIfNeeded();
     }
@@ -348,6 +472,7 @@ bool SdlDisplay::Open() {
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (!SomeDisplayNamed()) return false;
+  NameWindowForDesktop();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   d.videoStarted = true;
   if (!ShowsAPicture(SDL_GetCurrentVideoDriver())) {
@@ -360,16 +485,20 @@ bool SdlDisplay::Open() {
   d.window = SDL_CreateWindow("Lumo", placed ? start.x : static_cast<int>(SDL_WINDOWPOS_CENTERED),
                               placed ? start.y : static_cast<int>(SDL_WINDOWPOS_CENTERED),
                               start.width, start.height,
-                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN |
+                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI |
                                   (start.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
   if (d.window == nullptr) {
     d.Destroy();
     return false;
   }
+  SDL_SetWindowMinimumSize(d.window, kMinimumWindowWidth, kMinimumWindowHeight);
   if (!d.presenter.Attach(d.window)) {
     d.Destroy();
     return false;
   }
+  // After the renderer: trying OpenGL makes SDL create the X window anew.
+  SetWindowIcon(d.window);
+  WatchCovering(d.window);
   SDL_StartTextInput();
   d.quitRequested = false;
   d.signals.Install();
@@ -400,10 +529,17 @@ void SdlDisplay::Present(const FrameView& frame, uint64_t emulatedUs) {
   d.lastEmulatedUs = emulatedUs;
   const std::string stopped = d.recording.OnRetrace(frame, emulatedUs);
   if (!stopped.empty()) d.Notify(stopped);
-  if ((SDL_GetWindowFlags(d.window) & SDL_WINDOW_HIDDEN) != 0) {
+  if (!d.warning.empty()) {
+    d.ShowWarning();
+    if (d.QuitNow()) return;
+  }
+  // Shown once, at the first picture: a window the viewer minimised stays so.
+  if (!d.shown) {
     SDL_ShowWindow(d.window);
+    d.shown = true;
     d.presenter.Invalidate();
   }
+  if (d.Unseen()) return;
   d.presenter.Show(frame, d.menu.Menu());
 }
 
@@ -412,6 +548,7 @@ void SdlDisplay::CollectKeys(uint64_t /*emulatedUs*/) {
   if (d.window == nullptr) return;
   d.PollEvents();
   d.ExpireNotice();
+  d.WaitWhileUnseen();
   d.WaitWhileMenuOpen();
   d.WaitWhilePaused();
   d.RedrawIfNeeded();
@@ -430,6 +567,14 @@ void SdlDisplay::Close() {
   impl_->Destroy();
 }
 
+void SdlDisplay::SetWarning(std::vector<std::string> lines) {
+  impl_->warning = std::move(lines);
+}
+
+bool SdlDisplay::WarningShown() const {
+  return impl_->warningShown;
+}
+
 bool SdlDisplay::QuitRequested() const {
   return impl_->QuitNow();
 }
@@ -439,6 +584,7 @@ void SdlDisplay::SetMonitor(const MonitorChoice& monitor) {
   if (monitor == scaler.Choice()) return;
   scaler.Choose(monitor);
   impl_->recording.SetMonitor(monitor);
+  impl_->screenshots.SetMonitor(monitor);
   impl_->presenter.Invalidate();
 }
 
@@ -447,8 +593,15 @@ void SdlDisplay::SetCaptureDirectory(std::string directory) {
 }
 
 void SdlDisplay::SetCaptureDirectories(std::string pictures, const std::string& videos) {
+  // A player killed while it wrote left its claims and temporaries; they go before new ones come.
+  ClearDeadCaptures(pictures);
+  if (videos != pictures) ClearDeadCaptures(videos);
   impl_->recording.SetDirectory(videos);
   impl_->screenshots.SetDirectory(std::move(pictures));
+}
+
+void SdlDisplay::SetScreenshotShape(ScreenshotShape shape) {
+  impl_->screenshots.SetShape(shape);
 }
 
 const std::string& SdlDisplay::LastScreenshot() const {

@@ -19,6 +19,7 @@
 #include "host/monitor.h"
 #include "host/scaler.h"
 #include "host/sdl/item_menu.h"
+#include "host/sdl/sdl_screenshot.h"
 #include "pc/display.h"
 #include "pc/machine.h"
 
@@ -56,6 +57,11 @@ class SdlDisplay : public DisplayBackend {
   void WaitFor(uint64_t emulatedUs) override;
   void Close() override;
 
+  // A card of these lines shown before the first picture, until a key other than the window's is
+  // pressed (Esc leaves); none when empty. Call before the show starts.
+  void SetWarning(std::vector<std::string> lines);
+  // Whether the warning card was shown.
+  bool WarningShown() const;
   // Whether the viewer asked to leave (window closed, SIGINT or SIGTERM).
   bool QuitRequested() const;
   // Whether the window opens full screen (Alt+Enter still switches); call before Open.
@@ -69,9 +75,13 @@ class SdlDisplay : public DisplayBackend {
   // The monitor the picture is shown on (sharp unless told); any time, the next frame shows it.
   void SetMonitor(const MonitorChoice& monitor);
   // Where Ctrl+F5 puts its pictures and Ctrl+F7 its recordings (default "capture" under the
-  // current directory): one folder for both, or each its own.
+  // current directory): one folder for both, or each its own. What killed players left there
+  // (temporaries, the empty files that claimed their numbers) is cleared.
   void SetCaptureDirectory(std::string directory);
   void SetCaptureDirectories(std::string pictures, const std::string& videos);
+  // What Ctrl+F5 saves: the picture as shown (4:3, the monitor's, near the window's size; the
+  // default) or exactly the emulated screen.
+  void SetScreenshotShape(ScreenshotShape shape);
   // The path of the last picture Ctrl+F5 wrote, empty before the first.
   const std::string& LastScreenshot() const;
   // Resizes the window (leaving full screen first), as a viewer dragging its corner would.

@@ -21,6 +21,7 @@ class ItemMenuControl {
   void SetCurrentStep(int step) { currentStep_ = step; }
   // The step chosen since the last call, if any.
   std::optional<int> TakeChosen();
+  bool HasChoice() const { return chosenStep_.has_value(); }
 
   // Ctrl+F6: opens the menu on its items, or switches its page when it is open.
   void OpenOrSwitchPage();

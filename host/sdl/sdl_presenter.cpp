@@ -17,6 +17,29 @@ namespace {
 
 // A software rasteriser behind an OpenGL renderer (Mesa's llvmpipe under Xvfb, say) would do the
 // GPU path's scaling on the CPU, at far more cost than the CPU scaler.
+// The rows of the picture at PLACE that the boxes cover, in the picture's own rows.
+RowSpan RowsOf(const std::vector<NoticeBox>& boxes, const PicturePlace& place) {
+  if (boxes.empty()) return {};
+  int first = place.height;
+  int end = 0;
+  for (const NoticeBox& box : boxes) {
+    first = std::min(first, box.y - place.y);
+    end = std::max(end, box.y - place.y + box.image.height);
+  }
+  return RowSpan{first, std::max(0, end - first)};
+}
+
+RowSpan Covering(RowSpan a, RowSpan b) {
+  if (a.count <= 0) return b;
+  if (b.count <= 0) return a;
+  const int first = std::min(a.first, b.first);
+  return RowSpan{first, std::max(a.first + a.count, b.first + b.count) - first};
+}
+
+bool Overlap(RowSpan a, RowSpan b) {
+  return a.count > 0 && b.count > 0 && a.first < b.first + b.count && b.first < a.first + a.count;
+}
+
 bool RendersOnRealGpu(SDL_Renderer* renderer) {
   SDL_RendererInfo info{};
   if (SDL_GetRendererInfo(renderer, &info) != 0) return false;
@@ -82,6 +105,8 @@ void SdlPresenter::ClearToBlack() {
 }
 
 void SdlPresenter::DestroyTextures() {
+  for (SDL_Texture* texture : noticeTextures_) SDL_DestroyTexture(texture);
+  noticeTextures_.clear();
   if (overlayTexture_ != nullptr) SDL_DestroyTexture(overlayTexture_);
   overlayTexture_ = nullptr;
   overlayTextureWidth_ = overlayTextureHeight_ = 0;
@@ -141,8 +166,9 @@ bool SdlPresenter::EnsurePrescaled(int width, int height) {
 bool SdlPresenter::UploadScaled(const FrameView& frame, const PicturePlace& place, RowSpan source) {
   if (!EnsurePicture(place.width, place.height)) return false;
   scaler_.Resize(frame.width, frame.height, place.width, place.height);
-  const RowSpan rows = needsRedraw_
-                           ? RowSpan{0, place.height}
+  const RowSpan rows = needsRedraw_ ? RowSpan{0, place.height}
+                       : source.count <= 0
+                           ? RowSpan{}
                            : scaler_.OutputRowsOf(source.first, source.first + source.count - 1);
   if (rows.count <= 0) return true;
   const SDL_Rect band{0, rows.first, place.width, rows.count};
@@ -204,7 +230,8 @@ void SdlPresenter::CopyToPlace(SDL_Texture* texture, PicturePlace place) {
   SDL_RenderCopy(renderer_, texture, nullptr, &target);
 }
 
-// The window's framebuffer: the changed rows scaled straight into it and sent on alone.
+// The window's framebuffer: the changed rows scaled straight into it and sent on alone, with the
+// notices over them.
 void SdlPresenter::DrawIntoWindow(const FrameView& frame, RowSpan source, ItemMenu& menu) {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (surface == nullptr) return;
@@ -215,35 +242,141 @@ void SdlPresenter::DrawIntoWindow(const FrameView& frame, RowSpan source, ItemMe
   }
   const PicturePlace place = PlacePicture(surface->w, surface->h, frame.width);
   scaler_.Resize(frame.width, frame.height, place.width, place.height);
-  const RowSpan rows = needsRedraw_
-                           ? RowSpan{0, place.height}
+  const RowSpan rows = needsRedraw_ ? RowSpan{0, place.height}
+                       : source.count <= 0
+                           ? RowSpan{}
                            : scaler_.OutputRowsOf(source.first, source.first + source.count - 1);
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
   if (needsRedraw_) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-  if (rows.count > 0) {
-    auto* pixels = static_cast<uint8_t*>(surface->pixels) +
-                   static_cast<size_t>(place.y + rows.first) * static_cast<size_t>(surface->pitch) +
-                   static_cast<size_t>(place.x) * 4;
-    scaler_.ScaleRows(frame, rows, reinterpret_cast<uint32_t*>(pixels),
-                      static_cast<size_t>(surface->pitch) / 4);
-  }
+  ScaleIntoSurface(surface, frame, place, rows);
+  const RowSpan noticeRows = DrawNoticesIntoSurface(surface, frame, place, rows);
   if (needsRedraw_ && menu.IsOpen()) {
     RenderOverlay(surface->w, surface->h, menu);
     BlendOnto(overlay_, static_cast<uint32_t*>(surface->pixels),
               static_cast<size_t>(surface->pitch) / 4);
   }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  SendSurface(place, rows, noticeRows);
+  needsRedraw_ = false;
+}
+
+void SdlPresenter::ScaleIntoSurface(SDL_Surface* surface, const FrameView& frame,
+                                    const PicturePlace& place, RowSpan rows) {
+  if (rows.count <= 0) return;
+  auto* pixels = static_cast<uint8_t*>(surface->pixels) +
+                 static_cast<size_t>(place.y + rows.first) * static_cast<size_t>(surface->pitch) +
+                 static_cast<size_t>(place.x) * 4;
+  scaler_.ScaleRows(frame, rows, reinterpret_cast<uint32_t*>(pixels),
+                    static_cast<size_t>(surface->pitch) / 4);
+}
+
+// The rows under the notices (as they were and as they are) scaled again and the notices laid
+// over them, when anything there changed; answers the picture's rows it drew.
+RowSpan SdlPresenter::DrawNoticesIntoSurface(SDL_Surface* surface, const FrameView& frame,
+                                             const PicturePlace& place, RowSpan scaled) {
+  const auto now = PictureNotices::Clock::now();
+  const uint64_t stamp = notices_.Stamp(now);
+  const std::vector<NoticeBox> boxes = notices_.Boxes(place, now);
+  const RowSpan rows = RowsOf(boxes, place);
+  const RowSpan band = Covering(rows, drawnNoticeRows_);
+  const bool redo = needsRedraw_ || stamp != drawnNoticeStamp_ || Overlap(scaled, band);
+  drawnNoticeStamp_ = stamp;
+  drawnNoticeRows_ = rows;
+  if (!redo || band.count <= 0) return {};
+  ScaleIntoSurface(surface, frame, place, band);
+  const auto stride = static_cast<size_t>(surface->pitch) / 4;
+  for (const NoticeBox& box : boxes) {
+    BlendOnto(box.image,
+              static_cast<uint32_t*>(surface->pixels) + static_cast<size_t>(box.y) * stride +
+                  static_cast<size_t>(box.x),
+              stride);
+  }
+  return band;
+}
+
+// Only the bands drawn go to the screen, unless the whole window was.
+void SdlPresenter::SendSurface(const PicturePlace& place, RowSpan rows, RowSpan noticeRows) {
   if (needsRedraw_) {
     SDL_UpdateWindowSurface(window_);
-  } else if (rows.count > 0) {
-    SDL_Rect band;
-    band.x = place.x;
-    band.y = place.y + rows.first;
-    band.w = place.width;
-    band.h = rows.count;
-    SDL_UpdateWindowSurfaceRects(window_, &band, 1);
+    return;
   }
-  needsRedraw_ = false;
+  std::array<SDL_Rect, 2> bands{};
+  int count = 0;
+  for (const RowSpan& span : {rows, noticeRows}) {
+    if (span.count <= 0) continue;
+    bands[static_cast<size_t>(count++)] =
+        SDL_Rect{place.x, place.y + span.first, place.width, span.count};
+  }
+  if (count > 0) SDL_UpdateWindowSurfaceRects(window_, bands.data(), count);
+}
+
+// Renderer paths: each notice as a small blended texture in its place.
+void SdlPresenter::CopyNotices(const PicturePlace& place) {
+  const auto now = PictureNotices::Clock::now();
+  drawnNoticeStamp_ = notices_.Stamp(now);
+  const std::vector<NoticeBox> boxes = notices_.Boxes(place, now);
+  for (SDL_Texture* texture : noticeTextures_) SDL_DestroyTexture(texture);
+  noticeTextures_.clear();
+  for (const NoticeBox& box : boxes) {
+    SDL_Texture* texture =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                          box.image.width, box.image.height);
+    if (texture == nullptr) continue;
+    noticeTextures_.push_back(texture);
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    SDL_UpdateTexture(texture, nullptr, box.image.pixels.data(), box.image.width * 4);
+    const SDL_Rect target{box.x, box.y, box.image.width, box.image.height};
+    SDL_RenderCopy(renderer_, texture, nullptr, &target);
+  }
+}
+
+void SdlPresenter::ShowCard(const std::vector<std::string>& lines) {
+  int width = 0;
+  int height = 0;
+  SDL_Surface* surface = windowSurface_ ? SDL_GetWindowSurface(window_) : nullptr;
+  if (surface != nullptr) {
+    width = surface->w;
+    height = surface->h;
+  } else if (renderer_ == nullptr || SDL_GetRendererOutputSize(renderer_, &width, &height) != 0) {
+    return;
+  }
+  ArgbImage card;
+  card.Resize(width, height);
+  card.Fill(0, 0, width, height, 0xFF000000u);
+  size_t longest = 1;
+  for (const std::string& line : lines) longest = std::max(longest, Drawable(line).size());
+  const int scale = std::clamp(width * 3 / 4 / (static_cast<int>(longest) * kCellWidth), 1,
+                               std::max(1, height / 200));
+  int y = (height - static_cast<int>(lines.size()) * kCellHeight * scale * 3 / 2) / 2;
+  for (const std::string& line : lines) {
+    const int x = (width - static_cast<int>(Drawable(line).size()) * kCellWidth * scale) / 2;
+    DrawText(card, std::max(0, x), y, line, 0xFFFFFFFFu, scale);
+    y += kCellHeight * scale * 3 / 2;
+  }
+  if (surface != nullptr) {
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+    for (int row = 0; row < height; ++row) {
+      std::memcpy(
+          static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(row) * surface->pitch,
+          card.pixels.data() + static_cast<size_t>(row) * static_cast<size_t>(width),
+          static_cast<size_t>(width) * 4);
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    SDL_UpdateWindowSurface(window_);
+  } else {
+    SDL_Texture* texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                             SDL_TEXTUREACCESS_STATIC, width, height);
+    if (texture == nullptr) return;
+    SDL_UpdateTexture(texture, nullptr, card.pixels.data(), width * 4);
+    SDL_RenderCopy(renderer_, texture, nullptr, nullptr);
+    SDL_RenderPresent(renderer_);
+    SDL_DestroyTexture(texture);
+  }
+  needsRedraw_ = true;
+}
+
+bool SdlPresenter::NoticesChanged() const {
+  return notices_.Stamp(PictureNotices::Clock::now()) != drawnNoticeStamp_;
 }
 
 // The menu drawn over a transparent image of the window's size.
@@ -291,6 +424,7 @@ void SdlPresenter::Draw(const FrameView& frame, RowSpan source, ItemMenu& menu) 
     if (!UploadScaled(frame, place, source)) return;
     CopyToPlace(picture_, place);
   }
+  CopyNotices(place);
   if (menu.IsOpen()) CopyOverlay(menu);
   SDL_RenderPresent(renderer_);
   needsRedraw_ = false;
@@ -298,14 +432,17 @@ void SdlPresenter::Draw(const FrameView& frame, RowSpan source, ItemMenu& menu) 
 
 void SdlPresenter::Show(const FrameView& frame, ItemMenu& menu) {
   const RowSpan changed = ChangedSince(frame);
-  if (!needsRedraw_ && changed.count == 0) return;
+  if (!needsRedraw_ && changed.count == 0 && !NoticesChanged()) return;
   Remember(frame);
   Draw(lastFrame_, changed, menu);
 }
 
 void SdlPresenter::RedrawIfNeeded(ItemMenu& menu) {
-  if (needsRedraw_ && lastFrame_.pixels != nullptr) {
+  if (lastFrame_.pixels == nullptr) return;
+  if (needsRedraw_) {
     Draw(lastFrame_, RowSpan{0, lastFrame_.height}, menu);
+  } else if (NoticesChanged()) {
+    Draw(lastFrame_, RowSpan{}, menu);
   }
 }
 

@@ -7,12 +7,15 @@
 // then linearly to its place; otherwise the chosen monitor's CPU scaler writes the output rows
 // the change reaches, already scaled, straight into the window's framebuffer and only that band
 // goes to the screen (or into a texture of the renderer, a software one as the last resort). An
-// unchanged frame is not drawn again.
+// unchanged frame is not drawn again. The notices lie over the picture and the menu over both;
+// on the framebuffer path the rows under a notice are scaled again whenever it changes, so it
+// never blends onto itself.
 #pragma once
 
 #include <SDL.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "host/monitor.h"
@@ -20,6 +23,7 @@
 #include "host/sdl/item_menu.h"
 #include "host/sdl/overlay_text.h"
 #include "host/sdl/sdl_display.h"
+#include "host/sdl/sdl_notices.h"
 #include "pc/display.h"
 
 namespace lumo {
@@ -42,14 +46,19 @@ class SdlPresenter {
 
   // Draws `frame` when it differs from the last one drawn or the window needs drawing again.
   void Show(const FrameView& frame, ItemMenu& menu);
-  // The last frame drawn again, whole, when the window needs it.
+  // The last frame drawn again, whole, when the window needs it, or its notices, when they
+  // changed.
   void RedrawIfNeeded(ItemMenu& menu);
+  // A card of centred lines over black in place of the picture (the first start's warning).
+  void ShowCard(const std::vector<std::string>& lines);
   // The window needs drawing again whole (exposed, resized, the menu changed).
   void Invalidate() { needsRedraw_ = true; }
   // The last frame drawn; its pixels are null before the first.
   const FrameView& LastFrame() const { return lastFrame_; }
 
   MonitorScaler& Scaler() { return scaler_; }
+  PictureNotices& Notices() { return notices_; }
+  const PictureNotices& Notices() const { return notices_; }
   bool ScalesOnGpu() const { return gpu_; }
   // The overlay's size: the output's pixels, which a high-density display makes more than the
   // window's.
@@ -68,6 +77,13 @@ class SdlPresenter {
   bool DrawPrescaled(const FrameView& frame, const PicturePlace& place);
   void CopyToPlace(SDL_Texture* texture, PicturePlace place);
   void DrawIntoWindow(const FrameView& frame, RowSpan source, ItemMenu& menu);
+  void ScaleIntoSurface(SDL_Surface* surface, const FrameView& frame, const PicturePlace& place,
+                        RowSpan rows);
+  RowSpan DrawNoticesIntoSurface(SDL_Surface* surface, const FrameView& frame,
+                                 const PicturePlace& place, RowSpan scaled);
+  void SendSurface(const PicturePlace& place, RowSpan rows, RowSpan noticeRows);
+  void CopyNotices(const PicturePlace& place);
+  bool NoticesChanged() const;
   void RenderOverlay(int width, int height, ItemMenu& menu);
   void CopyOverlay(ItemMenu& menu);
   void Draw(const FrameView& frame, RowSpan source, ItemMenu& menu);
@@ -94,6 +110,11 @@ class SdlPresenter {
 
   std::vector<uint8_t> lastPixels_;
   FrameView lastFrame_;
+
+  PictureNotices notices_;
+  uint64_t drawnNoticeStamp_ = 0;
+  RowSpan drawnNoticeRows_;  // in the picture's rows, on the framebuffer path
+  std::vector<SDL_Texture*> noticeTextures_;
 
   ArgbImage overlay_;
   SDL_Texture* overlayTexture_ = nullptr;

@@ -3,6 +3,7 @@
 // failure is told on stderr as well as in the title.
 #include "host/sdl/sdl_recording.h"
 
+#include <signal.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -10,6 +11,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
+
+#include "host/output_file.h"
 
 namespace lumo {
 
@@ -49,6 +53,19 @@ Status PrepareCaptureDirectory(const std::string& directory) {
     return Fail("cannot write in " + directory + ": " + Lowered(std::strerror(errno)));
   }
   return Status::Ok();
+}
+
+void ClearDeadCaptures(const std::string& directory) {
+  namespace fs = std::filesystem;
+  // A killed recording's claim is the empty file under the name its dead temporary stood for.
+  for (const std::string& target : RemoveStaleTemporaries(directory)) {
+    const fs::path claim = fs::path(directory) / target;
+    std::error_code ignored;
+    if (fs::is_regular_file(fs::symlink_status(claim, ignored)) &&
+        fs::file_size(claim, ignored) == 0) {
+      fs::remove(claim, ignored);
+    }
+  }
 }
 
 void RecordingControl::SetDirectory(const std::string& directory) {

@@ -47,4 +47,9 @@ class RecordingControl {
 // such file, not a directory).
 Status PrepareCaptureDirectory(const std::string& directory);
 
+// Clears what killed players left in `directory`: their temporaries, and the empty file under the
+// final name each of them had claimed its number with, so the next recording takes that number
+// again. A live player's files, and any file with something in it, are left alone.
+void ClearDeadCaptures(const std::string& directory);
+
 }  // namespace lumo

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "host/output_file.h"
@@ -23,11 +24,31 @@ Error Failed(const std::string& what, const std::string& why) {
 
 }  // namespace
 
-Result<std::string> Screenshots::Take(const FrameView& frame) {
+ShotSize ShownShotSize(int pictureHeight) {
+  constexpr int kHeights[] = {480, 720, 960, 1200, 1440};
+  int best = kHeights[0];
+  for (const int height : kHeights) {
+    if (std::abs(height - pictureHeight) < std::abs(best - pictureHeight)) best = height;
+  }
+  return ShotSize{best * 4 / 3, best};
+}
+
+std::vector<uint8_t> Screenshots::Encode(const FrameView& frame, int pictureHeight) const {
+  if (shape_ == ScreenshotShape::Exact) return EncodePng(frame);
+  const ShotSize size = ShownShotSize(pictureHeight);
+  MonitorScaler scaler;
+  scaler.Choose(monitor_);
+  scaler.Resize(frame.width, frame.height, size.width, size.height);
+  std::vector<uint32_t> pixels(static_cast<size_t>(size.width) * static_cast<size_t>(size.height));
+  scaler.Scale(frame, pixels.data(), static_cast<size_t>(size.width));
+  return EncodeArgbPng(pixels, size.width, size.height);
+}
+
+Result<std::string> Screenshots::Take(const FrameView& frame, int pictureHeight) {
   if (Status usable = PrepareCaptureDirectory(directory_); !usable) {
     return Failed(directory_, usable.error());
   }
-  const std::vector<uint8_t> png = EncodePng(frame);
+  const std::vector<uint8_t> png = Encode(frame, pictureHeight);
   if (png.empty()) return Failed(directory_, "the PNG encoder failed");
   const Result<std::string> claim = ClaimNumberedName(directory_, "lumo", "png");
   if (!claim) return Failed(directory_, claim.error());

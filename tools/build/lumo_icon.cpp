@@ -4,7 +4,8 @@
 // drawn elsewhere is shipped. Usage: lumo_icon DIR NAME writes DIR/SIZExSIZE/apps/NAME.png in the
 // usual hicolor sizes: drawn at 128 pixels, averaged down for the small sizes (so the card stays
 // readable at 48) and doubled pixel for pixel above. The files are RGB without a pixel-shape
-// chunk, since an icon's pixels are square.
+// chunk, since an icon's pixels are square. With a third argument, HEADER, it also writes the
+// 64-pixel icon as a C++ table the player's window gives to its desktop.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -72,11 +73,28 @@ std::vector<uint32_t> Resampled(const std::vector<Rgb>& source, int size) {
   return out;
 }
 
+constexpr int kWindowIconSize = 64;
+
+Status WriteWindowIconHeader(const std::string& path, const std::vector<Rgb>& rgb) {
+  const std::vector<uint32_t> pixels = Resampled(rgb, kWindowIconSize);
+  std::string text =
+      "// Written by lumo_icon: the window's icon, 0xAARRGGBB row by row.\n#pragma once\n"
+      "#include <cstdint>\nnamespace lumo {\ninline constexpr int kWindowIconSize = " +
+      std::to_string(kWindowIconSize) + ";\ninline constexpr uint32_t kWindowIcon[] = {";
+  char value[16];
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    std::snprintf(value, sizeof value, "%s0x%08Xu,", i % 8 == 0 ? "\n" : " ", pixels[i]);
+    text += value;
+  }
+  text += "\n};\n}  // namespace lumo\n";
+  return WriteFileBytes(path, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: lumo_icon DIR NAME\n");
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: lumo_icon DIR NAME [HEADER]\n");
     return 2;
   }
   SelectMachine(DefaultMachine());
@@ -108,6 +126,10 @@ int main(int argc, char** argv) {
       std::perror(path.c_str());
       return 1;
     }
+  }
+  if (argc == 4 && !WriteWindowIconHeader(argv[3], rgb)) {
+    std::perror(argv[3]);
+    return 1;
   }
   return 0;
 }

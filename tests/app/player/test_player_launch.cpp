@@ -62,7 +62,7 @@ class DesktopLaunch : public ::testing::Test {
     const fs::path here = fs::current_path();
     fs::current_path(root_ / "home");
     const pid_t lumo =
-        lumo::testing::SpawnWith({LUMO_BIN_DIR "/lumo", "--seed", "1"}, environment,
+        lumo::testing::SpawnWith({LUMO_BIN_DIR "/lumo", "--seed", "1", "--no-warning"}, environment,
                                  (root_ / "out.txt").string(), (root_ / "err.txt").string());
     fs::current_path(here);
     EXPECT_GT(lumo, 0);
@@ -115,7 +115,7 @@ TEST_F(DesktopLaunch, CapturesGoToTheUserFoldersAndTheWindowIsRemembered) {
   EXPECT_FALSE(fs::exists(home / "capture"));
 
   const LoadedSettings saved = LoadSettings((root_ / "config" / "lumo" / "lumo.conf").string());
-  ASSERT_EQ(saved.state, FileState::Read) << saved.warning;
+  ASSERT_EQ(saved.state, FileState::Read) << ::testing::PrintToString(saved.warnings);
   EXPECT_EQ(saved.parsed.settings.windowWidth, 800);
   EXPECT_EQ(saved.parsed.settings.windowHeight, 600);
   ASSERT_TRUE(saved.parsed.settings.windowPlace.has_value());

@@ -1,9 +1,13 @@
 // The player's settings file: what it writes reads back as the same settings, each key under its
-// comment; a damaged file (bad values, unknown keys, junk, a folder in its place) gives one
-// warning line and the defaults; the command line overrides the file for one run, --no-config
-// ignores it and --print-config says where each value came from. The capture folders follow the
-// launch: --capture-dir, ./capture from a terminal, the XDG user folders from a desktop.
+// comment; a line that cannot be used (a bad value, an unknown key, junk) is named by its number
+// and the rest is used, while a file that is no text or no regular file (a folder, a FIFO) gives
+// one warning line and the defaults; an update changes only the values that changed, in place,
+// and keeps the viewer's comments, blank lines and bad lines; the system-wide file lies under the
+// user's; the command line overrides both for one run, --no-config ignores them and
+// --print-config says where each value came from. The capture folders follow the launch:
+// --capture-dir, ./capture from a terminal, the XDG user folders from a desktop.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -67,7 +71,7 @@ TEST(SettingsFile, WhatIsWrittenReadsBackTheSame) {
     const std::string text = FormatSettings(settings);
     SCOPED_TRACE(text);
     const ParsedSettings parsed = ParseSettings(text);
-    EXPECT_EQ(parsed.problem, "");
+    EXPECT_EQ(parsed.problems, std::vector<std::string>{});
     EXPECT_EQ(parsed.settings, settings);
     EXPECT_EQ(parsed.origins.machine, Origin::File);
     EXPECT_EQ(parsed.origins.monitor, Origin::File);
@@ -86,13 +90,13 @@ TEST(SettingsFile, EachSettingLineHasItsCommentAbove) {
     ASSERT_GT(i, 0u);
     EXPECT_EQ(lines[i - 1].rfind("# ", 0), 0u) << lines[i];
   }
-  EXPECT_EQ(settings, 6);
+  EXPECT_EQ(settings, 8);
 }
 
 TEST(SettingsFile, HandWrittenTextWithSpacesCommentsAndSomeKeysOnly) {
   const ParsedSettings parsed =
       ParseSettings("# mine\r\n\n   machine=pc8088  \n\tspeed =  286\nwindow-size = 800 x 600\n");
-  ASSERT_EQ(parsed.problem, "");
+  ASSERT_EQ(parsed.problems, std::vector<std::string>{});
   EXPECT_EQ(parsed.settings.machine, "pc8088");
   EXPECT_EQ(parsed.settings.speed, SpeedClass::At286);
   EXPECT_EQ(parsed.settings.windowWidth, 800);
@@ -101,34 +105,95 @@ TEST(SettingsFile, HandWrittenTextWithSpacesCommentsAndSomeKeysOnly) {
   EXPECT_EQ(parsed.origins.machine, Origin::File);
 }
 
-TEST(SettingsFile, ADamagedTextGivesTheDefaultsAndSaysWhichLine) {
+// Each text sets the machine on its first line and holds one line that cannot be used: that line
+// is named, and the machine is used all the same.
+TEST(SettingsFile, ALineThatCannotBeUsedIsNamedAndTheRestIsUsed) {
   const struct {
     const char* name;
     std::string text;
-    const char* mention;
+    const char* problem;
   } cases[] = {
-      {"unknown machine", "machine = vga\nmachine = amiga\n", "line 2: machine \"amiga\""},
-      {"unknown key", "# fine\nvolume = 11\n", "line 2: unknown setting \"volume\""},
-      {"no equals sign", "fullscreen yes\n", "line 1: \"fullscreen yes\" is not key = value"},
-      {"bad yes or no", "fullscreen = maybe\n", "line 1: fullscreen"},
-      {"tiny window", "window-size = 10x10\n", "line 1: window-size"},
-      {"huge number", "window-size = 99999999999x2\n", "line 1: window-size"},
-      {"bad place", "window-place = left\n", "line 1: window-place"},
-      {"bad speed", "speed = fast\n", "line 1: speed"},
-      {"bad monitor", "monitor = lcd\n", "line 1: monitor"},
-      {"binary junk",
-       std::string("\x7f"
-                   "ELF\0\0\x01",
-                   7),
-       "not a text file"},
+      {"unknown machine", "machine = ega128\nmachine = amiga\n", "line 2: machine \"amiga\""},
+      {"unknown key", "machine = ega128\nvolume = 11\n", "line 2: unknown setting \"volume\""},
+      {"no equals sign", "machine = ega128\nfullscreen yes\n",
+       "line 2: \"fullscreen yes\" is not key = value"},
+      {"bad yes or no", "machine = ega128\nfullscreen = maybe\n", "line 2: fullscreen"},
+      {"tiny window", "machine = ega128\nwindow-size = 10x10\n", "line 2: window-size"},
+      {"huge number", "machine = ega128\nwindow-size = 99999999999x2\n", "line 2: window-size"},
+      {"bad place", "machine = ega128\nwindow-place = left\n", "line 2: window-place"},
+      {"bad speed", "machine = ega128\nspeed = fast\n", "line 2: speed"},
+      {"bad monitor", "machine = ega128\n\n# mine\nmonitor = crtt\n", "line 4: monitor"},
+      {"control bytes", "machine = ega128\n\x1b]2;owned\x07 = 1\n",
+       "line 2: unknown setting \"\\x1b]2;owned\\x07\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const ParsedSettings parsed = ParseSettings(c.text);
-    EXPECT_NE(parsed.problem.find(c.mention), std::string::npos) << parsed.problem;
-    EXPECT_EQ(parsed.settings, Settings{});
-    EXPECT_EQ(parsed.origins.machine, Origin::Default);
+    ASSERT_EQ(parsed.problems.size(), 1u);
+    EXPECT_EQ(parsed.problems[0].rfind(c.problem, 0), 0u) << parsed.problems[0];
+    EXPECT_EQ(parsed.settings.machine, "ega128");
+    EXPECT_EQ(parsed.origins.machine, Origin::File);
+    EXPECT_TRUE(parsed.isText);
   }
+  constexpr char kJunk[] =
+      "machine = ega128\n\x7f"
+      "ELF\0\0\x01";
+  const ParsedSettings junk = ParseSettings(std::string(kJunk, sizeof kJunk - 1));
+  EXPECT_FALSE(junk.isText);
+  EXPECT_EQ(junk.settings, Settings{});
+  EXPECT_EQ(junk.origins.machine, Origin::Default);
+}
+
+// What people put in files of this kind: none of it is a problem, and the values around it count.
+TEST(SettingsFile, CommentsSectionsAndAByteOrderMarkArePassedOver) {
+  const ParsedSettings parsed = ParseSettings(
+      "\xEF\xBB\xBF# mine\n[lumo]\n; an ini comment\nmachine = ega128   # the old one\n"
+      "monitor = crt;not a comment\nspeed = 286 ; slow\nfullscreen = yes\t# big\n");
+  EXPECT_EQ(parsed.problems, std::vector<std::string>{"line 5: monitor \"crt;not a comment\": "
+                                                      "give sharp, crt or crt-mask"});
+  EXPECT_EQ(parsed.settings.machine, "ega128");
+  EXPECT_EQ(parsed.settings.speed, SpeedClass::At286);
+  EXPECT_TRUE(parsed.settings.fullscreen);
+}
+
+// An update rewrites the value of the line in force and nothing else; a key the text never set
+// validly is added at the end under its comment.
+TEST(SettingsFile, AnUpdateKeepsTheViewersTextAndChangesOnlyTheValues) {
+  const std::string text =
+      "\xEF\xBB\xBF# my own note about this file\r\n"
+      "[lumo]\n"
+      "window-size = 800x600   # as I like it\n"
+      "volume = 11\n"
+      "\n"
+      "monitor = crtt\n"
+      "  machine=ega128\n"
+      "window-size = 640x480\n"
+      "speed = 386";
+  Settings before = ParseSettings(text).settings;
+  Settings after = before;
+  after.windowWidth = 1024;
+  after.windowHeight = 768;
+  after.machine = "pc8088";
+  after.speed.reset();
+  after.monitor = "crt";
+  EXPECT_EQ(UpdateSettingsText(text, before, after),
+            "\xEF\xBB\xBF# my own note about this file\r\n"
+            "[lumo]\n"
+            "window-size = 800x600   # as I like it\n"
+            "volume = 11\n"
+            "\n"
+            "monitor = crtt\n"
+            "  machine=pc8088\n"
+            "window-size = 1024x768\n"
+            "speed = machine\n"
+            "\n# the monitor the picture is shown as: sharp, crt or crt-mask\nmonitor = crt\n");
+  EXPECT_EQ(UpdateSettingsText(text, before, before), text) << "nothing changed, nothing moves";
+  // The line in force keeps its trailing comment.
+  Settings resized = before;
+  resized.windowWidth = 1024;
+  resized.windowHeight = 768;
+  EXPECT_EQ(UpdateSettingsText("window-size = 800x600  # as I like it\n", before, resized),
+            "window-size = 1024x768  # as I like it\n");
 }
 
 TEST_F(ConfigFolder, ThePathFollowsXdgConfigHomeThenHome) {
@@ -144,7 +209,7 @@ TEST_F(ConfigFolder, SavedSettingsLoadBackAndADamagedFileWarnsOnce) {
   ASSERT_TRUE(saved) << saved.error();
   LoadedSettings loaded = LoadSettings(File().string());
   EXPECT_EQ(loaded.state, FileState::Read);
-  EXPECT_EQ(loaded.warning, "");
+  EXPECT_EQ(loaded.warnings, std::vector<std::string>{});
   EXPECT_EQ(loaded.parsed.settings, Unusual());
   // Nothing but the file itself is left in its folder.
   EXPECT_EQ(std::distance(fs::directory_iterator(File().parent_path()), fs::directory_iterator()),
@@ -152,21 +217,36 @@ TEST_F(ConfigFolder, SavedSettingsLoadBackAndADamagedFileWarnsOnce) {
 
   Write("machine = ega128\nspeed = warp\n");
   loaded = LoadSettings(File().string());
-  EXPECT_EQ(loaded.state, FileState::Damaged);
-  EXPECT_EQ(loaded.parsed.settings, Settings{});
-  EXPECT_EQ(loaded.warning.find('\n'), std::string::npos);
-  EXPECT_NE(loaded.warning.find(File().string()), std::string::npos) << loaded.warning;
-  EXPECT_NE(loaded.warning.find("line 2"), std::string::npos) << loaded.warning;
+  EXPECT_EQ(loaded.state, FileState::Read);
+  EXPECT_EQ(loaded.parsed.settings.machine, "ega128");
+  EXPECT_EQ(loaded.parsed.settings.speed, std::nullopt);
+  EXPECT_EQ(loaded.warnings,
+            std::vector<std::string>{"lumo: " + File().string() +
+                                     ":2: speed \"warp\": give 8088, 286, 386, 486 or machine; "
+                                     "the line is left as it is"});
 
   fs::remove(File());
   fs::create_directories(File());  // a folder where the file should be
   loaded = LoadSettings(File().string());
   EXPECT_EQ(loaded.state, FileState::Damaged);
   EXPECT_EQ(loaded.parsed.settings, Settings{});
+  ASSERT_EQ(loaded.warnings.size(), 1u);
+  EXPECT_NE(loaded.warnings[0].find(File().string()), std::string::npos) << loaded.warnings[0];
+  fs::remove(File());
+
+  // A FIFO, which a blocking open or a write would wait on for ever: refused at once, both ways.
+  ASSERT_EQ(mkfifo(File().c_str(), 0600), 0);
+  loaded = LoadSettings(File().string());
+  EXPECT_EQ(loaded.state, FileState::Damaged);
+  EXPECT_EQ(loaded.warnings,
+            std::vector<std::string>{"lumo: ignoring the settings file " + File().string() +
+                                     " (not a regular file); using the defaults"});
+  const Status written = UpdateSettingsFile(File().string(), "", Settings{}, Unusual());
+  EXPECT_FALSE(written);
   fs::remove(File());
   loaded = LoadSettings(File().string());
   EXPECT_EQ(loaded.state, FileState::Missing);
-  EXPECT_EQ(loaded.warning, "");
+  EXPECT_EQ(loaded.warnings, std::vector<std::string>{});
 }
 
 struct ProgramRun {
@@ -211,13 +291,45 @@ TEST_F(ConfigFolder, PrintConfigSaysWhereEachValueCameFrom) {
   EXPECT_NE(run.out.find("machine       vga         (default)"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("(ignored: --no-config)"), std::string::npos);
 
-  Write("machine = ega128\n\x01\x02\x03 garbage\n");
+  // A line of junk is named, its bytes escaped, and the rest used.
+  Write("machine = ega128\n\x01\x02\x1b]2;owned\x07 garbage\n");
   run = RunLumo("--print-config");
   EXPECT_EQ(run.exitCode, 0);
+  EXPECT_NE(run.out.find("machine       ega128      (settings file)"), std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.err, "lumo: " + File().string() +
+                         ":2: \"\\x01\\x02\\x1b]2;owned\\x07 garbage\" is not key = value; the "
+                         "line is left as it is\n");
+
+  // Binary junk counts for nothing: one warning line and the defaults.
+  constexpr char kBinary[] = "machine = ega128\n\0\0";
+  Write(std::string(kBinary, sizeof kBinary - 1));
+  run = RunLumo("--print-config");
   EXPECT_NE(run.out.find("machine       vga         (default)"), std::string::npos) << run.out;
-  ASSERT_FALSE(run.err.empty());
   EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one warning line: " << run.err;
   EXPECT_NE(run.err.find("using the defaults"), std::string::npos) << run.err;
+}
+
+TEST_F(ConfigFolder, TheSystemWideFileLiesUnderTheUsersOwn) {
+  const fs::path system = root_ / "etc" / "lumo" / "lumo.conf";
+  fs::create_directories(system.parent_path());
+  std::ofstream(system) << "machine = ega128\nmonitor = crt\n";
+  setenv("XDG_CONFIG_DIRS", ("/nowhere:" + (root_ / "etc").string()).c_str(), 1);
+  EXPECT_EQ(SystemSettingsPath(), system.string());
+  Write("monitor = crt-mask\n");
+  const ProgramRun run = RunLumo("--print-config");
+  unsetenv("XDG_CONFIG_DIRS");
+  EXPECT_EQ(run.err, "");
+  EXPECT_NE(run.out.find("machine       ega128      (system settings)"), std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("monitor       crt-mask    (settings file)"), std::string::npos);
+}
+
+TEST_F(ConfigFolder, WithoutAHomeNothingIsWritten) {
+  unsetenv("XDG_CONFIG_HOME");
+  unsetenv("HOME");
+  const ProgramRun run = RunLumo("--print-config");
+  EXPECT_NE(run.out.find("nothing will be written"), std::string::npos) << run.out;
 }
 
 TEST_F(ConfigFolder, CaptureFoldersFollowTheLaunch) {

@@ -129,6 +129,23 @@ TEST(ItemMenu, TheDrawingMarksTheCurrentItemAndFitsSmallWindows) {
   }
 }
 
+// The foot of each page names every way to use it, and the key page the show's own keys too.
+TEST(ItemMenu, TheFooterNamesEveryWayInAndTheKeyPageTheShowsKeys) {
+  std::string items;
+  for (std::string_view line : ItemMenu::FooterLines(ItemMenu::Page::Items)) items += line;
+  for (const char* way :
+       {"Up/Down", "PgUp/PgDn", "Home/End", "wheel", "Enter", "click", "Esc", "Tab", "Ctrl+F6"}) {
+    EXPECT_NE(items.find(way), std::string::npos) << way;
+  }
+  std::string keys;
+  for (const ItemMenu::ShowKey& key : ItemMenu::ShowKeys()) {
+    keys += std::string(key.keys) + " " + key.action + "\n";
+  }
+  for (const char* told : {"any key", "Esc", "Y / N", "two characters"}) {
+    EXPECT_NE(keys.find(told), std::string::npos) << told;
+  }
+}
+
 TEST(OverlayText, EveryPrintableCharacterHasAGlyphAndOthersBecomeOne) {
   for (int code = 33; code < 127; ++code) {
     SCOPED_TRACE(static_cast<char>(code));
