@@ -9,6 +9,7 @@
 
 #include "host/scaler.h"
 #include "host/video/frame_delta.h"
+#include "host/video/yuv_rows.h"
 
 namespace lumo {
 
@@ -93,40 +94,25 @@ void SegmentEncoder::ConvertRows(int top, int bottom) {
     return;
   }
   const bool full = plan_.choice.pixelFormat == AV_PIX_FMT_YUV444P;
+  const int planes = full ? 3 : 1;
   for (int row = top; row <= bottom; ++row) {
     const uint32_t* in = argb_.data() + static_cast<size_t>(row) * width;
-    uint8_t* luma = frame->data[0] + static_cast<ptrdiff_t>(row) * frame->linesize[0];
-    uint8_t* cb = frame->data[1] + static_cast<ptrdiff_t>(row) * frame->linesize[1];
-    uint8_t* cr = frame->data[2] + static_cast<ptrdiff_t>(row) * frame->linesize[2];
-    for (size_t x = 0; x < width; ++x) {
-      const int r = static_cast<int>((in[x] >> 16) & 0xFF);
-      const int g = static_cast<int>((in[x] >> 8) & 0xFF);
-      const int b = static_cast<int>(in[x] & 0xFF);
-      luma[x] = static_cast<uint8_t>(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16);
-      if (full) {
-        cb[x] = static_cast<uint8_t>(((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128);
-        cr[x] = static_cast<uint8_t>(((112 * r - 94 * g - 18 * b + 128) >> 8) + 128);
+    const bool repeated = row > top && std::memcmp(in, in - width, width * 4) == 0;
+    for (int plane = 0; plane < planes; ++plane) {
+      uint8_t* out = frame->data[plane] + static_cast<ptrdiff_t>(row) * frame->linesize[plane];
+      if (repeated) {
+        std::memcpy(out, out - frame->linesize[plane], width);
+      } else {
+        ConvertPlaneRow(in, out, width, plane);
       }
     }
   }
   if (full) return;
   for (int row = top / 2; row <= bottom / 2; ++row) {
     const uint32_t* upper = argb_.data() + static_cast<size_t>(2 * row) * width;
-    const uint32_t* lower = upper + width;
-    uint8_t* cb = frame->data[1] + static_cast<ptrdiff_t>(row) * frame->linesize[1];
-    uint8_t* cr = frame->data[2] + static_cast<ptrdiff_t>(row) * frame->linesize[2];
-    for (size_t x = 0; x < width / 2; ++x) {
-      int r = 0, g = 0, b = 0;
-      for (const uint32_t pixel :
-           {upper[2 * x], upper[2 * x + 1], lower[2 * x], lower[2 * x + 1]}) {
-        r += static_cast<int>((pixel >> 16) & 0xFF);
-        g += static_cast<int>((pixel >> 8) & 0xFF);
-        b += static_cast<int>(pixel & 0xFF);
-      }
-      // Sums of four pixels: the shift takes the average along with the matrix's scale.
-      cb[x] = static_cast<uint8_t>(((-38 * r - 74 * g + 112 * b + 512) >> 10) + 128);
-      cr[x] = static_cast<uint8_t>(((112 * r - 94 * g - 18 * b + 512) >> 10) + 128);
-    }
+    AverageColourRow(upper, upper + width,
+                     frame->data[1] + static_cast<ptrdiff_t>(row) * frame->linesize[1],
+                     frame->data[2] + static_cast<ptrdiff_t>(row) * frame->linesize[2], width / 2);
   }
 }
 

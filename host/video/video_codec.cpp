@@ -78,9 +78,11 @@ void TuneH264(AVCodecContext& codec, const EncoderPlan& plan) {
   // half the level's buffer: the other half is the slack that the real buffer, which runs on
   // across the joins, keeps over each segment's model.
   const H264RateLimits limits = H264LevelRates(codec.level);
-  // One thread: with its frames cut into slices on threads, x264's row-by-row rate control
-  // read the other slices' progress, and the whole show differed from run to run. Three frames
-  // of look-ahead instead of ten: a third less memory.
+  // One thread: under the buffer limits every kind of x264 thread reads what the others have
+  // not yet finished. Slice threads steer each row by the other slices' running estimates, and
+  // frame threads plan the buffer from the estimates of the frames still being encoded, so the
+  // bytes followed the timing (frame threads without the limits gave the same bytes every run,
+  // but the level needs them). Three frames of look-ahead instead of ten: a third less memory.
   codec.thread_count = 1;
   const std::string params =
       "bframes=0:mbtree=0:psy=0:aq-mode=0:no-deblock=1:chroma-qp-offset=-6:rc-lookahead=3" +
