@@ -61,8 +61,11 @@ stage_browser() {
 }
 stage_sanitize() {
   preset sanitize build-asan
+  # print_suppressions=0: the list of suppressions used would end up in the standard error that
+  # some tests compare line for line.
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    LSAN_OPTIONS=suppressions=$PWD/tests/sanitizers/lsan.supp run_ctest build-asan --timeout 1800
+    LSAN_OPTIONS=suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0 \
+    run_ctest build-asan --timeout 1800
 }
 # The kernel without its vector code: its own tests and the whole show, byte for byte. Only their
 # programs are built (and what every test program needs: the programs, the overlay file).

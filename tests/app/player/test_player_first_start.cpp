@@ -47,7 +47,7 @@ class FirstStart : public ::testing::Test {
         args, {"DISPLAY=" + desktop_.Display(), "SDL_VIDEODRIVER=x11", "SDL_RENDER_DRIVER=software",
                "HOME=" + (root_ / "home").string(), "XDG_CONFIG_HOME=" + (root_ / config).string(),
                "XDG_CONFIG_DIRS=" + (root_ / "none").string(),
-               "LSAN_OPTIONS=suppressions=" + (root_ / "lsan.supp").string()});
+               "LSAN_OPTIONS=print_suppressions=0:suppressions=" + (root_ / "lsan.supp").string()});
     const std::string id = desktop_.WindowNamed("^Lumo");
     if (id.empty()) kill(lumo, SIGTERM);
     for (const std::string& group : keys) {

@@ -47,7 +47,7 @@ TEST(PlayerKeptSettings, AHandEditedFileKeepsEveryLineAndItsGoodValuesAreUsed) {
       {"DISPLAY=" + desktop.Display(), "SDL_VIDEODRIVER=x11", "SDL_RENDER_DRIVER=software",
        "HOME=" + (root / "home").string(), "XDG_CONFIG_HOME=" + (root / "config").string(),
        "XDG_CONFIG_DIRS=" + (root / "none").string(),
-       "LSAN_OPTIONS=suppressions=" + suppressions.string()},
+       "LSAN_OPTIONS=print_suppressions=0:suppressions=" + suppressions.string()},
       (root / "out.txt").string(), (root / "err.txt").string());
   ASSERT_GT(lumo, 0);
   const std::string id = desktop.WindowNamed("^Lumo");

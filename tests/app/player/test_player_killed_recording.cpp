@@ -44,7 +44,8 @@ TEST(PlayerKilledRecording, TheNextPlayerClearsWhatTheKilledOneLeft) {
     return testing::SpawnWith(
         {LUMO_BIN_DIR "/lumo", "--seed", "1", "--no-config", "--capture-dir", capture.string()},
         {"DISPLAY=" + desktop.Display(), "SDL_VIDEODRIVER=x11", "SDL_RENDER_DRIVER=software",
-         "HOME=" + (root / "home").string(), "LSAN_OPTIONS=suppressions=" + suppressions.string()});
+         "HOME=" + (root / "home").string(),
+         "LSAN_OPTIONS=print_suppressions=0:suppressions=" + suppressions.string()});
   };
   const pid_t first = launch();
   ASSERT_GT(first, 0);

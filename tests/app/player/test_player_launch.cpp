@@ -58,7 +58,7 @@ class DesktopLaunch : public ::testing::Test {
         "XDG_CONFIG_HOME=" + (root_ / "config").string(),
         "XDG_PICTURES_DIR=",
         "XDG_VIDEOS_DIR=",
-        "LSAN_OPTIONS=suppressions=" + suppressions.string()};
+        "LSAN_OPTIONS=print_suppressions=0:suppressions=" + suppressions.string()};
     const fs::path here = fs::current_path();
     fs::current_path(root_ / "home");
     const pid_t lumo =
