@@ -1,7 +1,8 @@
 // The page's race in headless chromium: two machines in one tab, each in a frame of its own with
 // its own module, started together, the slower one falling behind; keys reach both; the panel
-// offers the race; and the tab stays under a quarter of a core while both animate. The site is
-// built by scripts/web.sh; the test starts and stops its own server.
+// offers the race. What the tab costs while both animate is a measurement, in
+// bench/web/race_pace.mjs. The site is built by scripts/web.sh; the test starts and stops its own
+// server.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { dirname, join, resolve } from 'node:path';
@@ -103,29 +104,6 @@ test('the panel offers the race, and beside= in the address opens it', async () 
     assert.equal(address.searchParams.get('seed'), '7');
     await page.goto(server.url + 'index.html?beside=286-none&warned=1');
     await waitFor(page, () => window.location.pathname === '/race.html');
-  } finally {
-    await page.done();
-  }
-});
-
-test('the race animates in under a quarter of a core', async () => {
-  const page = await openPage('race.html?machine=vga&beside=pc8088&seed=0&hold=2');
-  try {
-    await waitFor(page, () => window.lumoRace.every((side) =>
-      (side.frame.contentWindow.lumoEvents ?? []).some((e) => e.event === 'item' && e.step >= 4)));
-    const cdp = await page.createCDPSession();
-    await cdp.send('Performance.enable');
-    const busy = async () => {
-      const { metrics } = await cdp.send('Performance.getMetrics');
-      const get = (name) => metrics.find((m) => m.name === name).value;
-      return { task: get('TaskDuration'), at: get('Timestamp') };
-    };
-    const first = await busy();
-    await new Promise((done) => setTimeout(done, 8000));
-    const second = await busy();
-    const share = (second.task - first.task) / (second.at - first.at);
-    console.log(`race page: ${(100 * share).toFixed(1)} % of a core`);
-    assert.ok(share < 0.25, `${(100 * share).toFixed(1)} % of a core`);
   } finally {
     await page.done();
   }
