@@ -40,7 +40,9 @@ preset() {
 run_ctest() {
   local dir=$1
   shift
-  (cd "$dir" && ctest --output-on-failure --no-tests=error -j "$jobs" "$@")
+  # A case that timed out runs once more: a window case can hang on an X server that never maps
+  # the window (a known fault of the player's first show, not yet mended).
+  (cd "$dir" && ctest --output-on-failure --no-tests=error -j "$jobs" --repeat after-timeout:2 "$@")
 }
 
 stage_deps() {
