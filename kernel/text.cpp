@@ -6,6 +6,7 @@
 // show fit the 638-pixel drawing area. Positions are rounded from exact font units, so a string
 // is as wide as TextWidth says wherever it is drawn.
 #include <algorithm>
+#include <array>
 #include <span>
 #include <string>
 
@@ -101,15 +102,18 @@ int64_t AdvanceUnits(const StrokeFont& font, const std::string& text) {
   return units;
 }
 
-// Where a call's glyphs land: a point `along` the text and `across` it (up from the baseline),
-// both in pixels from the baseline's left end, is at (X, Y) on the screen. Vertical text runs up
-// the screen, turned a quarter counter-clockwise.
+// Where a call's glyphs land. A point `along` the text and `across` it (up from the baseline),
+// both in pixels from the baseline's left end, is on the screen at major coordinate
+// alongOrigin + along (x) and minor coordinate acrossOrigin - across (y); vertical text runs up
+// the screen, turned a quarter counter-clockwise, so there along counts down the rows and across
+// down the columns.
 template <bool kVertical>
 struct TextFrame {
-  int64_t x0;
-  int64_t y0;
-  int64_t X(int64_t along, int64_t across) const { return kVertical ? x0 - across : x0 + along; }
-  int64_t Y(int64_t along, int64_t across) const { return kVertical ? y0 - along : y0 - across; }
+  int64_t alongOrigin;
+  int64_t acrossOrigin;
+  int64_t Along(int64_t along) const {
+    return kVertical ? alongOrigin - along : alongOrigin + along;
+  }
 };
 
 // What drawing a glyph's strokes took, for the clock.
@@ -118,31 +122,64 @@ struct GlyphWork {
   uint32_t stepped = 0;
 };
 
+// The screen coordinate across the text of every height a font's points have (a row, or for
+// vertical text a column), worked out once for a call: a font's points span some 35 heights, a
+// call's some hundreds of points.
+class AcrossCoordinates {
+ public:
+  AcrossCoordinates(const UnitBox& box, const Scaler& scale, int64_t origin) {
+    for (int64_t y = box.minY; y <= box.maxY; ++y) {
+      coordinates_[static_cast<size_t>(y + 128)] = origin - scale.Pixels(y);
+    }
+  }
+  int64_t operator()(int8_t y) const { return coordinates_[static_cast<size_t>(y + 128)]; }
+
+ private:
+  std::array<int64_t, 256> coordinates_;
+};
+
+// A stroke from (along, across) a to b in screen coordinates, put the right way round.
+template <bool kVertical, typename Coordinate, typename Draw>
+uint32_t Stroke(Coordinate alongA, Coordinate acrossA, Coordinate alongB, Coordinate acrossB,
+                Draw&& draw) {
+  return kVertical ? draw(acrossA, alongA, acrossB, alongB)
+                   : draw(alongA, acrossA, alongB, acrossB);
+}
+
 // A glyph wholly inside the clip: its strokes go straight to the page. Each point is scaled once,
-// as the end of one stroke and the start of the next.
+// as the end of one stroke and the start of the next; the glyph's offsets along the text are all
+// within the divider's reach, and every coordinate fits an int.
 template <bool kVertical>
 GlyphWork StrokeGlyphInside(uint8_t* page, const TextFrame<kVertical>& frame,
                             std::span<const StrokePoint> points, const Scaler& scale,
-                            int64_t alongBase, uint8_t colour) {
+                            const AcrossCoordinates& across, int64_t alongBase, uint8_t colour) {
   GlyphWork work;
-  bool penDown = false;
-  int xa = 0, ya = 0;
-  for (const StrokePoint p : points) {
-    if (p == kPenUp) {
-      penDown = false;
+  // Copies, kept in registers: the page's byte stores could be taken for writes to the originals.
+  const FloorDivider divide = scale.divide;
+  const int64_t twiceNumerator = scale.twiceNumerator;
+  const TextFrame<kVertical> at = frame;
+  auto along = [&](StrokePoint p) {
+    return static_cast<int>(at.Along(divide.Near(alongBase + p.x * twiceNumerator)));
+  };
+  auto draw = [page, colour](int x1, int y1, int x2, int y2) {
+    return kernel::StrokeInside(page, x1, y1, x2, y2, colour);
+  };
+  const size_t count = points.size();
+  for (size_t i = 0; i < count;) {
+    if (points[i] == kPenUp) {
+      ++i;
       continue;
     }
-    const int64_t along = scale.PixelsFrom(alongBase, p.x);
-    const int64_t across = scale.Pixels(p.y);
-    const auto xb = static_cast<int>(frame.X(along, across));
-    const auto yb = static_cast<int>(frame.Y(along, across));
-    if (penDown) {
-      work.stepped += kernel::StrokeInside(page, xa, ya, xb, yb, colour);
+    int alongA = along(points[i]);
+    auto acrossA = static_cast<int>(across(points[i].y));
+    for (++i; i < count && points[i] != kPenUp; ++i) {
+      const int alongB = along(points[i]);
+      const auto acrossB = static_cast<int>(across(points[i].y));
+      work.stepped += Stroke<kVertical>(alongA, acrossA, alongB, acrossB, draw);
       ++work.segments;
+      alongA = alongB;
+      acrossA = acrossB;
     }
-    penDown = true;
-    xa = xb;
-    ya = yb;
   }
   return work;
 }
@@ -151,25 +188,28 @@ GlyphWork StrokeGlyphInside(uint8_t* page, const TextFrame<kVertical>& frame,
 template <bool kVertical>
 GlyphWork StrokeGlyphClipped(KernelState& s, const TextFrame<kVertical>& frame,
                              std::span<const StrokePoint> points, const Scaler& scale,
-                             int64_t alongBase, const kernel::LinePen& pen) {
+                             const AcrossCoordinates& across, int64_t alongBase,
+                             const kernel::LinePen& pen) {
   GlyphWork work;
+  auto draw = [&s, &pen](int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
+    return kernel::StrokeLine(s, x1, y1, x2, y2, pen);
+  };
   bool penDown = false;
-  int64_t xa = 0, ya = 0;
+  int64_t alongA = 0, acrossA = 0;
   for (const StrokePoint p : points) {
     if (p == kPenUp) {
       penDown = false;
       continue;
     }
-    const int64_t along = scale.PixelsFrom(alongBase, p.x);
-    const int64_t across = scale.Pixels(p.y);
-    const int64_t xb = frame.X(along, across), yb = frame.Y(along, across);
+    const int64_t alongB = frame.Along(scale.PixelsFrom(alongBase, p.x));
+    const int64_t acrossB = across(p.y);
     if (penDown) {
-      work.stepped += kernel::StrokeLine(s, xa, ya, xb, yb, pen);
+      work.stepped += Stroke<kVertical>(alongA, acrossA, alongB, acrossB, draw);
       ++work.segments;
     }
     penDown = true;
-    xa = xb;
-    ya = yb;
+    alongA = alongB;
+    acrossA = acrossB;
   }
   return work;
 }
@@ -181,25 +221,31 @@ void StrokeText(KernelState& s, const FontFace& face, const Scaler& scale,
   const StrokeFont& font = face.strokes;
   kernel::LinePen pen;
   pen.colour = s.colour;
-  // The rows or columns every glyph's strokes lie between.
-  const int64_t acrossLo = scale.Pixels(face.box.minY), acrossHi = scale.Pixels(face.box.maxY);
-  const ClipRect& clip = s.clip;
+  const AcrossCoordinates across(face.box, scale, frame.acrossOrigin);
+  const ClipRect clip = s.clip;
+  // The clip across the text and along it.
+  const int64_t acrossLo = kVertical ? clip.x1 : clip.y1, acrossHi = kVertical ? clip.x2 : clip.y2;
+  const int64_t alongLo = kVertical ? clip.y1 : clip.x1, alongHi = kVertical ? clip.y2 : clip.x2;
+  // The rows or columns every glyph's strokes lie between: the highest point is the nearest the
+  // across origin's low side.
+  const bool acrossInside = across(static_cast<int8_t>(face.box.maxY)) >= acrossLo &&
+                            across(static_cast<int8_t>(face.box.minY)) <= acrossHi;
+  const int64_t reach = scale.divide.Reach();
   int64_t penUnits = 0;
   for (char c : text) {
     const StrokeGlyph* glyph = GlyphOf(font, c);
     if (glyph == nullptr) continue;
     const std::span<const StrokePoint> points = font.points.subspan(glyph->first, glyph->count);
     const int64_t alongBase = scale.Base(penUnits);
-    const int64_t alongLo = scale.PixelsFrom(alongBase, face.box.minX);
-    const int64_t alongHi = scale.PixelsFrom(alongBase, face.box.maxX);
-    const int64_t left = kVertical ? frame.x0 - acrossHi : frame.x0 + alongLo;
-    const int64_t right = kVertical ? frame.x0 - acrossLo : frame.x0 + alongHi;
-    const int64_t top = kVertical ? frame.y0 - alongHi : frame.y0 - acrossHi;
-    const int64_t bottom = kVertical ? frame.y0 - alongLo : frame.y0 - acrossLo;
+    const int64_t first = frame.Along(scale.PixelsFrom(alongBase, face.box.minX));
+    const int64_t last = frame.Along(scale.PixelsFrom(alongBase, face.box.maxX));
+    const bool inside = acrossInside && std::min(first, last) >= alongLo &&
+                        std::max(first, last) <= alongHi &&
+                        alongBase + face.box.minX * scale.twiceNumerator > -reach &&
+                        alongBase + face.box.maxX * scale.twiceNumerator < reach;
     const GlyphWork work =
-        left >= clip.x1 && right <= clip.x2 && top >= clip.y1 && bottom <= clip.y2
-            ? StrokeGlyphInside(s.page, frame, points, scale, alongBase, pen.colour)
-            : StrokeGlyphClipped(s, frame, points, scale, alongBase, pen);
+        inside ? StrokeGlyphInside(s.page, frame, points, scale, across, alongBase, pen.colour)
+               : StrokeGlyphClipped(s, frame, points, scale, across, alongBase, pen);
     kernel::Report(Work::TextStroke, work.segments);
     kernel::Report(Work::LinePixel, work.stepped);
     penUnits += glyph->advance;
@@ -263,7 +309,7 @@ void OutTextXY(int16_t x, int16_t y, const std::string& text) {
   if (s.text.vert == 1) v0 = height / 2;
   const int64_t anchorX = kernel::AbsX(s, x), anchorY = kernel::AbsY(s, y);
   if (s.text.direction != kHorizontalText) {
-    StrokeText(s, face, scale, TextFrame<true>{anchorX + v0, anchorY - u0}, text);
+    StrokeText(s, face, scale, TextFrame<true>{anchorY - u0, anchorX + v0}, text);
   } else {
     StrokeText(s, face, scale, TextFrame<false>{anchorX + u0, anchorY + v0}, text);
   }
