@@ -45,18 +45,25 @@ UnitBox BoxOf(const StrokeFont& font) {
   return box;
 }
 
+// A font with its size-4 scale, the box of its points and the divider of its scale's rounding
+// (Scaler), built once rather than for every call.
 struct FontFace {
   const StrokeFont& strokes;
   Scale sizeFour;
   UnitBox box;
+  FloorDivider divide;
 };
+
+FontFace MakeFace(const StrokeFont& strokes, Scale sizeFour) {
+  return {strokes, sizeFour, BoxOf(strokes), FloorDivider(2 * sizeFour.denominator * 4)};
+}
 
 const FontFace& FaceOf(uint16_t font) {
   // Small: 21 units of capital height are 7.2 pixels at size 4, 9 at size 5.
-  static const FontFace small{SmallStrokes(), {12, 35}, BoxOf(SmallStrokes())};
+  static const FontFace small = MakeFace(SmallStrokes(), {12, 35});
   // Triplex and Gothic: capitals 16 pixels tall at size 4, 20 at size 5.
-  static const FontFace triplex{TriplexStrokes(), {16, 21}, BoxOf(TriplexStrokes())};
-  static const FontFace gothic{GothicStrokes(), {16, 21}, BoxOf(GothicStrokes())};
+  static const FontFace triplex = MakeFace(TriplexStrokes(), {16, 21});
+  static const FontFace gothic = MakeFace(GothicStrokes(), {16, 21});
   switch (font) {
     case kTriplexFont:
       return triplex;
@@ -68,9 +75,10 @@ const FontFace& FaceOf(uint16_t font) {
 }
 
 // Font units to pixels at the current size, rounded half up: floor((2 units num + den) / 2 den).
+// `divide` divides by 2 den.
 struct Scaler {
-  Scaler(int64_t numerator, int64_t denominator)
-      : twiceNumerator(2 * numerator), half(denominator), divide(2 * denominator) {}
+  Scaler(int64_t numerator, int64_t denominator, const FloorDivider& divider)
+      : twiceNumerator(2 * numerator), half(denominator), divide(divider) {}
   int64_t Pixels(int64_t units) const { return divide(units * twiceNumerator + half); }
   // Pixels(units + more), from Base(units) worked out once.
   int64_t Base(int64_t units) const { return units * twiceNumerator + half; }
@@ -85,7 +93,8 @@ struct Scaler {
 
 Scaler CurrentScaler(const KernelState& s) {
   const FontFace& face = FaceOf(s.text.font);
-  return Scaler{face.sizeFour.numerator * s.text.charSize, face.sizeFour.denominator * 4};
+  return Scaler{face.sizeFour.numerator * s.text.charSize, face.sizeFour.denominator * 4,
+                face.divide};
 }
 
 const StrokeGlyph* GlyphOf(const StrokeFont& font, char c) {
@@ -246,8 +255,7 @@ void StrokeText(KernelState& s, const FontFace& face, const Scaler& scale,
     const GlyphWork work =
         inside ? StrokeGlyphInside(s.page, frame, points, scale, across, alongBase, pen.colour)
                : StrokeGlyphClipped(s, frame, points, scale, across, alongBase, pen);
-    kernel::Report(Work::TextStroke, work.segments);
-    kernel::Report(Work::LinePixel, work.stepped);
+    kernel::Report(Work::TextStroke, work.segments, Work::LinePixel, work.stepped);
     penUnits += glyph->advance;
   }
 }

@@ -344,6 +344,16 @@ inline uint32_t StrokeInside(uint8_t* page, int x1, int y1, int x2, int y2, uint
   const ptrdiff_t majorStep = xMajor ? 1 : kScreenWidth;
   const ptrdiff_t minorStep = (minorDelta < 0 ? -1 : 1) * (xMajor ? kScreenWidth : 1);
   uint8_t* out = page + static_cast<ptrdiff_t>(y1) * kScreenWidth + x1;
+  if (dm <= 2) {
+    // Most strokes of text are two or three pixels, too few for a loop's exit to be predicted.
+    // The middle one is half the extent across on, rounded up, as a tie takes the farther pixel;
+    // a one-step stroke has none, and writes its end twice.
+    uint8_t* middle = dm == 0 ? out : out + majorStep + ((dn + 1) >> 1) * minorStep;
+    out[0] = colour;
+    *middle = colour;
+    out[dm * majorStep + dn * minorStep] = colour;
+    return static_cast<uint32_t>(dm + 1);
+  }
   int decision = 2 * dn - dm;
   for (int t = 0; t <= dm; ++t) {
     *out = colour;
