@@ -354,8 +354,9 @@ inline uint32_t StrokeInside(uint8_t* page, int x1, int y1, int x2, int y2, uint
     out[dm * majorStep + dn * minorStep] = colour;
     return static_cast<uint32_t>(dm + 1);
   }
+  // The last step is written on its own, so the pointer never steps past the stroke's end.
   int decision = 2 * dn - dm;
-  for (int t = 0; t <= dm; ++t) {
+  for (int t = 0; t < dm; ++t) {
     *out = colour;
     out += majorStep;
     if (decision >= 0) {
@@ -364,6 +365,7 @@ inline uint32_t StrokeInside(uint8_t* page, int x1, int y1, int x2, int y2, uint
     }
     decision += 2 * dn;
   }
+  *out = colour;
   return static_cast<uint32_t>(dm + 1);
 }
 
