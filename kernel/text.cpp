@@ -111,11 +111,10 @@ int64_t AdvanceUnits(const StrokeFont& font, const std::string& text) {
   return units;
 }
 
-// Where a call's glyphs land. A point `along` the text and `across` it (up from the baseline),
-// both in pixels from the baseline's left end, is on the screen at major coordinate
-// alongOrigin + along (x) and minor coordinate acrossOrigin - across (y); vertical text runs up
-// the screen, turned a quarter counter-clockwise, so there along counts down the rows and across
-// down the columns.
+// Where a call's glyphs land. A point `along` pixels along the text and `across` pixels up from
+// its baseline has the screen coordinates Along(along) along the text and acrossOrigin - across
+// across it. Horizontal text runs along x, across y; vertical text is turned a quarter
+// counter-clockwise, running up the rows, its baseline on the right.
 template <bool kVertical>
 struct TextFrame {
   int64_t alongOrigin;
@@ -235,8 +234,8 @@ void StrokeText(KernelState& s, const FontFace& face, const Scaler& scale,
   // The clip across the text and along it.
   const int64_t acrossLo = kVertical ? clip.x1 : clip.y1, acrossHi = kVertical ? clip.x2 : clip.y2;
   const int64_t alongLo = kVertical ? clip.y1 : clip.x1, alongHi = kVertical ? clip.y2 : clip.x2;
-  // The rows or columns every glyph's strokes lie between: the highest point is the nearest the
-  // across origin's low side.
+  // Whether the rows (columns, for vertical text) of the font's highest and lowest points are
+  // inside the clip; the highest point has the least coordinate across.
   const bool acrossInside = across(static_cast<int8_t>(face.box.maxY)) >= acrossLo &&
                             across(static_cast<int8_t>(face.box.minY)) <= acrossHi;
   const int64_t reach = scale.divide.Reach();
