@@ -50,12 +50,16 @@ class FloorDivider {
 
   constexpr int64_t operator()(int64_t n) const {
     if (n <= -offset_ || n >= offset_) return FloorDiv(n, d_);
-    const auto k = static_cast<uint64_t>(n + offset_);
-    return static_cast<int64_t>((k * multiplier_) >> 32) - offsetQuotient_;
+    return Near(n);
   }
 
   // The n above -Reach() and below Reach() take the multiply.
   constexpr int64_t Reach() const { return offset_; }
+  // The multiply alone, for an n the caller knows to be within Reach().
+  constexpr int64_t Near(int64_t n) const {
+    const auto k = static_cast<uint64_t>(n + offset_);
+    return static_cast<int64_t>((k * multiplier_) >> 32) - offsetQuotient_;
+  }
 
  private:
   int64_t d_;

@@ -6,9 +6,9 @@ set -euo pipefail
 packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev libgif-dev hershey-fonts-data
   libhersheyfont-dev libavformat-dev libavcodec-dev libavutil-dev)
 if [ "${1:-}" = "--test" ]; then
-  packages+=(googletest libgtest-dev libbenchmark-dev libsdl2-gfx-dev libcairo2-dev xvfb xauth
-    xdotool clang-format dpkg-dev file clang-14 libclang-rt-14-dev lintian appstream
-    desktop-file-utils mandoc groff-base man-db)
+  packages+=(googletest libgtest-dev libbenchmark-dev libsdl2-gfx-dev libcairo2-dev
+    libpixman-1-dev xvfb xauth xdotool clang-format dpkg-dev file clang-14 libclang-rt-14-dev
+    lintian appstream desktop-file-utils mandoc groff-base man-db)
   # test.sh compiles the core several times; ccache serves its later runs on the same machine.
   packages+=(ccache)
   # The monitor models' native-against-WebAssembly test builds with emscripten and runs in node.

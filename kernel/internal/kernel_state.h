@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "kernel/arithmetic.h"
@@ -167,6 +169,7 @@ inline void BeginMarks(KernelState& s) {
 // clipping once for the whole shape:
 //  - the line walker (WalkThin, raster_lines.cpp) steps a pointer over the steps it has already
 //    cut to the clip rectangle, with PenPixel and StyleDraws for the write mode and the style;
+//  - text (StrokeInside) steps a pointer along the strokes of a glyph whose box is inside the clip;
 //  - ellipse outlines (ellipse_rows.cpp) write the runs of rows already known to be inside the
 //    clip rectangle, clipping columns only when the outline crosses a side of it;
 //  - PutPixel tests its point against the plot window; GetImage copies and PutImage combines
@@ -323,6 +326,48 @@ inline void FillSpan(KernelState& s, int64_t y, int64_t x1, int64_t x2) {
 // Returns the pixels stepped.
 uint32_t StrokeLine(KernelState& s, int64_t x1, int64_t y1, int64_t x2, int64_t y2,
                     const LinePen& pen);
+
+// A thin solid line in copy mode whose every step is known to lie inside the clip: the steps of
+// StrokeLine's walk (from the end with the smaller major coordinate, a step exactly halfway taking
+// the farther pixel) as a 32-bit midpoint loop with nothing to clip. Text draws most of its short
+// strokes so, where the checks of a clipped line cost more than its pixels. Returns the pixels
+// stepped.
+inline uint32_t StrokeInside(uint8_t* page, int x1, int y1, int x2, int y2, uint8_t colour) {
+  const bool xMajor = std::abs(x2 - x1) >= std::abs(y2 - y1);
+  if (xMajor ? x1 > x2 : y1 > y2) {
+    std::swap(x1, x2);
+    std::swap(y1, y2);
+  }
+  const int dm = xMajor ? x2 - x1 : y2 - y1;
+  const int minorDelta = xMajor ? y2 - y1 : x2 - x1;
+  const int dn = std::abs(minorDelta);
+  const ptrdiff_t majorStep = xMajor ? 1 : kScreenWidth;
+  const ptrdiff_t minorStep = (minorDelta < 0 ? -1 : 1) * (xMajor ? kScreenWidth : 1);
+  uint8_t* out = page + static_cast<ptrdiff_t>(y1) * kScreenWidth + x1;
+  if (dm <= 2) {
+    // Most strokes of text are two or three pixels, too few for a loop's exit to be predicted.
+    // The middle one is half the extent across on, rounded up, as a tie takes the farther pixel;
+    // a one-step stroke has none, and writes its end twice.
+    uint8_t* middle = dm == 0 ? out : out + majorStep + ((dn + 1) >> 1) * minorStep;
+    out[0] = colour;
+    *middle = colour;
+    out[dm * majorStep + dn * minorStep] = colour;
+    return static_cast<uint32_t>(dm + 1);
+  }
+  // The last step is written on its own, so the pointer never steps past the stroke's end.
+  int decision = 2 * dn - dm;
+  for (int t = 0; t < dm; ++t) {
+    *out = colour;
+    out += majorStep;
+    if (decision >= 0) {
+      out += minorStep;
+      decision -= 2 * dm;
+    }
+    decision += 2 * dn;
+  }
+  *out = colour;
+  return static_cast<uint32_t>(dm + 1);
+}
 
 // The pen of the current line settings in the given write mode. Inline: returned from another
 // file, the six-byte pen went through the stack in pieces and was read back whole, a stall that

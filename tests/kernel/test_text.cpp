@@ -1,5 +1,6 @@
 // Stroked text: metrics, the fit of the show's longest texts, justification and the font tables.
 #include <string>
+#include <vector>
 
 #include "kernel/internal/fonts.h"
 #include "tests/kernel/graphics_fixture.h"
@@ -124,6 +125,54 @@ TEST_F(TextTest, TextDrawsInTheCurrentColourInCopyModeAndClips) {
   SetViewPort(100, 100, 140, 120, true);
   OutTextXY(-20, -5, "Clipped Text");
   for (const auto& [x, y] : Lit()) ASSERT_TRUE(x >= 100 && x <= 140 && y >= 100 && y <= 120);
+}
+
+// Glyphs wholly inside the clip are drawn without clipping their strokes, the rest stroke by
+// stroke through the line clipper: both must light the same pixels.
+TEST_F(TextTest, AGlyphCutByTheClipKeepsTheUncutGlyphsPixelsInsideIt) {
+  struct Case {
+    uint16_t font, direction;
+    int x1, y1, x2, y2;  // the clip, through the middle of some glyphs
+  };
+  constexpr uint16_t kVerticalText = 1;
+  const Case cases[] = {
+      {kTriplexFont, kHorizontalText, 213, 0, 639, 349},
+      {kTriplexFont, kHorizontalText, 0, 0, 262, 349},
+      {kGothicFont, kHorizontalText, 0, 141, 639, 349},
+      {kSmallFont, kHorizontalText, 205, 0, 639, 146},
+      {kGothicFont, kVerticalText, 189, 0, 639, 349},
+      {kTriplexFont, kVerticalText, 0, 97, 639, 131},
+  };
+  const std::string text = "Wg@k&Q";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << "font " << c.font << " direction " << c.direction << " clip " << c.x1 << ","
+                 << c.y1 << "-" << c.x2 << "," << c.y2);
+    SetViewPort(0, 0, 639, 349, true);
+    ClearDevice();
+    SetTextStyle(c.font, c.direction, 5);
+    SetTextJustify(kLeftText, kBottomText);
+    OutTextXY(200, 150, text);
+    const std::vector<uint8_t> whole = Page();
+    ClearDevice();
+    SetViewPort(static_cast<int16_t>(c.x1), static_cast<int16_t>(c.y1), static_cast<int16_t>(c.x2),
+                static_cast<int16_t>(c.y2), true);
+    OutTextXY(static_cast<int16_t>(200 - c.x1), static_cast<int16_t>(150 - c.y1), text);
+    const std::vector<uint8_t> cut = Page();
+    int kept = 0, cutAway = 0, wrong = 0;
+    for (int y = 0; y < 350; ++y) {
+      for (int x = 0; x < 640; ++x) {
+        const size_t i = static_cast<size_t>(y) * 640 + static_cast<size_t>(x);
+        const bool inside = x >= c.x1 && x <= c.x2 && y >= c.y1 && y <= c.y2;
+        wrong += cut[i] != (inside ? whole[i] : 0);
+        kept += inside && whole[i] != 0;
+        cutAway += !inside && whole[i] != 0;
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(kept, 50);
+    EXPECT_GT(cutAway, 50);
+  }
 }
 
 TEST_F(TextTest, OutTextAdvancesTheCurrentPositionWhenLeftJustified) {
