@@ -43,8 +43,7 @@ void DescribePicture(AVCodecContext& codec, const EncoderPlan& plan) {
   codec.height = plan.height;
   codec.pix_fmt = plan.choice.pixelFormat;
   // A whole multiple of the source is stored with pixels that players widen or narrow to 4:3.
-  const SampleAspect aspect = SampleAspectOf(plan.width, plan.height);
-  codec.sample_aspect_ratio = AVRational{aspect.across, aspect.down};
+  codec.sample_aspect_ratio = AVRational{plan.sampleAspect.across, plan.sampleAspect.down};
   codec.time_base = AVRational{1, plan.tickHz};
   codec.framerate = AVRational{plan.tickHz, 1};
   // The segments place the keyframes; within one the encoders add only their scene cuts.
@@ -174,6 +173,8 @@ EncoderPlan PlanFor(const VideoSettings& settings) {
   plan.choice = ChoiceFor(plan.format, settings.chroma);
   plan.width = settings.width;
   plan.height = settings.height;
+  plan.sampleAspect =
+      settings.sampleAspect.value_or(SampleAspectOf(settings.width, settings.height));
   plan.tickHz = settings.fps > 0 ? settings.fps : settings.refreshHz;
   const int segmentSeconds =
       plan.format == VideoFormat::Mkv ? kLosslessSegmentSeconds : kLossySegmentSeconds;
