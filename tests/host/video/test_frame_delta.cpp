@@ -30,7 +30,7 @@ TEST_P(FrameDelta, ApplyingTheChangeGivesTheNewFrame) {
   std::mt19937 random(7);
   std::vector<uint8_t> before(test.count), after;
   for (uint8_t& pixel : before) {
-    pixel = test.fromNothing ? 0 : static_cast<uint8_t>(random() % values);
+    pixel = static_cast<uint8_t>(test.fromNothing ? 0u : random() % values);
   }
   after = before;
   if (test.all) {
