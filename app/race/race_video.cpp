@@ -3,10 +3,33 @@
 #include "app/race/race_video.h"
 
 #include <string>
+#include <vector>
 
 #include "host/video_format.h"
+#include "pc/machine.h"
 
 namespace lumo::race {
+
+namespace {
+
+// Each side keeps the bits a second its machine's own video may take at its size: the sides'
+// pictures share one stream, whose level must allow them all together. At 4.2, the level the
+// size of a race of two takes, the VGA's half of the lost arcs at 20 s came out at 22.6 dB
+// against 31.1 in its single video; at 5.0, which this gives, at 30.7.
+int RaceH264Level(const capture::CaptureOptions& options, const VideoSettings& settings) {
+  std::vector<std::string> names{options.machine};
+  names.insert(names.end(), options.beside.begin(), options.beside.end());
+  int64_t bitsPerSecond = 0;
+  for (const std::string& name : names) {
+    const MachineProfile* machine = FindMachine(name);
+    const int hz = machine != nullptr ? machine->refreshHz : settings.refreshHz;
+    bitsPerSecond +=
+        H264LevelRates(H264Level(options.videoWidth, options.videoHeight, hz)).bitsPerSecond;
+  }
+  return H264LevelWithRate(settings.width, settings.height, settings.refreshHz, bitsPerSecond);
+}
+
+}  // namespace
 
 int RaceVideoFps(const capture::CaptureOptions& options) {
   return options.videoFps > 0 ? options.videoFps : kRaceVideoFps;
@@ -31,6 +54,7 @@ Result<VideoSettings> RaceVideoSettings(const capture::CaptureOptions& options,
   }
   settings.sampleAspect = SampleAspectOf(options.videoWidth, options.videoHeight);
   settings.refreshHz = RaceVideoFps(options);
+  settings.h264Level = RaceH264Level(options, settings);
   // --video-fps asks for a constant rate; the race's grid is that rate, so every sample is a frame.
   settings.everyRetrace = options.videoEveryRetrace || options.videoFps > 0;
   settings.chroma = options.videoChroma;

@@ -72,7 +72,7 @@ void DescribePicture(AVCodecContext& codec, const EncoderPlan& plan) {
 void TuneH264(AVCodecContext& codec, const EncoderPlan& plan) {
   av_opt_set(codec.priv_data, "preset", "veryfast", 0);
   av_opt_set(codec.priv_data, "crf", "18", 0);
-  codec.level = H264Level(plan.width, plan.height, plan.tickHz);
+  codec.level = plan.h264Level;
   // Every segment's encoder models the decoder's buffer on its own, starting it half full, in
   // half the level's buffer: the other half is the slack that the real buffer, which runs on
   // across the joins, keeps over each segment's model.
@@ -176,6 +176,8 @@ EncoderPlan PlanFor(const VideoSettings& settings) {
   plan.sampleAspect =
       settings.sampleAspect.value_or(SampleAspectOf(settings.width, settings.height));
   plan.tickHz = settings.fps > 0 ? settings.fps : settings.refreshHz;
+  plan.h264Level =
+      settings.h264Level > 0 ? settings.h264Level : H264Level(plan.width, plan.height, plan.tickHz);
   const int segmentSeconds =
       plan.format == VideoFormat::Mkv ? kLosslessSegmentSeconds : kLossySegmentSeconds;
   plan.segmentTicks = static_cast<int64_t>(plan.tickHz) * segmentSeconds;

@@ -1,8 +1,8 @@
 // lumo-capture --beside --video, decoded back: the race's video has one frame rate whatever the
 // sides' retraces, a frame for every time of its grid up to the race's end and the figures held
 // after it, the size of the sides side by side with their strips, and each stored pixel a side's
-// shape. In a lossless file each side's half of a frame is, pixel for pixel, that machine's own
-// video at the same emulated time.
+// shape, and an MP4 the bits of every side. In a lossless file each side's half of a frame is,
+// pixel for pixel, that machine's own video at the same emulated time.
 #include <gtest/gtest.h>
 
 extern "C" {
@@ -161,6 +161,23 @@ TEST_P(RaceVideo, EachHalfIsItsMachinesOwnVideoOnOneFrameRate) {
           << "frame " << frame;
     }
   }
+}
+
+// Two sides share one H.264 stream: it declares (and keeps to) a level whose rate is what both
+// machines' own videos may take together, 5.0 where the picture's size alone takes 4.2.
+TEST(RaceVideoLevel, HasTheBitsOfBothSides) {
+  const fs::path path =
+      fs::temp_directory_path() / ("lumo-race-level-" + std::to_string(::getpid()) + ".mp4");
+  ASSERT_EQ(
+      std::system(
+          (Capture() + " --quiet --beside pc8088 --stop-after 2 --video " + path.string()).c_str()),
+      0);
+  AVFormatContext* container = nullptr;
+  ASSERT_EQ(avformat_open_input(&container, path.c_str(), nullptr, nullptr), 0);
+  avformat_find_stream_info(container, nullptr);
+  EXPECT_EQ(container->streams[0]->codecpar->level, 50);
+  avformat_close_input(&container);
+  fs::remove(path);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pairs, RaceVideo,
