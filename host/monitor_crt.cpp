@@ -385,12 +385,20 @@ void CrtScaler::ScaleRows(const FrameView& frame, RowSpan rows, uint32_t* out, s
 
 const uint32_t* CrtScaler::Widened(const FrameView& frame, size_t y) {
   const uint8_t* row = frame.pixels + y * static_cast<size_t>(frame.width);
+  if (frame.kind == PixelKind::ColourNumber) {
+    return WidenedRow(
+        y, [&](uint32_t* wide) { columnRuns_.Widen(wide, PairLookup<6>(row, blends_.data())); });
+  }
+  // Palette indices keep a lookup written out in place: through PairLookup<4> the whole frame
+  // took a tenth longer.
   return WidenedRow(y, [&](uint32_t* wide) {
-    if (frame.kind == PixelKind::ColourNumber) {
-      WidenPairs<6>(columnRuns_, row, blends_.data(), wide);
-    } else {
-      WidenPairs<4>(columnRuns_, row, blends_.data(), wide);
-    }
+    const uint32_t* blends = blends_.data();
+    const auto pixelOf = [&](uint32_t code) {
+      const uint32_t first = code & 0x7FFFu;
+      const uint32_t pair = (row[first] & 15u) << 4 | (row[first + (code >> 15 & 1u)] & 15u);
+      return blends[(code >> 16) << 8 | pair];
+    };
+    columnRuns_.Widen(wide, pixelOf);
   });
 }
 

@@ -101,18 +101,19 @@ inline std::vector<uint8_t> ColoursOfValues(const FrameView& frame) {
   return std::vector<uint8_t>(frame.palette.colors.begin(), frame.palette.colors.end());
 }
 
-// Widens a row of pixel values of kBits bits through `blends`, which holds for each of the runs'
-// slots the blended pixel of every pair of values (the first value in the high bits).
+// The pixel of a run's code in a row of values of kBits bits: the blend of its two source pixels
+// in its slot of `blends`, which holds for each slot the blended pixel of every pair of values
+// (the first value in the high bits). The scalers use it for colour numbers; palette indices,
+// the show's every frame, keep their lookup written out in place, which measured a tenth quicker
+// on the crt model's whole frame.
 template <uint32_t kBits>
-void WidenPairs(const ColumnRuns& runs, const uint8_t* row, const uint32_t* blends,
-                uint32_t* wide) {
+auto PairLookup(const uint8_t* row, const uint32_t* blends) {
   constexpr uint32_t kMask = (1u << kBits) - 1;
-  const auto pixelOf = [&](uint32_t code) {
+  return [row, blends](uint32_t code) {
     const uint32_t first = code & 0x7FFFu;
     const uint32_t pair = (row[first] & kMask) << kBits | (row[first + (code >> 15 & 1u)] & kMask);
     return blends[(code >> 16) << (2 * kBits) | pair];
   };
-  runs.Widen(wide, pixelOf);
 }
 
 // The shared part of a scaler of type Scaler, which has ScaleRows, its output rows' taps in

@@ -170,7 +170,7 @@ const uint32_t* SharpBilinearScaler::Widened(const FrameView& frame, size_t y) {
   const uint8_t* row = frame.pixels + y * static_cast<size_t>(frame.width);
   return WidenedRow(y, [&](uint32_t* wide) {
     if (frame.kind == PixelKind::ColourNumber) {
-      WidenPairs<6>(columnRuns_, row, blends_.data(), wide);
+      columnRuns_.Widen(wide, PairLookup<6>(row, blends_.data()));
       return;
     }
 #if defined(LUMO_SHUFFLE_WIDENING)
@@ -180,7 +180,14 @@ const uint32_t* SharpBilinearScaler::Widened(const FrameView& frame, size_t y) {
       return;
     }
 #endif
-    WidenPairs<4>(columnRuns_, row, blends_.data(), wide);
+    // Written out in place, as the crt model's is: through PairLookup<4> it was slower.
+    const uint32_t* blends = blends_.data();
+    const auto pixelOf = [&](uint32_t code) {
+      const uint32_t first = code & 0x7FFFu;
+      const uint32_t pair = (row[first] & 15u) << 4 | (row[first + (code >> 15 & 1u)] & 15u);
+      return blends[(code >> 16) << 8 | pair];
+    };
+    columnRuns_.Widen(wide, pixelOf);
   });
 }
 
