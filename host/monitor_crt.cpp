@@ -332,26 +332,30 @@ void CrtScaler::BuildColumns(const CrtTubeModel& model) {
   slotLevels_ = SlotLevelsOf(slots);
 }
 
-void CrtScaler::PrepareColours(const PaletteType& palette) {
-  if (!PaletteChanged(palette)) return;
-  // Each index's level (0..3) per channel, blue first.
-  std::array<std::array<uint8_t, 3>, 16> levels{};
+void CrtScaler::PrepareColours(const FrameView& frame) {
+  if (!ColoursChanged(frame)) return;
+  // Each value's level (0..3) per channel, blue first.
+  const std::vector<uint8_t> colours = ColoursOfValues(frame);
+  std::vector<std::array<uint8_t, 3>> levels(colours.size());
   for (size_t i = 0; i < levels.size(); ++i) {
-    const Rgb rgb = EgaColourToRgb(palette.colors[i]);
+    const Rgb rgb = EgaColourToRgb(colours[i]);
     levels[i] = {static_cast<uint8_t>(rgb.b / 85), static_cast<uint8_t>(rgb.g / 85),
                  static_cast<uint8_t>(rgb.r / 85)};
   }
-  blends_.resize(slotLevels_.size() * 256);
+  const uint32_t bits = PixelBitsOf(frame.kind);
+  const size_t pairs = size_t{1} << (2 * bits);
+  const size_t mask = (size_t{1} << bits) - 1;
+  blends_.resize(slotLevels_.size() * pairs);
   for (size_t s = 0; s < slotLevels_.size(); ++s) {
     const auto& table = slotLevels_[s];
-    for (size_t pair = 0; pair < 256; ++pair) {
-      const auto& a = levels[pair >> 4];
-      const auto& b = levels[pair & 15u];
+    for (size_t pair = 0; pair < pairs; ++pair) {
+      const auto& a = levels[pair >> bits];
+      const auto& b = levels[pair & mask];
       uint32_t pixel = kOpaque;
       for (size_t channel = 0; channel < 3; ++channel) {
         pixel |= uint32_t{table[channel][a[channel] * 4u + b[channel]]} << (8 * channel);
       }
-      blends_[s * 256 + pair] = pixel;
+      blends_[s * pairs + pair] = pixel;
     }
   }
 }
@@ -361,7 +365,7 @@ void CrtScaler::ScaleRows(const FrameView& frame, RowSpan rows, uint32_t* out, s
       rows.first < 0 || rows.count <= 0 || rows.first + rows.count > outHeight_ || rows_.empty()) {
     return;
   }
-  PrepareColours(frame.palette);
+  PrepareColours(frame);
   ForgetWidened();
   const auto width = static_cast<size_t>(outWidth_);
   for (int y = rows.first; y < rows.first + rows.count; ++y) {
@@ -381,6 +385,12 @@ void CrtScaler::ScaleRows(const FrameView& frame, RowSpan rows, uint32_t* out, s
 
 const uint32_t* CrtScaler::Widened(const FrameView& frame, size_t y) {
   const uint8_t* row = frame.pixels + y * static_cast<size_t>(frame.width);
+  if (frame.kind == PixelKind::ColourNumber) {
+    return WidenedRow(
+        y, [&](uint32_t* wide) { columnRuns_.Widen(wide, PairLookup<6>(row, blends_.data())); });
+  }
+  // Palette indices keep a lookup written out in place: through PairLookup<4> the whole frame
+  // took a tenth longer.
   return WidenedRow(y, [&](uint32_t* wide) {
     const uint32_t* blends = blends_.data();
     const auto pixelOf = [&](uint32_t code) {

@@ -49,9 +49,9 @@ struct CrtRowTap {
   uint16_t secondWeight = 0;
 };
 
-// Expands a frame through its palette into 32-bit ARGB pixels, as the tube showed it, with the
-// interface of SharpBilinearScaler: OutputRowsOf names the rows a change reaches and ScaleRows
-// draws just them, with the same pixels a whole Scale gives.
+// Expands a frame through its palette (or its colour numbers) into 32-bit ARGB pixels, as the
+// tube showed it, with the interface of SharpBilinearScaler: OutputRowsOf names the rows a change
+// reaches and ScaleRows draws just them, with the same pixels a whole Scale gives.
 class CrtScaler : public RowScaler<CrtScaler> {
  public:
   void SetTube(CrtTube tube);
@@ -66,7 +66,7 @@ class CrtScaler : public RowScaler<CrtScaler> {
   void Rebuild();
   void BuildRows(const CrtTubeModel& model);
   void BuildColumns(const CrtTubeModel& model);
-  void PrepareColours(const PaletteType& palette);
+  void PrepareColours(const FrameView& frame);
   const uint32_t* Widened(const FrameView& frame, size_t y);
 
   CrtTube tube_ = CrtTube::Vga;
@@ -85,7 +85,7 @@ class CrtScaler : public RowScaler<CrtScaler> {
   // of the grille). For each slot and each pair of the four channel levels, the display code of
   // the mixed light; worked out per size, so a palette change only recombines them.
   std::vector<std::array<std::array<uint8_t, 16>, 3>> slotLevels_;
-  std::vector<uint32_t> blends_;  // slots * 256 ARGB pixels, one per pair of palette indices
+  std::vector<uint32_t> blends_;  // for each slot an ARGB pixel per pair of pixel values
 };
 
 }  // namespace lumo

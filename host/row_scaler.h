@@ -84,6 +84,38 @@ class ColumnRuns {
   size_t longest_ = 0;
 };
 
+// The bits of a pixel value of `kind` that the scalers read: four of a palette index, six of an
+// EGA colour number.
+constexpr uint32_t PixelBitsOf(PixelKind kind) {
+  return kind == PixelKind::ColourNumber ? 6u : 4u;
+}
+
+// The EGA colour number each pixel value of `frame` stands for: its palette's 16 entries, or the
+// 64 colour numbers themselves.
+inline std::vector<uint8_t> ColoursOfValues(const FrameView& frame) {
+  if (frame.kind == PixelKind::ColourNumber) {
+    std::vector<uint8_t> numbers(64);
+    for (size_t i = 0; i < numbers.size(); ++i) numbers[i] = static_cast<uint8_t>(i);
+    return numbers;
+  }
+  return std::vector<uint8_t>(frame.palette.colors.begin(), frame.palette.colors.end());
+}
+
+// The pixel of a run's code in a row of values of kBits bits: the blend of its two source pixels
+// in its slot of `blends`, which holds for each slot the blended pixel of every pair of values
+// (the first value in the high bits). The scalers use it for colour numbers; palette indices,
+// the show's every frame, keep their lookup written out in place, which measured a tenth quicker
+// on the crt model's whole frame.
+template <uint32_t kBits>
+auto PairLookup(const uint8_t* row, const uint32_t* blends) {
+  constexpr uint32_t kMask = (1u << kBits) - 1;
+  return [row, blends](uint32_t code) {
+    const uint32_t first = code & 0x7FFFu;
+    const uint32_t pair = (row[first] & kMask) << kBits | (row[first + (code >> 15 & 1u)] & kMask);
+    return blends[(code >> 16) << (2 * kBits) | pair];
+  };
+}
+
 // The shared part of a scaler of type Scaler, which has ScaleRows, its output rows' taps in
 // `rows_` and `static bool Reads(const Tap&, const Within&)`: whether a tap reads a source row
 // `within` accepts.
@@ -124,11 +156,15 @@ class RowScaler {
     return true;
   }
 
-  // Whether the blends need working out for `palette`; once told so, the scaler works them out
-  // and they count as done for it.
-  bool PaletteChanged(const PaletteType& palette) {
-    if (blendsReady_ && palette == blendsPalette_) return false;
+  // Whether the blends need working out for the colours of `frame`; once told so, the scaler
+  // works them out and they count as done for them. Colour numbers need no palette, so a picture
+  // of them keeps its blends whatever palette it carries.
+  bool ColoursChanged(const FrameView& frame) {
+    const PaletteType palette =
+        frame.kind == PixelKind::ColourNumber ? PaletteType{} : frame.palette;
+    if (blendsReady_ && frame.kind == blendsKind_ && palette == blendsPalette_) return false;
     blendsPalette_ = palette;
+    blendsKind_ = frame.kind;
     blendsReady_ = true;
     return true;
   }
@@ -169,6 +205,7 @@ class RowScaler {
   std::array<size_t, 2> wideRow_{};
   std::array<bool, 2> wideValid_{};
   PaletteType blendsPalette_;
+  PixelKind blendsKind_ = PixelKind::PaletteIndex;
   bool blendsReady_ = false;
 };
 

@@ -116,21 +116,27 @@ void SharpBilinearScaler::Resize(int sourceWidth, int sourceHeight, int outWidth
   ForgetBlends();
 }
 
-void SharpBilinearScaler::PrepareColours(const PaletteType& palette) {
-  if (!PaletteChanged(palette)) return;
-  std::array<uint32_t, 16> argb{};
+void SharpBilinearScaler::PrepareColours(const FrameView& frame) {
+  if (!ColoursChanged(frame)) return;
+  const std::vector<uint8_t> colours = ColoursOfValues(frame);
+  std::vector<uint32_t> argb(colours.size());
   for (size_t i = 0; i < argb.size(); ++i) {
-    const Rgb rgb = EgaColourToRgb(palette.colors[i]);
+    const Rgb rgb = EgaColourToRgb(colours[i]);
     argb[i] = kOpaque | (uint32_t{rgb.r} << 16) | (uint32_t{rgb.g} << 8) | rgb.b;
   }
-  blends_.resize(weights_.size() * 256);
+  const uint32_t bits = PixelBitsOf(frame.kind);
+  const size_t pairs = size_t{1} << (2 * bits);
+  const size_t mask = (size_t{1} << bits) - 1;
+  blends_.resize(weights_.size() * pairs);
   for (size_t slot = 0; slot < weights_.size(); ++slot) {
-    for (size_t pair = 0; pair < 256; ++pair) {
-      blends_[slot * 256 + pair] = Blend(argb[pair >> 4], argb[pair & 15u], weights_[slot]);
+    for (size_t pair = 0; pair < pairs; ++pair) {
+      blends_[slot * pairs + pair] = Blend(argb[pair >> bits], argb[pair & mask], weights_[slot]);
     }
   }
-  argb_ = argb;
-  for (size_t i = 0; i < argb.size(); ++i) {
+  // The byte shuffles look up palette indices only.
+  if (frame.kind != PixelKind::PaletteIndex) return;
+  for (size_t i = 0; i < argb_.size(); ++i) {
+    argb_[i] = argb[i];
     channels_[0][i] = static_cast<uint8_t>(argb[i]);
     channels_[1][i] = static_cast<uint8_t>(argb[i] >> 8);
     channels_[2][i] = static_cast<uint8_t>(argb[i] >> 16);
@@ -143,7 +149,7 @@ void SharpBilinearScaler::ScaleRows(const FrameView& frame, RowSpan rows, uint32
       rows.first < 0 || rows.count <= 0 || rows.first + rows.count > outHeight_) {
     return;
   }
-  PrepareColours(frame.palette);
+  PrepareColours(frame);
   ForgetWidened();
   const auto width = static_cast<size_t>(outWidth_);
   const auto firstRow = static_cast<size_t>(rows.first);
@@ -163,6 +169,10 @@ void SharpBilinearScaler::ScaleRows(const FrameView& frame, RowSpan rows, uint32
 const uint32_t* SharpBilinearScaler::Widened(const FrameView& frame, size_t y) {
   const uint8_t* row = frame.pixels + y * static_cast<size_t>(frame.width);
   return WidenedRow(y, [&](uint32_t* wide) {
+    if (frame.kind == PixelKind::ColourNumber) {
+      columnRuns_.Widen(wide, PairLookup<6>(row, blends_.data()));
+      return;
+    }
 #if defined(LUMO_SHUFFLE_WIDENING)
     static const bool shuffles = __builtin_cpu_supports("ssse3") != 0;
     if (shuffles && !blocks_.empty()) {
@@ -170,6 +180,7 @@ const uint32_t* SharpBilinearScaler::Widened(const FrameView& frame, size_t y) {
       return;
     }
 #endif
+    // Written out in place, as the crt model's is: through PairLookup<4> it was slower.
     const uint32_t* blends = blends_.data();
     const auto pixelOf = [&](uint32_t code) {
       const uint32_t first = code & 0x7FFFu;

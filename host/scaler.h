@@ -29,7 +29,8 @@ struct AxisStep {
 };
 std::vector<AxisStep> SharpBilinearAxis(int in, int out);
 
-// Expands a frame through its palette into 32-bit ARGB pixels at another size, sharp-bilinear.
+// Expands a frame through its palette (or, for colour numbers, through the 64 EGA colours) into
+// 32-bit ARGB pixels at another size, sharp-bilinear.
 // A frame that differs from the last in a few rows needs only the output rows those rows reach:
 // OutputRowsOf names them, ScaleRows draws just them, with the same pixels a whole Scale gives.
 class SharpBilinearScaler : public RowScaler<SharpBilinearScaler> {
@@ -42,7 +43,7 @@ class SharpBilinearScaler : public RowScaler<SharpBilinearScaler> {
   void ScaleRows(const FrameView& frame, RowSpan rows, uint32_t* out, size_t pitchPixels);
 
  private:
-  void PrepareColours(const PaletteType& palette);
+  void PrepareColours(const FrameView& frame);
   // Source row y widened to outWidth, from the two rows last widened when it is one of them.
   const uint32_t* Widened(const FrameView& frame, size_t y);
 
@@ -55,9 +56,10 @@ class SharpBilinearScaler : public RowScaler<SharpBilinearScaler> {
 
   std::vector<AxisStep> columns_;
   std::vector<AxisStep> rows_;
-  // Widening looks each output column up in one table: its weight's slot of 256 blends, one for
-  // every pair of palette indices. The columns use few distinct weights, so the table is small;
-  // it is worked out again only when the palette or the size changes.
+  // Widening looks each output column up in one table: its weight's slot of blends, one for
+  // every pair of pixel values (256 pairs of palette indices, 4096 of colour numbers). The
+  // columns use few distinct weights, so the table is small; it is worked out again only when
+  // the palette, the kind of pixels or the size changes.
   std::vector<uint16_t> weights_;  // the distinct column weights, weight 0 first
   // The columns as runs; a code's slot is its weight's place in weights_.
   ColumnRuns columnRuns_;
@@ -74,7 +76,7 @@ class SharpBilinearScaler : public RowScaler<SharpBilinearScaler> {
   std::array<uint32_t, 16> argb_{};
   std::vector<uint8_t> paddedRow_;
   void WidenByShuffles(const uint8_t* row, uint32_t* wide);
-  std::vector<uint32_t> blends_;  // weights_.size() * 256 ARGB pixels
+  std::vector<uint32_t> blends_;  // weights_.size() slots of a blend for each pair
 };
 
 }  // namespace lumo

@@ -95,4 +95,14 @@ H264RateLimits H264LevelRates(int level) {
           top.buffer * 1000 * kHighBitsNumerator / kHighBitsDenominator};
 }
 
+int H264LevelWithRate(int width, int height, int framesPerSecond, int64_t bitsPerSecond) {
+  const int least = H264Level(width, height, framesPerSecond);
+  for (const LevelLimit& limit : kLevelLimits) {
+    if (limit.level >= least && H264LevelRates(limit.level).bitsPerSecond >= bitsPerSecond) {
+      return limit.level;
+    }
+  }
+  return 62;
+}
+
 }  // namespace lumo

@@ -51,6 +51,10 @@ std::optional<VideoFormat> VideoFormatFor(const std::string& path);
 // WIDTHxHEIGHT picture at `framesPerSecond`, or 62 (the highest) for pictures beyond every level.
 int H264Level(int width, int height, int framesPerSecond);
 
+// The lowest level (as H264Level gives it) that takes a WIDTHxHEIGHT picture at
+// `framesPerSecond` and lets it have at least `bitsPerSecond` (High profile), or 62.
+int H264LevelWithRate(int width, int height, int framesPerSecond, int64_t bitsPerSecond);
+
 // What a decoder of an H.264 level (High profile) must take: the most bits a second that may
 // arrive, and the size of the buffer that holds them until their frame is decoded.
 struct H264RateLimits {

@@ -274,12 +274,18 @@ uint16_t TextWidth(const std::string& text);
 
 // ---- What the display back ends and the capture tool read ----
 
-// The page on screen and the palette that colours it: width * height palette indices, row major.
+// What a frame's pixel values are. The screen's are palette indices below 16, coloured by the
+// frame's palette; a picture put together from several screens, each coloured by a palette of its
+// own (a race's), holds EGA colour numbers below 64 instead, and its palette is not read.
+enum class PixelKind : uint8_t { PaletteIndex, ColourNumber };
+
+// The page on screen and the palette that colours it: width * height pixel values, row major.
 struct FrameView {
   const uint8_t* pixels = nullptr;
   int width = 0;
   int height = 0;
   PaletteType palette;
+  PixelKind kind = PixelKind::PaletteIndex;
 };
 FrameView VisibleFrame();
 

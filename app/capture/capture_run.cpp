@@ -478,14 +478,6 @@ Status PreparePictureDirectory(const std::string& dir) {
   return Status::Ok();
 }
 
-// A failure of the video at PATH as one sentence that names the file once: the output file's own
-// failures name it already, the encoder's and the container's do not and get LEAD before them.
-std::string VideoFailure(const std::string& path, const std::string& lead,
-                         const std::string& reason) {
-  if (reason.find(path) != std::string::npos) return reason;
-  return lead + ": " + reason;
-}
-
 // Opens the GIF, the log and the sheet and starts the video; false with one line in `errors`.
 bool OpenOutputs(const CaptureOptions& options, const MachineProfile& machine, Outputs& outputs,
                  std::ostream& errors) {
@@ -632,6 +624,12 @@ int StoppedFromOutside(std::ostream& errors) {
 }
 
 }  // namespace
+
+std::string VideoFailure(const std::string& path, const std::string& lead,
+                         const std::string& reason) {
+  if (reason.find(path) != std::string::npos) return reason;
+  return lead + ": " + reason;
+}
 
 int RunCapture(const CaptureOptions& options, std::ostream& errors) {
   // Before anything is opened, so a signal at any moment ends the run whole.

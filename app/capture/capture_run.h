@@ -20,6 +20,11 @@ inline constexpr int kUsageExitCode = 2;
 std::string PictureName(int number, const std::string& caption, const std::string& suffix = "",
                         int unread = 0);
 
+// A failure of the video at PATH as one sentence that names the file once: the output file's own
+// failures name it already, the encoder's and the container's do not and get LEAD before them.
+std::string VideoFailure(const std::string& path, const std::string& lead,
+                         const std::string& reason);
+
 // Runs the show; returns the show's exit code, 0 when --stop-after ended it, kUsageExitCode when
 // an output could not be written, 130 or 143 after SIGINT or SIGTERM and kClosedOutputExitCode
 // (141) when the reader of standard output went away. Problems go to `errors`.

@@ -95,7 +95,7 @@ constexpr OptionSpec kOptions[] = {
      "the emulated PC, one of the machines below (default vga)"},
     {"--beside", nullptr, "NAME", kBoth,
      "race the show on another machine at the same time, side by side in one picture (and "
-     "lumo-capture's one log: --gif, --log); up to three times, for a 2x2 grid"},
+     "lumo-capture's one log: --gif, --video, --log); up to three times, for a 2x2 grid"},
     {"--speed", nullptr, "CLASS", kBoth, "drawing speed: {speeds} (default: the machine's)"},
     {"--seed", nullptr, "N", kBoth,
      "emulated time of day at start in hundredths of a second, which seeds the random numbers "
@@ -133,7 +133,8 @@ constexpr OptionSpec kOptions[] = {
     {"--size", nullptr, "WxH", kCapture,
      "the video's picture: 4:3 in even pixels from 64x48 to 7680x5760, or the source repeated "
      "whole (1280x700, 2560x1400) in pixels players show at 4:3 (default 1280x700, where every "
-     "source pixel is a whole colour block); given, also the --aspect PNGs' width"},
+     "source pixel is a whole colour block); given, also the --aspect PNGs' width; with "
+     "--beside, each side's picture"},
     {"--chroma", nullptr, "444", kCapture,
      "full colour for every pixel (H.264 High 4:4:4, VP9 profile 1) for archives and editors; the "
      "default 420 plays everywhere"},

@@ -51,7 +51,7 @@ std::vector<ScriptedKey> KeysFor(const MachineProfile& machine,
 
 }  // namespace
 
-Result<std::vector<Side>> MakeSides(const capture::CaptureOptions& options, uint64_t sampleUs,
+Result<std::vector<Side>> MakeSides(const capture::CaptureOptions& options, SampleGrid grid,
                                     LiveLink* live) {
   std::vector<std::string> names{options.machine};
   names.insert(names.end(), options.beside.begin(), options.beside.end());
@@ -66,7 +66,7 @@ Result<std::vector<Side>> MakeSides(const capture::CaptureOptions& options, uint
     settings.keys = KeysFor(*machine, options.keys);
     settings.holdUs = options.holdUs;
     settings.stopAfterUs = options.stopAfterUs;
-    settings.sampleUs = sampleUs;
+    settings.grid = grid;
     settings.from = options.from;
     settings.live = live;
     settings.index = sides.size();
@@ -81,28 +81,31 @@ Result<std::vector<Side>> MakeSides(const capture::CaptureOptions& options, uint
 }
 
 Composer::Composer(std::vector<Side>& sides, capture::EventLog& log, PictureSink* sink,
-                   uint64_t sampleUs, bool aspect)
+                   SampleGrid grid, bool aspect)
     : sides_(sides),
       log_(log),
       sink_(sink),
-      sampleUs_(sampleUs),
+      grid_(grid),
       picture_(static_cast<int>(sides.size()), aspect) {}
 
 uint64_t Composer::Run() {
   for (uint64_t sample = 0;; ++sample) {
-    TakeSample();
+    TakeSample(sample % grid_.noteEvery == 0);
     if (AllEnded()) break;
-    ShowPicture(sample * sampleUs_, false);
+    ShowPicture(grid_.TimeUs(sample), false);
   }
+  WriteLines();
   const uint64_t endUs = EndTime();
   ShowPicture(endUs, true);
   return endUs;
 }
 
-// Reads every running side up to its next sample (or its end), then writes the lines in order.
-void Composer::TakeSample() {
-  std::vector<TimedLine> lines;
-  for (Side& side : sides_) {
+// Reads every running side up to its next sample (or its end); at a noted sample, notes the
+// pictures that changed and writes the lines in order.
+void Composer::TakeSample(bool noted) {
+  std::vector<TimedLine>& lines = lines_;
+  for (size_t index = 0; index < sides_.size(); ++index) {
+    Side& side = sides_[index];
     while (!side.ended) {
       std::optional<SideItem> item = side.run->Next();
       if (!item || item->kind == SideItem::Kind::End) {
@@ -112,27 +115,39 @@ void Composer::TakeSample() {
           side.endClockUs = item->clockUs;
           side.exitCode = item->exitCode;
         }
-        lines.push_back({side.endUs, EndLine(side)});
+        lines.push_back({side.endUs, index, EndLine(side)});
       } else if (item->kind == SideItem::Kind::Line) {
-        lines.push_back({item->atUs, WithSide(item->line, side.name)});
+        lines.push_back({item->atUs, index, WithSide(item->line, side.name)});
       } else {
         side.picture = item->picture;
         side.step = item->step;
-        NoteFrame(side, *item, lines);
+        if (noted) {
+          side.notedPicture = side.picture;
+          NoteFrame(side, index, *item, lines);
+        }
         break;
       }
     }
   }
-  std::stable_sort(lines.begin(), lines.end(),
-                   [](const TimedLine& a, const TimedLine& b) { return a.atUs < b.atUs; });
-  for (const TimedLine& line : lines) log_.Write(line.line);
+  if (noted) WriteLines();
 }
 
-void Composer::NoteFrame(Side& side, const SideItem& sample, std::vector<TimedLine>& lines) {
+// The lines by time, those of one time side by side in the sides' order: the same order however
+// many samples the lines were taken in.
+void Composer::WriteLines() {
+  std::stable_sort(lines_.begin(), lines_.end(), [](const TimedLine& a, const TimedLine& b) {
+    return a.atUs != b.atUs ? a.atUs < b.atUs : a.side < b.side;
+  });
+  for (const TimedLine& line : lines_) log_.Write(line.line);
+  lines_.clear();
+}
+
+void Composer::NoteFrame(Side& side, size_t index, const SideItem& sample,
+                         std::vector<TimedLine>& lines) {
   if (side.haveDigest && side.digest == side.picture->digest) return;
   side.haveDigest = true;
   side.digest = side.picture->digest;
-  lines.push_back({sample.atUs, FrameLine(side.name, sample.clockUs, side.digest)});
+  lines.push_back({sample.atUs, index, FrameLine(side.name, sample.clockUs, side.digest)});
 }
 
 bool Composer::AllEnded() const {
@@ -150,7 +165,9 @@ void Composer::ShowPicture(uint64_t atUs, bool final) {
   std::vector<const SidePicture*> pictures;
   std::vector<StripText> strips;
   for (const Side& side : sides_) {
-    pictures.push_back(side.picture.get());
+    // The last picture shows each side as the log last noted it, the same with a finer grid for a
+    // video or without one, so a GIF beside a video is the GIF without it.
+    pictures.push_back(final ? side.notedPicture.get() : side.picture.get());
     strips.push_back({side.name, ItemName(side.step), side.ended ? side.endUs : atUs, side.ended});
   }
   picture_.Compose(pictures, strips, final ? FinalLine(strips) : std::string());

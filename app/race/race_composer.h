@@ -22,6 +22,7 @@ struct Side {
   std::string name;  // the machine's, with a number when two sides run the same machine
   std::unique_ptr<RaceSide> run;
   std::shared_ptr<const SidePicture> picture;
+  std::shared_ptr<const SidePicture> notedPicture;  // at the last sample the log noted
   int step = 0;
   bool ended = false;
   uint64_t endUs = 0;       // the race's time at the side's end
@@ -32,8 +33,8 @@ struct Side {
 };
 
 // The sides of the options' race: --machine first, then each --beside, all with the options'
-// seed, speed, keys and hold, on a grid of `sampleUs`; with `live`, paced by a window.
-Result<std::vector<Side>> MakeSides(const capture::CaptureOptions& options, uint64_t sampleUs,
+// seed, speed, keys and hold, on `grid`; with `live`, paced by a window.
+Result<std::vector<Side>> MakeSides(const capture::CaptureOptions& options, SampleGrid grid,
                                     LiveLink* live);
 
 // Where the composed pictures go.
@@ -46,7 +47,7 @@ class PictureSink {
 
 class Composer {
  public:
-  Composer(std::vector<Side>& sides, capture::EventLog& log, PictureSink* sink, uint64_t sampleUs,
+  Composer(std::vector<Side>& sides, capture::EventLog& log, PictureSink* sink, SampleGrid grid,
            bool aspect);
   // Walks the grid until every side has ended; returns the race's end time.
   uint64_t Run();
@@ -54,10 +55,13 @@ class Composer {
  private:
   struct TimedLine {
     uint64_t atUs = 0;
+    size_t side = 0;
     std::string line;
   };
-  void TakeSample();
-  static void NoteFrame(Side& side, const SideItem& sample, std::vector<TimedLine>& lines);
+  void TakeSample(bool noted);
+  void WriteLines();
+  static void NoteFrame(Side& side, size_t index, const SideItem& sample,
+                        std::vector<TimedLine>& lines);
   bool AllEnded() const;
   uint64_t EndTime() const;
   void ShowPicture(uint64_t atUs, bool final);
@@ -65,8 +69,9 @@ class Composer {
   std::vector<Side>& sides_;
   capture::EventLog& log_;
   PictureSink* sink_;
-  uint64_t sampleUs_;
+  SampleGrid grid_;
   RacePicture picture_;
+  std::vector<TimedLine> lines_;  // taken since the last noted sample
 };
 
 }  // namespace lumo::race

@@ -90,7 +90,7 @@ class SideDisplay : public DisplayBackend {
       : inner_(inner),
         channel_(channel),
         events_(events),
-        sampleUs_(settings.sampleUs),
+        grid_(settings.grid),
         live_(settings.live),
         index_(settings.index) {}
   bool Open() override { return inner_.Open(); }
@@ -99,11 +99,11 @@ class SideDisplay : public DisplayBackend {
     if (!events_.Inside()) return;
     const uint64_t spanUs = events_.SinceStart(emulatedUs);
     std::shared_ptr<const SidePicture> picture;
-    while (nextSample_ * sampleUs_ <= spanUs) {
+    while (grid_.TimeUs(nextSample_) <= spanUs) {
       if (!picture) picture = Copy(frame);
       SideItem item;
       item.kind = SideItem::Kind::Sample;
-      item.atUs = nextSample_ * sampleUs_;
+      item.atUs = grid_.TimeUs(nextSample_);
       item.clockUs = emulatedUs - spanUs + item.atUs;
       item.sample = nextSample_++;
       item.picture = picture;
@@ -133,7 +133,7 @@ class SideDisplay : public DisplayBackend {
   HeadlessDisplay& inner_;
   Channel<SideItem>& channel_;
   const SideEvents& events_;
-  uint64_t sampleUs_;
+  SampleGrid grid_;
   LiveLink* live_;
   size_t index_;
   uint64_t nextSample_ = 0;

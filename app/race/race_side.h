@@ -47,6 +47,40 @@ struct SideItem {
   bool stopped = false;                        // End: the stop time ended it
 };
 
+// The race's grid of emulated time: `perSecond` samples a second, sample i at the whole
+// microsecond at or before i / perSecond seconds, so that it never drifts from a video's frame
+// rate however long the race. When a video asks for a grid finer than the GIF's (--fps), every
+// `noteEvery`-th sample is on the GIF's, and only those are noted in the log, which so stays the
+// same with a video or without.
+struct SampleGrid {
+  uint64_t perSecond = 10;
+  uint64_t noteEvery = 1;
+  uint64_t TimeUs(uint64_t sample) const { return sample * 1'000'000 / perSecond; }
+};
+
+// Every `every`-th sample of a grid: the times at which a sink takes the composed pictures when
+// it keeps a coarser grid than the race's.
+class CoarserGrid {
+ public:
+  CoarserGrid(SampleGrid grid, uint64_t every) : grid_(grid), every_(every) {}
+  // Sample k of this grid.
+  uint64_t TimeUs(uint64_t k) const { return grid_.TimeUs(k * every_); }
+  // Whether the picture shown at `atUs` is the first at or after a time of this grid that has not
+  // had its picture yet; the pictures come in order of time.
+  bool Takes(uint64_t atUs) {
+    if (atUs < TimeUs(next_)) return false;
+    while (TimeUs(next_) <= atUs) ++next_;
+    return true;
+  }
+  // The sample of this grid that no picture has been taken for yet.
+  uint64_t Next() const { return next_; }
+
+ private:
+  SampleGrid grid_;
+  uint64_t every_;
+  uint64_t next_ = 0;
+};
+
 struct SideSettings {
   const MachineProfile* machine = nullptr;
   std::optional<SpeedClass> speed;
@@ -54,7 +88,7 @@ struct SideSettings {
   std::vector<ScriptedKey> keys;
   uint64_t holdUs = 0;
   uint64_t stopAfterUs = 0;
-  uint64_t sampleUs = 100000;            // the grid's step
+  SampleGrid grid;
   std::optional<capture::ItemRef> from;  // the item every side starts at; none: the start
   LiveLink* live = nullptr;  // a window's: paced to real time, keys from it; none headless
   size_t index = 0;          // the side's place in the race, as the live link counts them

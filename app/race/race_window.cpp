@@ -22,7 +22,7 @@ namespace lumo::race {
 
 namespace {
 
-constexpr uint64_t kWindowSampleUs = 1'000'000 / 60;
+constexpr SampleGrid kWindowGrid{60, 1};
 constexpr uint32_t kFinalPictureMs = 10'000;  // the figures stay this long, or until a key
 constexpr double kMostOfTheScreen = 0.9;
 
@@ -135,7 +135,7 @@ int PlayRaceWindow(const capture::CaptureOptions& options, std::ostream& errors)
     return 1;
   }
   LiveLink live(options.beside.size() + 1);
-  Result<std::vector<Side>> made = MakeSides(options, kWindowSampleUs, &live);
+  Result<std::vector<Side>> made = MakeSides(options, kWindowGrid, &live);
   if (!made) {
     errors << "lumo: " << made.error() << "\n";
     SDL_Quit();
@@ -152,7 +152,7 @@ int PlayRaceWindow(const capture::CaptureOptions& options, std::ostream& errors)
       capture::EventLog noLog;
       live.Begin();
       for (Side& side : sides) side.run->Start();
-      Composer(sides, noLog, &sink, kWindowSampleUs, true).Run();
+      Composer(sides, noLog, &sink, kWindowGrid, true).Run();
       code = 0;
       for (const Side& side : sides) {
         if (side.exitCode != 0) {

@@ -1,7 +1,7 @@
 // One worker's encoder for one segment. A change redraws only the output rows its screen rows
-// reach, in whole two-row blocks so the shared colour samples of 4:2:0 stay right; a new palette
-// or picture size redraws everything. The colours are converted with the SMPTE 170M matrix at
-// limited range, which is what the file says it holds.
+// reach, in whole two-row blocks so the shared colour samples of 4:2:0 stay right; a new palette,
+// picture size or kind of pixels redraws everything. The colours are converted with the SMPTE
+// 170M matrix at limited range, which is what the file says it holds.
 #include "host/video/segment_encoder.h"
 
 #include <algorithm>
@@ -32,11 +32,13 @@ Status SegmentEncoder::Open(const EncoderPlan& plan, const MonitorChoice& monito
 }
 
 Status SegmentEncoder::Encode(const FrameChange& change, const PacketSink& sink) {
-  const bool resized = change.width != width_ || change.height != height_;
+  // Pixels of another kind are another picture too: the screen starts again from zeros.
+  const bool resized = change.width != width_ || change.height != height_ || change.kind != kind_;
   if (resized) {
     scaler_.Resize(change.width, change.height, plan_.width, plan_.height);
     width_ = change.width;
     height_ = change.height;
+    kind_ = change.kind;
     screen_.assign(static_cast<size_t>(change.width) * static_cast<size_t>(change.height), 0);
   }
   const bool recolour = resized || !(change.palette == palette_);
@@ -45,7 +47,7 @@ Status SegmentEncoder::Encode(const FrameChange& change, const PacketSink& sink)
       !ApplyFrameDelta(
           change.packed,
           screen_.data() + static_cast<size_t>(change.firstRow) * static_cast<size_t>(change.width),
-          static_cast<size_t>(change.rowCount) * static_cast<size_t>(change.width))) {
+          static_cast<size_t>(change.rowCount) * static_cast<size_t>(change.width), kind_)) {
     return AvFailure("a frame was damaged on its way to the encoder", AVERROR_BUG);
   }
   int code = av_frame_make_writable(frame_.get());
@@ -74,7 +76,7 @@ void SegmentEncoder::DrawRows(const FrameChange& change, bool recolour) {
   if (reached.count <= 0) return;
   const int top = reached.first & ~1;  // whole two-row blocks of colour
   const int bottom = std::min((reached.first + reached.count - 1) | 1, plan_.height - 1);
-  const FrameView view{screen_.data(), width_, height_, palette_};
+  const FrameView view{screen_.data(), width_, height_, palette_, kind_};
   const auto pitch = static_cast<size_t>(plan_.width);
   scaler_.ScaleRows(view, RowSpan{top, bottom - top + 1},
                     argb_.data() + static_cast<size_t>(top) * pitch, pitch);

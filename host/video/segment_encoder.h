@@ -21,6 +21,7 @@ struct FrameChange {
   int64_t tick = 0;
   int width = 0, height = 0;
   PaletteType palette;
+  PixelKind kind = PixelKind::PaletteIndex;
   int firstRow = 0;
   int rowCount = 0;
   std::vector<uint8_t> packed;
@@ -51,6 +52,7 @@ class SegmentEncoder {
   std::vector<uint8_t> screen_;  // the emulated screen as the changes so far left it
   int width_ = 0, height_ = 0;
   PaletteType palette_;
+  PixelKind kind_ = PixelKind::PaletteIndex;
   std::vector<uint32_t> argb_;  // the output picture before conversion
 };
 

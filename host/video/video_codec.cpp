@@ -43,8 +43,7 @@ void DescribePicture(AVCodecContext& codec, const EncoderPlan& plan) {
   codec.height = plan.height;
   codec.pix_fmt = plan.choice.pixelFormat;
   // A whole multiple of the source is stored with pixels that players widen or narrow to 4:3.
-  const SampleAspect aspect = SampleAspectOf(plan.width, plan.height);
-  codec.sample_aspect_ratio = AVRational{aspect.across, aspect.down};
+  codec.sample_aspect_ratio = AVRational{plan.sampleAspect.across, plan.sampleAspect.down};
   codec.time_base = AVRational{1, plan.tickHz};
   codec.framerate = AVRational{plan.tickHz, 1};
   // The segments place the keyframes; within one the encoders add only their scene cuts.
@@ -73,7 +72,7 @@ void DescribePicture(AVCodecContext& codec, const EncoderPlan& plan) {
 void TuneH264(AVCodecContext& codec, const EncoderPlan& plan) {
   av_opt_set(codec.priv_data, "preset", "veryfast", 0);
   av_opt_set(codec.priv_data, "crf", "18", 0);
-  codec.level = H264Level(plan.width, plan.height, plan.tickHz);
+  codec.level = plan.h264Level;
   // Every segment's encoder models the decoder's buffer on its own, starting it half full, in
   // half the level's buffer: the other half is the slack that the real buffer, which runs on
   // across the joins, keeps over each segment's model.
@@ -174,7 +173,11 @@ EncoderPlan PlanFor(const VideoSettings& settings) {
   plan.choice = ChoiceFor(plan.format, settings.chroma);
   plan.width = settings.width;
   plan.height = settings.height;
+  plan.sampleAspect =
+      settings.sampleAspect.value_or(SampleAspectOf(settings.width, settings.height));
   plan.tickHz = settings.fps > 0 ? settings.fps : settings.refreshHz;
+  plan.h264Level =
+      settings.h264Level > 0 ? settings.h264Level : H264Level(plan.width, plan.height, plan.tickHz);
   const int segmentSeconds =
       plan.format == VideoFormat::Mkv ? kLosslessSegmentSeconds : kLossySegmentSeconds;
   plan.segmentTicks = static_cast<int64_t>(plan.tickHz) * segmentSeconds;

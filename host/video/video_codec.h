@@ -57,6 +57,8 @@ struct EncoderPlan {
   CodecChoice choice{};
   int width = 0;  // the output picture
   int height = 0;
+  SampleAspect sampleAspect;   // the shape of one stored pixel
+  int h264Level = 0;           // the level an H.264 stream declares and keeps to
   int tickHz = 70;             // the frames' time grid: the retraces, or the constant rate
   int64_t segmentTicks = 700;  // a segment is cut after this many ticks at the latest
   bool globalHeader = false;   // the container keeps the codec's header apart from the frames

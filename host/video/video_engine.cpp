@@ -153,12 +153,12 @@ class FfmpegEngine final : public VideoEngine {
   }
 
   FrameView LastView() const {
-    return FrameView{last_.data(), lastWidth_, lastHeight_, lastPalette_};
+    return FrameView{last_.data(), lastWidth_, lastHeight_, lastPalette_, lastKind_};
   }
 
   bool SameAsLast(const FrameView& frame) const {
     if (!haveLast_ || frame.width != lastWidth_ || frame.height != lastHeight_ ||
-        !(frame.palette == lastPalette_)) {
+        frame.kind != lastKind_ || !(frame.palette == lastPalette_)) {
       return false;
     }
     return std::memcmp(frame.pixels, last_.data(), last_.size()) == 0;
@@ -176,12 +176,13 @@ class FfmpegEngine final : public VideoEngine {
     change.width = frame.width;
     change.height = frame.height;
     change.palette = frame.palette;
+    change.kind = frame.kind;
     const auto width = static_cast<size_t>(frame.width);
     const size_t size = width * static_cast<size_t>(frame.height);
     // A segment's first frame and a frame of another size are whole pictures, XORed with nothing:
     // the encoder's copy of the screen starts from zeros then.
-    const bool whole =
-        cut || !haveLast_ || frame.width != lastWidth_ || frame.height != lastHeight_;
+    const bool whole = cut || !haveLast_ || frame.width != lastWidth_ ||
+                       frame.height != lastHeight_ || frame.kind != lastKind_;
     ChangedRowSpan rows{0, frame.height - 1};
     if (!whole) rows = ChangedRows(last_.data(), frame.pixels, frame.width, frame.height);
     // A frame like the last still goes to the encoder, as a change of no rows.
@@ -190,12 +191,13 @@ class FfmpegEngine final : public VideoEngine {
     if (change.rowCount > 0) {
       const size_t at = static_cast<size_t>(rows.first) * width;
       PackFrameDelta(frame.pixels + at, whole ? nullptr : last_.data() + at,
-                     static_cast<size_t>(change.rowCount) * width, change.packed);
+                     static_cast<size_t>(change.rowCount) * width, change.packed, frame.kind);
     }
     if (frame.pixels != last_.data()) last_.assign(frame.pixels, frame.pixels + size);
     lastWidth_ = frame.width;
     lastHeight_ = frame.height;
     lastPalette_ = frame.palette;
+    lastKind_ = frame.kind;
     haveLast_ = true;
     lastTick_ = tick;
     ++framesQueued_;
@@ -228,6 +230,7 @@ class FfmpegEngine final : public VideoEngine {
   std::vector<uint8_t> last_;  // the last frame queued
   int lastWidth_ = 0, lastHeight_ = 0;
   PaletteType lastPalette_;
+  PixelKind lastKind_ = PixelKind::PaletteIndex;
   bool haveLast_ = false;
   int64_t lastRetrace_ = -1;
   int64_t lastTick_ = -1;

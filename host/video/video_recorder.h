@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "host/monitor.h"
@@ -42,6 +43,12 @@ struct VideoSettings {
   int encoders = 0;
   size_t memoryBytes = kDefaultVideoMemoryBytes;  // the budget the pool and its queues keep to
   MonitorChoice monitor{};  // the monitor the pictures are drawn with; set from SetMonitor by Open
+  // The shape a player stretches each stored pixel to. None: the one that shows the whole picture
+  // at 4:3, as it shows one screen; a picture of several screens says its own.
+  std::optional<SampleAspect> sampleAspect{};
+  // The H.264 level the MP4 declares and keeps to; 0: the lowest that takes the picture at its
+  // rate. A picture of several screens asks for one whose bits are theirs together.
+  int h264Level = 0;
 };
 
 class VideoRecorder {

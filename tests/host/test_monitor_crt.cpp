@@ -3,7 +3,9 @@
 // redraw changed rows exactly as a whole redraw does, keep its taps in range at any size, show
 // its scan-line gaps only where the output has room for them (deeper on the VGA tube than on the
 // EGA one), show each of the 64 colours at its level after the tube's gamma, soften a pixel's
-// edges without dimming it, and stripe a white field only when the mask is asked for.
+// edges without dimming it, and stripe a white field only when the mask is asked for. On every
+// monitor a picture of colour numbers (a race's) looks as the same picture of palette indices
+// does, and colours beyond any one palette keep their own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <random>
 #include <vector>
 
+#include "host/ega_colour.h"
 #include "host/monitor.h"
 #include "host/monitor_crt.h"
 #include "host/scaler.h"
@@ -54,6 +57,62 @@ TEST(MonitorScaler, SharpGivesTheSharpScalersBytes) {
     monitor.Resize(640, 350, width, height);
     monitor.Scale(frame, got.data(), static_cast<size_t>(width));
     EXPECT_EQ(got, expected);
+  }
+}
+
+struct KindCase {
+  MonitorChoice monitor;
+  int sourceWidth, sourceHeight, outWidth, outHeight;
+};
+
+class PixelKinds : public ::testing::TestWithParam<KindCase> {};
+
+// The same scaler takes palette indices, then their colour numbers, then the indices again: the
+// colours are worked out anew at each change of kind, and the pixels agree every time.
+TEST_P(PixelKinds, ColourNumbersLookAsTheirPaletteIndicesDo) {
+  const KindCase c = GetParam();
+  const std::vector<uint8_t> indices = RandomPixels(c.sourceWidth, c.sourceHeight, 41);
+  FrameView byIndex = FrameOf(indices, c.sourceWidth, c.sourceHeight);
+  // Colours with the top bits set, which the four bits of an index cannot hold.
+  const uint8_t palette[16] = {0, 17, 34, 51, 9, 27, 45, 63, 36, 18, 54, 6, 40, 48, 33, 24};
+  for (size_t i = 0; i < 16; ++i) byIndex.palette.colors[i] = palette[i];
+  std::vector<uint8_t> numbers(indices.size());
+  for (size_t i = 0; i < numbers.size(); ++i) numbers[i] = palette[indices[i]];
+  FrameView byNumber = FrameOf(numbers, c.sourceWidth, c.sourceHeight);
+  byNumber.kind = PixelKind::ColourNumber;
+  const auto size = static_cast<size_t>(c.outWidth) * static_cast<size_t>(c.outHeight);
+  MonitorScaler scaler;
+  scaler.Choose(c.monitor);
+  scaler.Resize(c.sourceWidth, c.sourceHeight, c.outWidth, c.outHeight);
+  std::vector<uint32_t> first(size), second(size), third(size);
+  scaler.Scale(byIndex, first.data(), static_cast<size_t>(c.outWidth));
+  scaler.Scale(byNumber, second.data(), static_cast<size_t>(c.outWidth));
+  scaler.Scale(byIndex, third.data(), static_cast<size_t>(c.outWidth));
+  EXPECT_EQ(second, first);
+  EXPECT_EQ(third, first);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Monitors, PixelKinds,
+    ::testing::Values(KindCase{{}, 1280, 374, 2560, 748}, KindCase{{}, 1280, 504, 1920, 756},
+                      KindCase{{}, 640, 350, 960, 720},
+                      KindCase{{MonitorKind::Crt, CrtTube::Vga, false}, 1280, 374, 2560, 748},
+                      KindCase{{MonitorKind::Crt, CrtTube::Ega, true}, 640, 350, 1440, 1080}));
+
+// Every one of the 64 colours, side by side in one picture, is its own colour at a whole scale.
+TEST(PixelKinds, EachOfTheSixtyFourColoursKeepsItsOwn) {
+  std::vector<uint8_t> numbers(64 * 2);
+  for (size_t i = 0; i < numbers.size(); ++i) numbers[i] = static_cast<uint8_t>(i % 64);
+  FrameView frame = FrameOf(numbers, 64, 2);
+  frame.kind = PixelKind::ColourNumber;
+  SharpBilinearScaler sharp;
+  sharp.Resize(64, 2, 128, 4);
+  std::vector<uint32_t> out(128 * 4);
+  sharp.Scale(frame, out.data(), 128);
+  for (uint8_t colour = 0; colour < 64; ++colour) {
+    const Rgb rgb = EgaColourToRgb(colour);
+    const uint32_t expected = 0xFF000000u | uint32_t{rgb.r} << 16 | uint32_t{rgb.g} << 8 | rgb.b;
+    EXPECT_EQ(out[3 * 128 + 2 * colour + 1], expected) << int{colour};
   }
 }
 

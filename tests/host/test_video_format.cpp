@@ -1,6 +1,7 @@
 // The H.264 level each size takes at the monitor's 70 Hz and at the constant rates: the lowest
 // whose frame size and macroblock rate hold it, and the highest for the largest sizes; the rates
-// the levels allow; and the pixel shapes that show the stored sizes at 4:3.
+// the levels allow, and the level that also allows a rate; and the pixel shapes that show the
+// stored sizes at 4:3.
 #include <gtest/gtest.h>
 
 #include <tuple>
@@ -67,6 +68,21 @@ TEST(H264LevelRates, HighProfileFigures) {
     SCOPED_TRACE(level);
     EXPECT_EQ(H264LevelRates(level).bitsPerSecond, rate);
     EXPECT_EQ(H264LevelRates(level).bufferBits, buffer);
+  }
+}
+
+// A level for a rate is never below the one the size takes, and the lowest above it whose rate is
+// enough: a race of two 1280x700 screens at 60 frames a second takes 4.2 by its size, but its two
+// screens' 62.5 Mbit/s each need 5.0; four need 5.1; beyond every level, the highest.
+TEST(H264LevelWithRate, TheSizesLevelOrTheFirstWithTheBits) {
+  const std::tuple<int, int, int, int64_t, int> cases[] = {{2560, 748, 60, 0, 42},
+                                                           {2560, 748, 60, 62500000, 42},
+                                                           {2560, 748, 60, 125000000, 50},
+                                                           {2560, 1496, 60, 250000000, 51},
+                                                           {640, 480, 70, 2000000000, 62}};
+  for (const auto& [width, height, fps, bits, level] : cases) {
+    SCOPED_TRACE(::testing::Message() << width << "x" << height << " " << bits);
+    EXPECT_EQ(H264LevelWithRate(width, height, fps, bits), level);
   }
 }
 

@@ -6,10 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -200,41 +202,90 @@ TEST_F(RaceFiles, WithFromBothSidesStartAtTheItem) {
   }
 }
 
-struct RefusedCase {
-  const char* option;  // as the refusal names it
-  const char* given;   // its value, a file or folder under the test's own folder when it names one
+struct OutputCase {
+  const char* option;
+  const char* given;  // its value, a file or folder under the test's own folder when it names one
   bool path;
+  const char* refusal;  // what the one line of a refusal says; null for an output the race records
+  const char* more = "";  // other options
 };
 
-class RaceRefuses : public RaceFiles, public ::testing::WithParamInterface<RefusedCase> {};
+class RaceOutputs : public RaceFiles, public ::testing::WithParamInterface<OutputCase> {};
 
-// What the race does not record yet is refused before any side starts, not silently left out:
-// the option is named, the exit is a usage error and nothing is left where the output would be.
-TEST_P(RaceRefuses, AnOutputItDoesNotRecord) {
-  const RefusedCase c = GetParam();
+// Each output a single run records is recorded by the race too, or refused before any side
+// starts, not silently left out: the refusal names the option, the exit is a usage error and
+// nothing is left where the outputs would be.
+TEST_P(RaceOutputs, AreRecordedOrRefusedByName) {
+  const OutputCase c = GetParam();
   const fs::path target = dir_ / c.given;
   const fs::path errors = dir_ / "errors.txt";
   const fs::path log = dir_ / "race.log";
-  const int status = Shell(
-      Capture() + " --quiet --beside pc8088 --log " + log.string() + " " + c.option +
-      (c.path ? " " + target.string() : std::string(" ") + c.given) + " 2> " + errors.string());
+  const int status =
+      Shell(Capture() + " --quiet --beside pc8088 --stop-after 3 --log " + log.string() + " " +
+            c.option + (c.path ? " " + target.string() : std::string(" ") + c.given) + " " +
+            c.more + " 2> " + errors.string());
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 2);
   const std::vector<std::string> said = ReadLines(errors);
+  if (c.refusal == nullptr) {
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(said.empty()) << said.front();
+    EXPECT_TRUE(fs::is_regular_file(target));
+    EXPECT_GT(fs::file_size(target), 0u);
+    EXPECT_TRUE(fs::exists(log));
+    return;
+  }
+  EXPECT_EQ(WEXITSTATUS(status), 2);
   ASSERT_EQ(said.size(), 1u);
-  EXPECT_NE(said.front().find(std::string("not ") + c.option), std::string::npos) << said.front();
+  EXPECT_NE(said.front().find(c.refusal), std::string::npos) << said.front();
   if (c.path) {
     EXPECT_FALSE(fs::exists(target));
   }
   EXPECT_FALSE(fs::exists(log));
 }
 
-INSTANTIATE_TEST_SUITE_P(Options, RaceRefuses,
-                         ::testing::Values(RefusedCase{"--video", "race.mp4", true},
-                                           RefusedCase{"--video", "race.mkv", true},
-                                           RefusedCase{"--out", "pictures", true},
-                                           RefusedCase{"--sheet", "sheet.png", true},
-                                           RefusedCase{"--to", "5", false}));
+INSTANTIATE_TEST_SUITE_P(Options, RaceOutputs,
+                         ::testing::Values(OutputCase{"--video", "race.mp4", true, nullptr},
+                                           OutputCase{"--video", "race.webm", true, nullptr},
+                                           OutputCase{"--video", "race.mkv", true, nullptr,
+                                                      "--cfr --size 640x480"},
+                                           OutputCase{"--video", "huge.mp4", true,
+                                                      "larger than 7680x5760", "--size 7680x5760"},
+                                           OutputCase{"--video", "race.log", true, "--video", ""},
+                                           OutputCase{"--out", "pictures", true, "not --out"},
+                                           OutputCase{"--sheet", "sheet.png", true, "not --sheet"},
+                                           OutputCase{"--to", "5", false, "not --to"}),
+                         [](const ::testing::TestParamInfo<OutputCase>& param) {
+                           std::string name =
+                               std::string(param.param.option).substr(2) + "_" + param.param.given;
+                           for (char& ch : name)
+                             ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                           return name;
+                         });
+
+std::string Contents(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A video samples the race on a finer grid than the GIF's ten pictures a second (and than a GIF
+// at 4, which 60 is no multiple of); the GIF and the log still take the very pictures and lines
+// they take without it.
+TEST_F(RaceFiles, AVideoBesideLeavesTheGifAndTheLogAsTheyWere) {
+  for (const std::string fps : {"10", "4"}) {
+    SCOPED_TRACE(fps);
+    const std::string run = Capture() + " --quiet --beside pc8088 --hold 2 --stop-after 25 --fps " +
+                            fps + " --gif " + (dir_ / "race").string() + ".gif --log " +
+                            (dir_ / "race").string() + ".log";
+    ASSERT_EQ(Shell(run), 0);
+    const std::string gif = Contents(dir_ / "race.gif");
+    const std::string log = Contents(dir_ / "race.log");
+    ASSERT_GT(gif.size(), 1000u);
+    ASSERT_EQ(Shell(run + " --video " + (dir_ / "race.webm").string()), 0);
+    EXPECT_TRUE(Contents(dir_ / "race.gif") == gif);
+    EXPECT_EQ(Contents(dir_ / "race.log"), log);
+    EXPECT_TRUE(fs::exists(dir_ / "race.webm"));
+  }
+}
 
 // The Y was answered: the right side drew the slower hires plots, unlike a run without it.
 TEST(RaceCaptureKeys, TheYChangesTheSideThatAsks) {

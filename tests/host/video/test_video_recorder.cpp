@@ -1,6 +1,6 @@
 // The video recorder, decoded back with the same libraries: a frame for every retrace whose
 // picture changed, each stamped on the monitor's refresh grid, and the last picture held to the
-// end of the run, in every format the extension can choose.
+// end of the run, in every format the extension can choose; pictures of colour numbers too.
 #include <gtest/gtest.h>
 
 extern "C" {
@@ -28,6 +28,7 @@ namespace {
 
 struct Decoded {
   int width = 0, height = 0;
+  AVRational aspect{0, 1};                      // the stream's sample aspect
   std::vector<int64_t> pts;                     // in retraces
   std::vector<std::vector<uint32_t>> pictures;  // each frame as 0xRRGGBB
 };
@@ -65,6 +66,7 @@ Decoded DecodeVideo(const std::string& path, int refreshHz) {
   if (avformat_open_input(&container, path.c_str(), nullptr, nullptr) < 0) return out;
   avformat_find_stream_info(container, nullptr);
   const AVStream* stream = container->streams[0];
+  out.aspect = stream->sample_aspect_ratio;
   const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
   AVCodecContext* codec = avcodec_alloc_context3(decoder);
   avcodec_parameters_to_context(codec, stream->codecpar);
@@ -178,6 +180,53 @@ TEST(VideoRecorder, LosslessFramesAreTheScaledPicturesWhateverChanged) {
   const Decoded video = DecodeVideo(path, hz);
   std::remove(path.c_str());
   ASSERT_EQ(video.pictures.size(), expected.size() + 1);  // and the last held to the end
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_TRUE(video.pictures[i] == expected[i]) << "frame " << i;
+  }
+}
+
+// A picture of colour numbers (a race's, 1280x374, each side with its own palette): every frame
+// of the lossless file is the sharp scaler's picture of it, through a change of only the two top
+// bits that a palette index lacks, a screen of palette indices between and back; each stored
+// pixel has the shape it was given.
+TEST(VideoRecorder, ColourNumberFramesAreTheirScaledPictures) {
+  const int hz = 60;
+  const std::string path =
+      (std::filesystem::temp_directory_path() / "lumo_video_numbers.mkv").string();
+  VideoRecorder recorder;
+  VideoSettings settings{path, 2560, 748, hz};
+  settings.sampleAspect = SampleAspect{35, 48};
+  ASSERT_TRUE(recorder.Open(settings).ok());
+  std::vector<uint8_t> numbers(1280 * 374);
+  std::mt19937 random(5);
+  for (uint8_t& pixel : numbers) pixel = static_cast<uint8_t>(random() % 64);
+  const FrameView race{numbers.data(), 1280, 374, PaletteType{}, PixelKind::ColourNumber};
+  Screen screen;
+  std::vector<std::vector<uint32_t>> expected;
+  auto scaled = [](const FrameView& view) {
+    SharpBilinearScaler scaler;
+    scaler.Resize(view.width, view.height, 2560, 748);
+    std::vector<uint32_t> argb(2560 * 748);
+    scaler.Scale(view, argb.data(), 2560);
+    for (uint32_t& pixel : argb) pixel &= 0xFFFFFFu;
+    return argb;
+  };
+  auto retrace = [&](const FrameView& view, int64_t index) {
+    recorder.OnRetrace(view, RetraceMicros(index, hz));
+    expected.push_back(scaled(view));
+  };
+  retrace(race, 0);
+  numbers[100 * 1280 + 700] ^= 0x30;  // the same low four bits
+  numbers[373 * 1280 + 1279] ^= 0x20;
+  retrace(race, 1);
+  retrace(screen.View(), 2);
+  retrace(race, 3);
+  ASSERT_TRUE(recorder.Finish(RetraceMicros(4, hz)).ok());
+  const Decoded video = DecodeVideo(path, hz);
+  std::remove(path.c_str());
+  EXPECT_EQ(video.aspect.num, 35);
+  EXPECT_EQ(video.aspect.den, 48);
+  ASSERT_EQ(video.pictures.size(), expected.size() + 1);
   for (size_t i = 0; i < expected.size(); ++i) {
     EXPECT_TRUE(video.pictures[i] == expected[i]) << "frame " << i;
   }
