@@ -11,6 +11,7 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include <algorithm>
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
@@ -22,6 +23,8 @@ namespace {
 constexpr int kLossySegmentSeconds = 10;
 constexpr int kLosslessSegmentSeconds = 1;
 constexpr int kLosslessKeyframeFrames = 8;
+constexpr int kShortVideoPieces = 8;
+constexpr int kShortestPiecesPerSecond = 4;
 
 CodecChoice ChoiceFor(VideoFormat format, VideoChroma chroma) {
   const AVPixelFormat lossy = chroma == VideoChroma::k444 ? AV_PIX_FMT_YUV444P : AV_PIX_FMT_YUV420P;
@@ -178,6 +181,8 @@ EncoderPlan PlanFor(const VideoSettings& settings) {
   const int segmentSeconds =
       plan.format == VideoFormat::Mkv ? kLosslessSegmentSeconds : kLossySegmentSeconds;
   plan.segmentTicks = static_cast<int64_t>(plan.tickHz) * segmentSeconds;
+  plan.shortVideoPieces = kShortVideoPieces;
+  plan.shortestPieceTicks = std::max<int64_t>(1, plan.tickHz / kShortestPiecesPerSecond);
   return plan;
 }
 

@@ -59,7 +59,12 @@ struct EncoderPlan {
   int height = 0;
   int tickHz = 70;             // the frames' time grid: the retraces, or the constant rate
   int64_t segmentTicks = 700;  // a segment is cut after this many ticks at the latest
-  bool globalHeader = false;   // the container keeps the codec's header apart from the frames
+  // A video that ends within its first segmentTicks is cut into up to this many pieces of one
+  // length, none shorter than shortestPieceTicks, so that it is encoded on as many cores; 1 never
+  // cuts it.
+  int shortVideoPieces = 1;
+  int64_t shortestPieceTicks = 1;
+  bool globalHeader = false;  // the container keeps the codec's header apart from the frames
 };
 
 // The plan for the file `settings` describe, whose path names a known format. The container
