@@ -4,10 +4,10 @@
 // already, so the writer never waits for a worker that waits for it.
 //
 // A video of one short item would be one segment on one core, so the video's first changes are
-// held back until it has run a whole segment's length (the show renders far faster than it
-// plays, so that costs nothing). One that ends before then has every segment cut into pieces of a
-// length fixed by its duration, each on an encoder of its own. What ends the hold is the changes
-// alone, never the budget or the cores: a fixed share of memory, a fixed count of segments.
+// held back until it has run the plan's short-video length (the show renders far faster than it
+// plays, so that costs nothing). One that ends before then has every segment cut into pieces whose
+// length follows from its duration, each on an encoder of its own. What ends the hold is the
+// changes alone, never the budget or the cores: a fixed share of memory, a fixed count of segments.
 #include "host/video/segment_pool.h"
 
 #include <sched.h>
@@ -83,7 +83,8 @@ void SegmentPool::CloseSegment() {
 void SegmentPool::Queue(FrameChange change) {
   std::unique_lock lock(mutex_);
   // While held nothing is taken, so all that is queued is held.
-  if (change.tick >= plan_.segmentTicks || queuedBytes_ + change.packed.size() > kMostHeldBytes) {
+  if (change.tick >= plan_.shortVideoTicks ||
+      queuedBytes_ + change.packed.size() > kMostHeldBytes) {
     ReleaseHold();
   }
   changed_.wait(lock, [&] {
@@ -116,21 +117,25 @@ void SegmentPool::EndInput(int64_t endTick) {
   changed_.notify_all();
 }
 
-// Pieces of `pieceTicks` from the segment's first change on; none for a stretch without changes.
+// Pieces of one length from the segment's first change on, each at least `pieceTicks` long and
+// shorter than twice that; none for a stretch without changes.
 void SegmentPool::CutIntoPieces(Segment& segment, int64_t pieceTicks,
                                 std::deque<std::shared_ptr<Segment>>& pieces) {
   if (segment.input.empty()) return;
   auto whole = std::make_shared<const std::vector<FrameChange>>(
       std::make_move_iterator(segment.input.begin()), std::make_move_iterator(segment.input.end()));
   const int64_t start = whole->front().tick;
+  const int64_t span = whole->back().tick - start + 1;
+  const int64_t count = std::max<int64_t>(1, span / pieceTicks);
+  const int64_t length = (span + count - 1) / count;
   for (const FrameChange& change : *whole) {
-    const int64_t from = start + (change.tick - start) / pieceTicks * pieceTicks;
+    const int64_t from = start + (change.tick - start) / length * length;
     if (!pieces.empty() && pieces.back()->whole == whole && pieces.back()->from == from) continue;
     auto piece = std::make_shared<Segment>();
     piece->inputClosed = true;
     piece->whole = whole;
     piece->from = from;
-    piece->until = from + pieceTicks;
+    piece->until = from + length;
     pieces.push_back(std::move(piece));
   }
 }

@@ -58,10 +58,11 @@ struct EncoderPlan {
   int width = 0;  // the output picture
   int height = 0;
   int tickHz = 70;             // the frames' time grid: the retraces, or the constant rate
-  int64_t segmentTicks = 700;  // a segment is cut after this many ticks at the latest
-  // A video that ends within its first segmentTicks is cut into up to this many pieces of one
-  // length, none shorter than shortestPieceTicks, so that it is encoded on as many cores; 1 never
-  // cuts it.
+  int64_t segmentTicks = 350;  // a segment is cut after this many ticks at the latest
+  // A video that ends within its first shortVideoTicks has each segment cut into pieces at least
+  // its duration over shortVideoPieces long, and shortestPieceTicks, so that it is encoded on
+  // that many cores; 1 piece never cuts it.
+  int64_t shortVideoTicks = 700;
   int shortVideoPieces = 1;
   int64_t shortestPieceTicks = 1;
   bool globalHeader = false;  // the container keeps the codec's header apart from the frames

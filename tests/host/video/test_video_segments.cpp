@@ -31,23 +31,27 @@ fs::path TempPath(const std::string& name) {
 
 class VideoSegments : public ::testing::TestWithParam<const char*> {};
 
-// A fixed cut into segments and one thread per encoder: the pool's size cannot show in the file.
+// A fixed cut into segments and one thread per encoder: the pool's size cannot show in the file,
+// neither in a long video nor in a short one cut into pieces.
 TEST_P(VideoSegments, SameBytesWithOneFourAndEveryEncoder) {
-  const testing::VideoScript script = MovingBarScript();
-  std::vector<std::vector<char>> files;
-  for (const int encoders : {1, 4, 0}) {
-    SCOPED_TRACE(encoders);
-    const fs::path path = TempPath(std::to_string(encoders) + "." + GetParam());
-    VideoSettings settings{path.string(), 320, 240, kHz};
-    settings.encoders = encoders;
-    const Status recorded = RecordScript(settings, script);
-    ASSERT_TRUE(recorded) << recorded.error();
-    files.push_back(FileBytes(path));
-    fs::remove(path);
+  for (const int64_t lastRetrace : {1000, 300}) {
+    SCOPED_TRACE(lastRetrace);
+    const testing::VideoScript script = MovingBarScript(lastRetrace);
+    std::vector<std::vector<char>> files;
+    for (const int encoders : {1, 4, 0}) {
+      SCOPED_TRACE(encoders);
+      const fs::path path = TempPath(std::to_string(encoders) + "." + GetParam());
+      VideoSettings settings{path.string(), 320, 240, kHz};
+      settings.encoders = encoders;
+      const Status recorded = RecordScript(settings, script);
+      ASSERT_TRUE(recorded) << recorded.error();
+      files.push_back(FileBytes(path));
+      fs::remove(path);
+    }
+    ASSERT_GT(files[0].size(), 1000u);
+    EXPECT_TRUE(files[0] == files[1]);
+    EXPECT_TRUE(files[0] == files[2]);
   }
-  ASSERT_GT(files[0].size(), 1000u);
-  EXPECT_TRUE(files[0] == files[1]);
-  EXPECT_TRUE(files[0] == files[2]);
 }
 
 // Each chapter lands on a keyframe at its own start, and no run between keyframes is longer than
@@ -68,12 +72,40 @@ TEST_P(VideoSegments, ChaptersStartOnKeyframes) {
     EXPECT_NE(std::find(probe.keyframes.begin(), probe.keyframes.end(), probe.chapters[i].first),
               probe.keyframes.end());
   }
-  const int64_t longest = std::string(GetParam()) == "mkv" ? kHz : 10 * kHz;
+  const int64_t longest = std::string(GetParam()) == "mkv" ? kHz : 5 * kHz;
   for (size_t i = 1; i < probe.keyframes.size(); ++i) {
     EXPECT_LE(probe.keyframes[i] - probe.keyframes[i - 1], longest) << probe.keyframes[i];
   }
   EXPECT_LE(script.endRetrace - probe.keyframes.back(), longest + 10);
 }
+
+class ShortVideos : public ::testing::TestWithParam<const char*> {};
+
+// A video shorter than ten seconds is spread over pieces of about an eighth of it (310 ticks:
+// 39 or more), each from a keyframe of its own, and still has each chapter on a keyframe.
+TEST_P(ShortVideos, AreCutIntoPiecesOfAnEighth) {
+  const testing::VideoScript script = MovingBarScript(300);
+  const fs::path path = TempPath(std::string("short.") + GetParam());
+  const Status recorded = RecordScript(VideoSettings{path.string(), 320, 240, kHz}, script);
+  ASSERT_TRUE(recorded) << recorded.error();
+  const VideoProbe probe = ProbeVideo(path, kHz);
+  fs::remove(path);
+  ASSERT_EQ(probe.chapters.size(), 2u);
+  for (const auto& [start, title] : probe.chapters) {
+    EXPECT_NE(std::find(probe.keyframes.begin(), probe.keyframes.end(), start),
+              probe.keyframes.end())
+        << title;
+  }
+  EXPECT_GE(probe.keyframes.size(), 7u);
+  for (size_t i = 1; i < probe.keyframes.size(); ++i) {
+    const int64_t piece = probe.keyframes[i] - probe.keyframes[i - 1];
+    EXPECT_GE(piece, 39) << probe.keyframes[i];
+    EXPECT_LT(piece, 2 * 39) << probe.keyframes[i];
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(LossyContainers, ShortVideos, ::testing::Values("mp4", "webm"),
+                         [](const auto& test) { return std::string(test.param); });
 
 INSTANTIATE_TEST_SUITE_P(Containers, VideoSegments, ::testing::Values("mp4", "webm", "mkv"),
                          [](const auto& test) { return std::string(test.param); });
