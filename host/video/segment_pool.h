@@ -1,10 +1,12 @@
 // The segment pool of the video module: the show's thread opens segments and queues each frame's
 // packed change into the newest; a pool of workers each takes the oldest segment no one has taken
-// and encodes it whole on an encoder of its own; a writer hands the segments' packets to the
-// container strictly in order, each segment as soon as every one before it is written. The pool is
-// bounded in encoders, queued changes, waiting packets and open segments (host/video/pool_budget.h
-// sizes them), so memory does not grow with the show or the cores, and the first failure of any
-// thread, running out of memory included, stops the work and is kept for the end.
+// and encodes it whole on an encoder of its own (the video's first segments wait until the video
+// is known to be long, or is short and cut into pieces); a writer hands the segments' packets to
+// the container strictly in order, each segment as soon as every one before it is written. The pool
+// is bounded in encoders, queued changes, waiting packets and open segments
+// (host/video/pool_budget.h sizes them), so memory does not grow with the show or the cores, and
+// the first failure of any thread, running out of memory included, stops the work and is kept for
+// the end.
 #pragma once
 
 #include <atomic>
