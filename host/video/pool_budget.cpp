@@ -29,7 +29,6 @@ constexpr size_t kAddressSpaceFactor = 3;
 constexpr size_t kProcessBytes = size_t{160} << 20;
 // Each of the two queues gets this share of the budget.
 constexpr size_t kQueueShare = 16;
-constexpr size_t kMinQueueBytes = size_t{4} << 20;
 
 }  // namespace
 

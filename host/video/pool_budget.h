@@ -17,6 +17,9 @@ struct PoolLimits {
   size_t outputBytes = size_t{64} << 20;
 };
 
+// The smallest queue of changes any budget gives the pool.
+inline constexpr size_t kMinQueueBytes = size_t{4} << 20;
+
 // The memory one encoder of a WIDTHxHEIGHT file of `format` takes while it runs, as measured.
 size_t EncoderMemory(VideoFormat format, int width, int height);
 

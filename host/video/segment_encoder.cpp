@@ -32,7 +32,25 @@ Status SegmentEncoder::Open(const EncoderPlan& plan, const MonitorChoice& monito
 }
 
 Status SegmentEncoder::Encode(const FrameChange& change, const PacketSink& sink) {
-  // Pixels of another kind are another picture too: the screen starts again from zeros.
+  if (Status applied = ApplyChange(change); !applied) return applied;
+  int code = av_frame_make_writable(frame_.get());
+  if (code < 0) return AvFailure("no frame buffer", code);
+  DrawRows(change, drawWhole_);
+  drawWhole_ = false;
+  frame_->pts = change.tick;
+  code = avcodec_send_frame(codec_.get(), frame_.get());
+  if (code < 0) return AvFailure("encoding failed", code);
+  return Drain(sink);
+}
+
+Status SegmentEncoder::Skip(const FrameChange& change) {
+  drawWhole_ = true;
+  return ApplyChange(change);
+}
+
+// Brings the screen up to the change; a new palette or picture size means drawing it whole, and
+// pixels of another kind are another picture too: the screen starts again from zeros.
+Status SegmentEncoder::ApplyChange(const FrameChange& change) {
   const bool resized = change.width != width_ || change.height != height_ || change.kind != kind_;
   if (resized) {
     scaler_.Resize(change.width, change.height, plan_.width, plan_.height);
@@ -41,7 +59,7 @@ Status SegmentEncoder::Encode(const FrameChange& change, const PacketSink& sink)
     kind_ = change.kind;
     screen_.assign(static_cast<size_t>(change.width) * static_cast<size_t>(change.height), 0);
   }
-  const bool recolour = resized || !(change.palette == palette_);
+  if (resized || !(change.palette == palette_)) drawWhole_ = true;
   palette_ = change.palette;
   if (change.rowCount > 0 &&
       !ApplyFrameDelta(
@@ -50,13 +68,7 @@ Status SegmentEncoder::Encode(const FrameChange& change, const PacketSink& sink)
           static_cast<size_t>(change.rowCount) * static_cast<size_t>(change.width), kind_)) {
     return AvFailure("a frame was damaged on its way to the encoder", AVERROR_BUG);
   }
-  int code = av_frame_make_writable(frame_.get());
-  if (code < 0) return AvFailure("no frame buffer", code);
-  DrawRows(change, recolour);
-  frame_->pts = change.tick;
-  code = avcodec_send_frame(codec_.get(), frame_.get());
-  if (code < 0) return AvFailure("encoding failed", code);
-  return Drain(sink);
+  return {};
 }
 
 Status SegmentEncoder::Flush(const PacketSink& sink) {
@@ -65,10 +77,10 @@ Status SegmentEncoder::Flush(const PacketSink& sink) {
   return Drain(sink);
 }
 
-// Scales and converts the output rows the change reaches, or all of them after a recolouring.
-void SegmentEncoder::DrawRows(const FrameChange& change, bool recolour) {
+// Scales and converts the output rows the change reaches, or all of them when drawn whole.
+void SegmentEncoder::DrawRows(const FrameChange& change, bool whole) {
   RowSpan reached{0, plan_.height};
-  if (!recolour) {
+  if (!whole) {
     reached = change.rowCount > 0
                   ? scaler_.OutputRowsOf(change.firstRow, change.firstRow + change.rowCount - 1)
                   : RowSpan{};

@@ -36,11 +36,15 @@ class SegmentEncoder {
   Status Open(const EncoderPlan& plan, const MonitorChoice& monitor);
   // Applies one change to the screen and encodes the frame it makes.
   Status Encode(const FrameChange& change, const PacketSink& sink);
+  // Applies one change to the screen only: a frame before the first this encoder is to encode,
+  // when it encodes a piece of a segment. The next frame encoded is drawn whole.
+  Status Skip(const FrameChange& change);
   // Ends the segment: the codec gives up the frames it still holds.
   Status Flush(const PacketSink& sink);
 
  private:
-  void DrawRows(const FrameChange& change, bool recolour);
+  Status ApplyChange(const FrameChange& change);
+  void DrawRows(const FrameChange& change, bool whole);
   void ConvertRows(int top, int bottom);
   Status Drain(const PacketSink& sink);
 
@@ -53,6 +57,7 @@ class SegmentEncoder {
   int width_ = 0, height_ = 0;
   PaletteType palette_;
   PixelKind kind_ = PixelKind::PaletteIndex;
+  bool drawWhole_ = true;       // the output picture does not yet show the screen as it is
   std::vector<uint32_t> argb_;  // the output picture before conversion
 };
 

@@ -1,10 +1,12 @@
 // The segment pool of the video module: the show's thread opens segments and queues each frame's
 // packed change into the newest; a pool of workers each takes the oldest segment no one has taken
-// and encodes it whole on an encoder of its own; a writer hands the segments' packets to the
-// container strictly in order, each segment as soon as every one before it is written. The pool is
-// bounded in encoders, queued changes, waiting packets and open segments (host/video/pool_budget.h
-// sizes them), so memory does not grow with the show or the cores, and the first failure of any
-// thread, running out of memory included, stops the work and is kept for the end.
+// and encodes it whole on an encoder of its own (the video's first segments wait until the video
+// is known to be long, or is short and cut into pieces); a writer hands the segments' packets to
+// the container strictly in order, each segment as soon as every one before it is written. The pool
+// is bounded in encoders, queued changes, waiting packets and open segments
+// (host/video/pool_budget.h sizes them), so memory does not grow with the show or the cores, and
+// the first failure of any thread, running out of memory included, stops the work and is kept for
+// the end.
 #pragma once
 
 #include <atomic>
@@ -49,6 +51,8 @@ class SegmentPool {
   void OpenSegment();
   void CloseSegment();
   void Queue(FrameChange change);
+  // The show's thread's, after the last change: the video ends at `endTick`.
+  void EndInput(int64_t endTick);
 
   // Keeps the first failure of any thread; the work after it is skipped.
   void Fail(const std::string& sentence);
@@ -65,12 +69,23 @@ class SegmentPool {
     bool taken = false;
     std::deque<PacketPtr> output;
     bool outputDone = false;
+    // A piece of a held segment instead: all of that segment's changes, of which the ones before
+    // `from` are only applied to the screen and the ones from `until` on left to the next piece.
+    std::shared_ptr<const std::vector<FrameChange>> whole;
+    int64_t from = 0, until = 0;
   };
 
+  void ReleaseHold();
   void WorkLoop();
   void TakeAndEncode();
   std::shared_ptr<Segment> NextUntaken() const;
   void EncodeSegment(Segment& segment);
+  Status EncodeQueued(Segment& segment, SegmentEncoder& encoder,
+                      const SegmentEncoder::PacketSink& sink);
+  Status EncodePiece(const Segment& piece, SegmentEncoder& encoder,
+                     const SegmentEncoder::PacketSink& sink);
+  static void CutIntoPieces(Segment& segment, int64_t pieceTicks,
+                            std::deque<std::shared_ptr<Segment>>& pieces);
   bool TakeChange(Segment& segment, FrameChange& change);
   void EndSegment(Segment& segment);
   void WriteLoop();
@@ -86,6 +101,8 @@ class SegmentPool {
   size_t queuedBytes_ = 0;
   size_t outputBytes_ = 0;
   bool stopping_ = false;
+  // The video's first segments wait here until it is known to be long, or is short and cut.
+  bool holding_ = false;
   std::atomic<bool> failed_{false};  // read without the lock to skip work after a failure
   std::string error_;
 

@@ -1,7 +1,7 @@
 // The encoders' set-up. The settings were chosen by looking at frames of the laser lines, the
 // fractal web and the random-pixel items: H.264 at CRF 18 keeps one-pixel lines clean, VP9 in
 // realtime mode does as well at CRF 24, and FFV1 keeps every pixel. A segment ends at every
-// chapter and after ten seconds (one for FFV1), and every encoder starts with a keyframe, so each
+// chapter and after five seconds (one for FFV1), and every encoder starts with a keyframe, so each
 // segment opens with one; within it the lossy encoders add only their scene cuts, and FFV1 one
 // every eight frames so that the lossless file seeks quickly.
 #include "host/video/video_codec.h"
@@ -11,6 +11,7 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include <algorithm>
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
@@ -19,9 +20,14 @@ namespace lumo {
 
 namespace {
 
-constexpr int kLossySegmentSeconds = 10;
+constexpr int kLossySegmentSeconds = 5;
 constexpr int kLosslessSegmentSeconds = 1;
 constexpr int kLosslessKeyframeFrames = 8;
+// A video of one short item would otherwise be one segment on one core. Eight pieces made
+// laser-line-fantasy (2 s) 14 % larger; a quarter second is the shortest worth its keyframe.
+constexpr int kShortLossySeconds = 10;
+constexpr int kShortVideoPieces = 8;
+constexpr int kShortestPiecesPerSecond = 4;
 
 CodecChoice ChoiceFor(VideoFormat format, VideoChroma chroma) {
   const AVPixelFormat lossy = chroma == VideoChroma::k444 ? AV_PIX_FMT_YUV444P : AV_PIX_FMT_YUV420P;
@@ -181,6 +187,11 @@ EncoderPlan PlanFor(const VideoSettings& settings) {
   const int segmentSeconds =
       plan.format == VideoFormat::Mkv ? kLosslessSegmentSeconds : kLossySegmentSeconds;
   plan.segmentTicks = static_cast<int64_t>(plan.tickHz) * segmentSeconds;
+  plan.shortVideoTicks = plan.format == VideoFormat::Mkv
+                             ? plan.segmentTicks
+                             : static_cast<int64_t>(plan.tickHz) * kShortLossySeconds;
+  plan.shortVideoPieces = kShortVideoPieces;
+  plan.shortestPieceTicks = std::max<int64_t>(1, plan.tickHz / kShortestPiecesPerSecond);
   return plan;
 }
 

@@ -60,8 +60,14 @@ struct EncoderPlan {
   SampleAspect sampleAspect;   // the shape of one stored pixel
   int h264Level = 0;           // the level an H.264 stream declares and keeps to
   int tickHz = 70;             // the frames' time grid: the retraces, or the constant rate
-  int64_t segmentTicks = 700;  // a segment is cut after this many ticks at the latest
-  bool globalHeader = false;   // the container keeps the codec's header apart from the frames
+  int64_t segmentTicks = 350;  // a segment is cut after this many ticks at the latest
+  // A video that ends within its first shortVideoTicks has each segment cut into pieces at least
+  // its duration over shortVideoPieces long, and shortestPieceTicks, so that it is encoded on
+  // that many cores; 1 piece never cuts it.
+  int64_t shortVideoTicks = 700;
+  int shortVideoPieces = 1;
+  int64_t shortestPieceTicks = 1;
+  bool globalHeader = false;  // the container keeps the codec's header apart from the frames
 };
 
 // The plan for the file `settings` describe, whose path names a known format. The container

@@ -106,6 +106,7 @@ class FfmpegEngine final : public VideoEngine {
     for (const std::string& title : pendingChapters_) chapters_.push_back({title, endTick});
     pendingChapters_.clear();
     CloseSegment();
+    pool_.EndInput(endTick);
     pool_.Stop();
     std::string failure = pool_.Error();
     if (failure.empty() && !haveLast_) {

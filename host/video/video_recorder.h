@@ -4,11 +4,12 @@
 // show's pace; constant-rate files are made by the rules of VideoSettings.
 //
 // The show's thread only packs the screen rows that changed into a bounded queue. The video is
-// cut into segments at each chapter (a show item) and after a fixed length; each segment starts
-// with a keyframe and is scaled, converted and encoded on an encoder of its own from a pool that
-// keeps to a memory budget, and the segments are written to the container in order. The cuts
-// depend only on the frames, and no encoder's threads follow the cores, so a file is
-// the same bytes whatever the number of cores or the budget.
+// cut into segments at each chapter (a show item) and after a fixed length, and a video shorter
+// than ten seconds into pieces of about an eighth of it, so that it too takes several cores. Each
+// segment starts with a keyframe and is scaled, converted and encoded on an encoder of its own
+// from a pool that keeps to a memory budget, and the segments are written to the container in
+// order. The cuts depend only on the frames, and no encoder's threads follow the cores, so a file
+// is the same bytes whatever the number of cores or the budget.
 #pragma once
 
 #include <cstddef>

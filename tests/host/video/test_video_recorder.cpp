@@ -232,6 +232,50 @@ TEST(VideoRecorder, ColourNumberFramesAreTheirScaledPictures) {
   }
 }
 
+// A video shorter than a segment is encoded in pieces, each from the changes before it applied
+// to a screen of its own: every frame is still the whole picture, in a piece that starts after a
+// palette change, in the 640x200 mode, and one that starts with a small change.
+TEST(VideoRecorder, LosslessPiecesStartFromTheWholePicture) {
+  const int hz = 70;
+  const std::string path =
+      (std::filesystem::temp_directory_path() / "lumo_video_pieces.mkv").string();
+  VideoRecorder recorder;
+  ASSERT_TRUE(recorder.Open({path, 960, 720, hz}).ok());
+  Screen screen;
+  std::mt19937 random(5);
+  for (uint8_t& pixel : screen.pixels) pixel = static_cast<uint8_t>(random() % 16);
+  std::vector<std::vector<uint32_t>> expected;
+  auto retrace = [&](int64_t index) {
+    recorder.OnRetrace(screen.View(), RetraceMicros(index, hz));
+    expected.push_back(screen.Scaled(960, 720));
+  };
+  // 61 ticks in pieces of 21 (at least 17, a quarter second): from 0, 21 and 42.
+  retrace(0);
+  for (int x = 0; x < 640; ++x) screen.pixels[101 * 640 + x] = 15;
+  retrace(20);
+  screen.pixels[0] = 14;
+  retrace(21);
+  screen.palette.colors[15] = 4;
+  retrace(30);
+  screen.height = 200;
+  retrace(35);
+  screen.pixels[150 * 640 + 7] = 3;
+  retrace(44);
+  screen.height = 350;
+  screen.pixels[200 * 640 + 5] = 1;
+  retrace(50);
+  screen.pixels[349 * 640 + 639] = 13;
+  retrace(59);
+  ASSERT_TRUE(recorder.Finish(RetraceMicros(60, hz)).ok());
+  const Decoded video = DecodeVideo(path, hz);
+  std::remove(path.c_str());
+  ASSERT_EQ(video.pictures.size(), expected.size() + 1);  // and the last held to the end
+  EXPECT_EQ(video.pts, (std::vector<int64_t>{0, 20, 21, 30, 35, 44, 50, 59, 60}));
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_TRUE(video.pictures[i] == expected[i]) << "frame " << i;
+  }
+}
+
 // The 4:2:0 formats keep the colours: wide bars of every palette colour decode close to them.
 TEST(VideoRecorder, FourTwoZeroFramesKeepEveryColour) {
   const int hz = 70;

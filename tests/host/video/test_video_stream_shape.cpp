@@ -4,98 +4,35 @@
 // pure noise cut into many segments.
 #include <gtest/gtest.h>
 
-extern "C" {
-#include <libavformat/avformat.h>
-}
-
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "host/video/video_recorder.h"
 #include "host/video_format.h"
+#include "tests/support/video_script.h"
 
 namespace lumo {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ItemsScript;
+using testing::kVideoHz;
+using testing::ProbeVideo;
+using testing::RecordScript;
+using testing::VideoProbe;
 
-constexpr int kHz = 70;
-
-uint64_t RetraceMicros(int64_t index) {
-  return static_cast<uint64_t>(index) * 1000000u / kHz;
-}
+constexpr int kHz = kVideoHz;
 
 fs::path TempPath(const std::string& name) {
-  return fs::temp_directory_path() / ("lumo_shape_" + std::to_string(getpid()) + "_" + name);
+  return testing::VideoTempPath("shape", name);
 }
 
-PaletteType ShowPalette() {
-  PaletteType palette;
-  palette.colors = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
-  return palette;
-}
-
-// Records `frames` retraces from retrace 1 on, as the show's first retrace comes one tick in; a
-// new item every `framesPerItem`, so every item is a segment of its own. `noise` makes each
-// picture fresh random pixels, the costliest picture there is; otherwise one dot moves.
 Status Record(const VideoSettings& settings, int frames, int framesPerItem, bool noise) {
-  VideoRecorder recorder;
-  if (Status opened = recorder.Open(settings); !opened) return opened;
-  std::vector<uint8_t> pixels(640 * 350, 0);
-  std::mt19937 random(7);
-  for (int64_t retrace = 1; retrace <= frames; ++retrace) {
-    if ((retrace - 1) % framesPerItem == 0) {
-      recorder.StartChapter("item " + std::to_string(retrace), RetraceMicros(retrace));
-    }
-    if (noise) {
-      for (uint8_t& pixel : pixels) pixel = static_cast<uint8_t>(random() & 15);
-    } else {
-      pixels[static_cast<size_t>(retrace % 350) * 640 + 320] = 12;
-    }
-    recorder.OnRetrace(FrameView{pixels.data(), 640, 350, ShowPalette()}, RetraceMicros(retrace));
-  }
-  return recorder.Finish(RetraceMicros(frames + 1));
-}
-
-struct Stream {
-  AVRational sampleAspect{0, 1};
-  int level = 0;
-  int64_t startTime = AV_NOPTS_VALUE;
-  std::vector<double> seconds;  // each packet's decoding time, in order
-  std::vector<int64_t> bits;
-};
-
-Stream ReadStream(const fs::path& path) {
-  Stream stream;
-  AVFormatContext* container = nullptr;
-  if (avformat_open_input(&container, path.c_str(), nullptr, nullptr) < 0) return stream;
-  avformat_find_stream_info(container, nullptr);
-  const int index = av_find_best_stream(container, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-  if (index >= 0) {
-    const AVStream* video = container->streams[index];
-
-    // The container's word for it: the WebM keeps it as a display size, beside the codec.
-    stream.sampleAspect =
-        av_guess_sample_aspect_ratio(container, container->streams[index], nullptr);
-    stream.level = video->codecpar->level;
-    stream.startTime = video->start_time;
-    AVPacket* packet = av_packet_alloc();
-    while (av_read_frame(container, packet) >= 0) {
-      if (packet->stream_index == index) {
-        stream.seconds.push_back(static_cast<double>(packet->dts) * av_q2d(video->time_base));
-        stream.bits.push_back(int64_t{8} * packet->size);
-      }
-      av_packet_unref(packet);
-    }
-    av_packet_free(&packet);
-  }
-  avformat_close_input(&container);
-  return stream;
+  return RecordScript(settings, ItemsScript(frames, framesPerItem, noise));
 }
 
 // Every edit list of an MP4's tracks: (entries, the first entry's media time).
@@ -140,7 +77,7 @@ TEST_P(StoredShapes, ShowAt4By3AndStartAtZero) {
     settings.width = shape.width;
     settings.height = shape.height;
     ASSERT_TRUE(Record(settings, 20, 10, false));
-    const Stream stream = ReadStream(path);
+    const VideoProbe stream = ProbeVideo(path);
     // The WebM keeps a display width in whole pixels (1867 for 1866.7): 4:3 within a pixel.
     const double shown = shape.width * av_q2d(stream.sampleAspect) / shape.height;
     EXPECT_NEAR(shown, 4.0 / 3.0, 1.0 / shape.height);
@@ -185,7 +122,7 @@ TEST_P(LevelLimits, NoisePicturesStayWithinTheDeclaredLevel) {
   settings.width = test.width;
   settings.height = test.height;
   ASSERT_TRUE(Record(settings, 96, 24, true));
-  const Stream stream = ReadStream(path);
+  const VideoProbe stream = ProbeVideo(path);
   fs::remove(path);
   EXPECT_EQ(stream.level, test.level);
   const H264RateLimits limits = H264LevelRates(stream.level);
