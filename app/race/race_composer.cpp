@@ -147,10 +147,10 @@ uint64_t Composer::EndTime() const {
 
 void Composer::ShowPicture(uint64_t atUs, bool final) {
   if (sink_ == nullptr) return;
-  std::vector<const SidePicture*> pictures;
+  std::vector<std::shared_ptr<const SidePicture>> pictures;
   std::vector<StripText> strips;
   for (const Side& side : sides_) {
-    pictures.push_back(side.picture.get());
+    pictures.push_back(side.picture);
     strips.push_back({side.name, ItemName(side.step), side.ended ? side.endUs : atUs, side.ended});
   }
   picture_.Compose(pictures, strips, final ? FinalLine(strips) : std::string());

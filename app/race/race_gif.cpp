@@ -1,4 +1,5 @@
-// Writing the race's GIF through giflib, one image at a time on the composing thread.
+// Writing the race's GIF through giflib: the changed rectangle of each picture is found on the
+// composing thread, its compression is the capture's GIF workers'.
 #include "app/race/race_gif.h"
 
 #include <gif_lib.h>
@@ -7,6 +8,7 @@
 #include <cstring>
 #include <utility>
 
+#include "host/changed_rows.h"
 #include "host/ega_colour.h"
 
 namespace lumo::race {
@@ -18,6 +20,38 @@ constexpr int kMapEntries = 256;
 constexpr uint8_t kUnchanged = 255;  // the transparent index
 constexpr int kMinDelayCs = 2;
 constexpr uint64_t kMaxDelayCs = 65535;
+
+// A row of the image: the new pixels, those equal to the canvas's the transparent index (none
+// in the first image, which has nothing under it). Most of a changed rectangle is unchanged, so
+// eight equal pixels are passed over at once.
+void MarkUnchanged(const uint8_t* now, const uint8_t* before, size_t width, bool first,
+                   uint8_t* out) {
+  if (first) {
+    std::memcpy(out, now, width);
+    return;
+  }
+  size_t x = 0;
+  for (; x + 8 <= width; x += 8) {
+    if (std::memcmp(now + x, before + x, 8) == 0) {
+      std::memset(out + x, kUnchanged, 8);
+      continue;
+    }
+    for (size_t i = x; i < x + 8; ++i) out[i] = now[i] == before[i] ? kUnchanged : now[i];
+  }
+  for (; x < width; ++x) out[x] = now[x] == before[x] ? kUnchanged : now[x];
+}
+
+// The first and last columns in which two rows differ, eight pixels at a time; the rows differ.
+std::pair<int, int> ChangedColumns(const uint8_t* a, const uint8_t* b, int width) {
+  int left = 0;
+  while (left + 8 <= width && std::memcmp(a + left, b + left, 8) == 0) left += 8;
+  while (a[left] == b[left]) ++left;
+  int right = width;
+  while (right - 8 >= left && std::memcmp(a + right - 8, b + right - 8, 8) == 0) right -= 8;
+  --right;
+  while (a[right] == b[right]) --right;
+  return {left, right};
+}
 
 }  // namespace
 
@@ -72,23 +106,19 @@ void RaceGif::Start() {
 
 // The bounding rectangle of the pixels that differ from the canvas; false when none do.
 bool RaceGif::Changed(const std::vector<uint8_t>& pixels, Rect& rect) const {
+  const ChangedRowSpan rows = ChangedRows(canvas_.data(), pixels.data(), width_, height_);
+  if (rows.Empty()) return false;
   const auto stride = static_cast<size_t>(width_);
-  int top = -1, bottom = -1, left = width_, right = -1;
-  for (int y = 0; y < height_; ++y) {
+  int left = width_, right = -1;
+  for (int y = rows.first; y <= rows.last; ++y) {
     const uint8_t* a = pixels.data() + static_cast<size_t>(y) * stride;
     const uint8_t* b = canvas_.data() + static_cast<size_t>(y) * stride;
     if (std::memcmp(a, b, stride) == 0) continue;
-    if (top < 0) top = y;
-    bottom = y;
-    int x = 0;
-    while (a[x] == b[x]) ++x;
-    left = std::min(left, x);
-    int r = width_ - 1;
-    while (a[r] == b[r]) --r;
-    right = std::max(right, r);
+    const auto [first, last] = ChangedColumns(a, b, width_);
+    left = std::min(left, first);
+    right = std::max(right, last);
   }
-  if (top < 0) return false;
-  rect = Rect{left, top, right - left + 1, bottom - top + 1};
+  rect = Rect{left, rows.first, right - left + 1, rows.Count()};
   return true;
 }
 
@@ -110,15 +140,13 @@ void RaceGif::Add(const std::vector<uint8_t>& pixels, uint64_t atUs) {
   image.transparent = first ? -1 : kUnchanged;
   image.pixels.resize(static_cast<size_t>(rect.width) * static_cast<size_t>(rect.height));
   const auto stride = static_cast<size_t>(width_);
+  const auto width = static_cast<size_t>(rect.width);
   uint8_t* out = image.pixels.data();
-  for (int y = rect.y; y < rect.y + rect.height; ++y) {
+  for (int y = rect.y; y < rect.y + rect.height; ++y, out += width) {
     const size_t row = static_cast<size_t>(y) * stride + static_cast<size_t>(rect.x);
-    for (size_t x = 0; x < static_cast<size_t>(rect.width); ++x) {
-      const uint8_t now = pixels[row + x];
-      *out++ = !first && canvas_[row + x] == now ? kUnchanged : now;
-    }
+    MarkUnchanged(pixels.data() + row, canvas_.data() + row, width, first, out);
+    std::memcpy(canvas_.data() + row, pixels.data() + row, width);
   }
-  canvas_ = pixels;
   hasPicture_ = true;
   pendingCs_ = atCs;
   hasPending_ = true;
