@@ -1,8 +1,6 @@
-// Writing the race's GIF through giflib: the changed rectangle of each picture is found on the
-// composing thread, its compression is the capture's GIF workers'.
+// Writing the race's GIF: the changed rectangle of each picture is found on the composing thread,
+// and the GIF stream (the capture's, gif_stream.h) compresses and writes it.
 #include "app/race/race_gif.h"
-
-#include <gif_lib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -56,51 +54,14 @@ std::pair<int, int> ChangedColumns(const uint8_t* a, const uint8_t* b, int width
 }  // namespace
 
 RaceGif::RaceGif(ByteWriter writer, int width, int height)
-    : writer_(std::move(writer)), images_(writer_), width_(width), height_(height) {}
-
-RaceGif::~RaceGif() {
-  if (gif_ != nullptr) {
-    int error = 0;
-    EGifCloseFile(gif_, &error);
-  }
-}
-
-int RaceGif::WriteBytes(GifFileType* gif, const uint8_t* bytes, int size) {
-  auto* self = static_cast<RaceGif*>(gif->UserData);
-  if (size <= 0) return size;
-  if (!self->writer_(bytes, static_cast<size_t>(size))) {
-    self->good_ = false;
-    return 0;
-  }
-  return size;
-}
-
-void RaceGif::Check(int giflibResult) {
-  if (giflibResult != GIF_OK) good_ = false;
-}
+    : stream_(std::move(writer)), width_(width), height_(height) {}
 
 void RaceGif::Start() {
-  int error = 0;
-  gif_ = EGifOpen(this, WriteBytes, &error);
-  if (gif_ == nullptr) {
-    good_ = false;
-    return;
-  }
-  EGifSetGifVersion(gif_, true);
-  GifColorType colours[kMapEntries]{};
+  std::vector<Rgb> colours(kMapEntries);
   for (int i = 0; i < kEgaColours; ++i) {
-    const Rgb rgb = EgaColourToRgb(static_cast<uint8_t>(i));
-    colours[i] = GifColorType{rgb.r, rgb.g, rgb.b};
+    colours[static_cast<size_t>(i)] = EgaColourToRgb(static_cast<uint8_t>(i));
   }
-  ColorMapObject* map = GifMakeMapObject(kMapEntries, colours);
-  Check(EGifPutScreenDesc(gif_, width_, height_, 6, 0, map));
-  GifFreeMapObject(map);
-  static const GifByteType kNetscape[] = "NETSCAPE2.0";
-  static const GifByteType kLoopForever[] = {1, 0, 0};
-  Check(EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE));
-  Check(EGifPutExtensionBlock(gif_, 11, kNetscape));
-  Check(EGifPutExtensionBlock(gif_, 3, kLoopForever));
-  Check(EGifPutExtensionTrailer(gif_));
+  stream_.Start(width_, height_, 6, colours);
   canvas_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_), 0xFF);
 }
 
@@ -124,7 +85,7 @@ bool RaceGif::Changed(const std::vector<uint8_t>& pixels, Rect& rect) const {
 
 void RaceGif::Add(const std::vector<uint8_t>& pixels, uint64_t atUs) {
   if (finished_) return;
-  if (gif_ == nullptr && good_) Start();
+  if (!stream_.Started()) Start();
   Rect rect;
   if (!Changed(pixels, rect)) return;
   const uint64_t atCs = atUs / 10000;
@@ -153,24 +114,19 @@ void RaceGif::Add(const std::vector<uint8_t>& pixels, uint64_t atUs) {
 }
 
 void RaceGif::WritePending(uint64_t untilCs) {
-  if (!hasPending_ || gif_ == nullptr) return;
+  if (!hasPending_) return;
   hasPending_ = false;
   pending_.delayCs = static_cast<int>(std::clamp<uint64_t>(
       untilCs > pendingCs_ ? untilCs - pendingCs_ : 0, kMinDelayCs, kMaxDelayCs));
-  images_.Add(std::move(pending_));
+  stream_.Add(std::move(pending_));
 }
 
 void RaceGif::Finish(uint64_t endUs) {
   if (finished_) return;
   finished_ = true;
-  if (gif_ == nullptr && good_) Start();
+  if (!stream_.Started()) Start();
   WritePending(endUs / 10000);
-  images_.Flush();
-  if (gif_ != nullptr) {
-    int error = 0;
-    if (EGifCloseFile(gif_, &error) != GIF_OK) good_ = false;
-    gif_ = nullptr;
-  }
+  stream_.Finish();
 }
 
 }  // namespace lumo::race
