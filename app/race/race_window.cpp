@@ -231,6 +231,9 @@ int RunOneRace(RaceWindow& window, const capture::CaptureOptions& options, captu
 
 int PlayRaceWindow(const capture::CaptureOptions& options, std::ostream& errors,
                    const RaceLineObserver& observer) {
+  // A software renderer draws into the window's own framebuffer, as the player's window does,
+  // not through an OpenGL context that a software rasteriser would stand behind.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     errors << "lumo: no display could be opened: " << SDL_GetError() << "\n";
     return 1;

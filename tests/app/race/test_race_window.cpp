@@ -142,10 +142,7 @@ Place PictureIn(int width, int height) {
 class WindowReader {
  public:
   WindowReader(const std::string& display, const std::string& window)
-      : display_(XOpenDisplay(display.c_str())), window_(std::stoul(window)) {
-    // A window not viewable for a moment (being resized) is an error to X, not to the test.
-    XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
-  }
+      : display_(XOpenDisplay(display.c_str())), window_(std::stoul(window)) {}
   ~WindowReader() {
     if (display_ != nullptr) XCloseDisplay(display_);
   }
@@ -153,6 +150,9 @@ class WindowReader {
   WindowReader& operator=(const WindowReader&) = delete;
 
   std::optional<Shot> Read() const {
+    // A window being resized, or gone, is an error to X, not to the test. Set at every reading:
+    // SDL puts back the handler it found when its video closes.
+    XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
     XWindowAttributes attributes{};
     if (display_ == nullptr || XGetWindowAttributes(display_, window_, &attributes) == 0) {
       return std::nullopt;
