@@ -99,6 +99,7 @@ std::string StoppedLine(uint64_t atUs) {
 }
 
 void EventLog::Write(const std::string& line) {
+  if (lines_ && !line.empty()) lines_(line);
   if (file_ == nullptr || line.empty() || closed_) return;
   // One write of the whole line, flushed at once: a run cut short leaves only whole lines.
   const std::string whole = line + "\n";

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -27,6 +28,9 @@ class EventLog {
   EventLog() = default;
   // PATH names the file in messages and in the stop request of a reader that went away.
   EventLog(std::FILE* file, std::string path) : file_(file), path_(std::move(path)) {}
+  // Each line handed to `lines` instead, as it is written (a window's race, watched by a test).
+  explicit EventLog(std::function<void(const std::string& line)> lines)
+      : lines_(std::move(lines)) {}
   void Write(const std::string& line);
   // False when any write failed.
   bool Good() const { return good_; }
@@ -38,6 +42,7 @@ class EventLog {
  private:
   std::FILE* file_ = nullptr;
   std::string path_;
+  std::function<void(const std::string& line)> lines_;
   bool good_ = true;
   bool closed_ = false;
   int error_ = 0;

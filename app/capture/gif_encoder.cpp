@@ -21,9 +21,13 @@ namespace lumo::capture {
 
 namespace {
 
-// Encoding threads for the GIF; each image in flight holds at most a screen of pixels and its
-// compressed bytes, a little over half a megabyte.
+// Encoding threads for the GIF; each batch in flight holds a little over kBatchPixels of pixels
+// and their compressed bytes, two to three megabytes.
 constexpr unsigned kMostEncoders = 6;
+// A batch is handed on once it holds this many pixels: about three screens of one show, or one
+// screen and a half of a race of two. Fewer batches were slower (the workers woken for every
+// image), larger ones keep more memory for no gain.
+constexpr size_t kBatchPixels = 640 * 350 * 3;
 constexpr uint32_t kThird = 85;  // of 256, the scaler's blend weights nearest one and two thirds
 constexpr uint32_t kTwoThirds = 171;
 
@@ -155,7 +159,7 @@ uint8_t GifShadeIndex(uint8_t first, uint8_t second, uint32_t weight) {
 
 GifImageEncoder::GifImageEncoder(ByteWriter writer)
     : writer_(std::move(writer)),
-      maxInFlight_(2 * WorkQueue::WorkersFor(kMostEncoders) + 2),
+      maxInFlight_(WorkQueue::WorkersFor(kMostEncoders) + 2),
       workers_(std::make_unique<WorkQueue>(WorkQueue::WorkersFor(kMostEncoders), maxInFlight_)) {}
 
 GifImageEncoder::~GifImageEncoder() {
@@ -163,17 +167,9 @@ GifImageEncoder::~GifImageEncoder() {
 }
 
 void GifImageEncoder::Add(GifImage image) {
-  auto promise = std::make_shared<std::promise<std::vector<uint8_t>>>();
-  inFlight_.push_back(promise->get_future());
-  auto shared = std::make_shared<GifImage>(std::move(image));
-  workers_->Submit([promise, shared] {
-    try {
-      promise->set_value(EncodeGifImage(*shared));
-    } catch (const std::bad_alloc&) {
-      promise->set_value({});
-    }
-    shared->pixels = {};
-  });
+  batchPixels_ += image.pixels.size();
+  batch_.push_back(std::move(image));
+  if (batchPixels_ >= kBatchPixels) SubmitBatch();
   while (!inFlight_.empty() &&
          (inFlight_.size() > maxInFlight_ ||
           inFlight_.front().wait_for(std::chrono::seconds(0)) == std::future_status::ready)) {
@@ -181,7 +177,35 @@ void GifImageEncoder::Add(GifImage image) {
   }
 }
 
+// The batch's bytes are its images' in order, or none when one of them failed.
+void GifImageEncoder::SubmitBatch() {
+  if (batch_.empty()) return;
+  auto promise = std::make_shared<std::promise<std::vector<uint8_t>>>();
+  inFlight_.push_back(promise->get_future());
+  auto shared = std::make_shared<std::vector<GifImage>>(std::move(batch_));
+  batch_.clear();
+  batchPixels_ = 0;
+  workers_->Submit([promise, shared] {
+    std::vector<uint8_t> bytes;
+    try {
+      for (GifImage& image : *shared) {
+        const std::vector<uint8_t> one = EncodeGifImage(image);
+        image.pixels = {};
+        if (one.empty()) {
+          bytes.clear();
+          break;
+        }
+        bytes.insert(bytes.end(), one.begin(), one.end());
+      }
+    } catch (const std::bad_alloc&) {
+      bytes.clear();
+    }
+    promise->set_value(std::move(bytes));
+  });
+}
+
 void GifImageEncoder::Flush() {
+  SubmitBatch();
   while (!inFlight_.empty()) WriteOldest();
 }
 

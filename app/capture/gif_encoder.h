@@ -3,8 +3,10 @@
 //
 // Every image of a GIF is an independent LZW stream after its graphic control extension and its
 // descriptor, so images can be compressed in parallel and their bytes concatenated: the file is
-// byte for byte the one a single giflib stream writes. At most a few images are in flight at a
-// time, so a run's memory stays bounded however slow the disk is.
+// byte for byte the one a single giflib stream writes. Images go to the workers in batches of a
+// few screens' worth of pixels, since waking a sleeping worker costs the adding thread more than
+// a small image takes to compress. At most a few batches are in flight at a time, so a run's
+// memory stays bounded however slow the disk is.
 #pragma once
 
 #include <cstdint>
@@ -58,7 +60,7 @@ class GifImageEncoder {
   GifImageEncoder(const GifImageEncoder&) = delete;
   GifImageEncoder& operator=(const GifImageEncoder&) = delete;
 
-  // Queues the image; writes out the images before it that are done, and waits for the oldest
+  // Queues the image; writes out the batches before it that are done, and waits for the oldest
   // when too many are in flight.
   void Add(GifImage image);
   // Writes every image added so far.
@@ -67,11 +69,14 @@ class GifImageEncoder {
   bool Good() const { return good_; }
 
  private:
+  void SubmitBatch();
   void WriteOldest();
 
   ByteWriter writer_;
   bool good_ = true;
   size_t maxInFlight_;
+  std::vector<GifImage> batch_;  // the images not yet handed to a worker
+  size_t batchPixels_ = 0;
   std::deque<std::future<std::vector<uint8_t>>> inFlight_;
   // Last, so that its threads are done before the futures they fulfil go.
   std::unique_ptr<WorkQueue> workers_;

@@ -1,9 +1,7 @@
-// The GIF recorder: sampling on a grid of emulated time, changed-rectangle frames and the giflib
-// stream. A frame is held back until the next change, because its delay is written before its
-// pixels and is only known once the picture changes again.
+// The GIF recorder: sampling on a grid of emulated time and changed-rectangle frames, written
+// through the GIF stream (gif_stream.h). A frame is held back until the next change, because its
+// delay is written before its pixels and is only known once the picture changes again.
 #include "app/capture/gif_recorder.h"
-
-#include <gif_lib.h>
 
 #include <algorithm>
 #include <array>
@@ -18,54 +16,18 @@ namespace {
 
 constexpr uint64_t kMaxDelayCs = 0xFFFF;  // the GIF delay field is 16 bits
 
-struct ColourMapHolder {
-  ColorMapObject* map;
-  ~ColourMapHolder() { GifFreeMapObject(map); }
-};
-
 }  // namespace
 
 GifRecorder::GifRecorder(ByteWriter writer, int fps, bool aspect)
-    : writer_(std::move(writer)),
-      images_(writer_),
-      fps_(std::clamp(fps, 1, kMaxGifFps)),
-      aspect_(aspect) {
+    : stream_(std::move(writer)), fps_(std::clamp(fps, 1, kMaxGifFps)), aspect_(aspect) {
   if (aspect_) {
     height_ = kAspectGifHeight;
     colours_ = kShadedColours;
   }
 }
 
-ColorMapObject* GifRecorder::MakeColourMap(const PaletteType& palette) const {
-  const std::vector<Rgb> rgb = GifColours(palette, aspect_, crt_);
-  std::vector<GifColorType> colours(rgb.size());
-  for (size_t i = 0; i < rgb.size(); ++i) colours[i] = GifColorType{rgb[i].r, rgb[i].g, rgb[i].b};
-  return GifMakeMapObject(static_cast<int>(colours.size()), colours.data());
-}
-
-GifRecorder::~GifRecorder() {
-  if (gif_ != nullptr) {
-    int error = 0;
-    EGifCloseFile(gif_, &error);
-  }
-}
-
-int GifRecorder::WriteBytes(GifFileType* gif, const uint8_t* bytes, int size) {
-  auto* self = static_cast<GifRecorder*>(gif->UserData);
-  if (size <= 0) return size;
-  if (!self->writer_(bytes, static_cast<size_t>(size))) {
-    self->good_ = false;
-    return 0;
-  }
-  return size;
-}
-
 uint64_t GifRecorder::SampleMicros(uint64_t index) const {
   return index * 1000000 / static_cast<uint64_t>(fps_);
-}
-
-void GifRecorder::Check(int giflibResult) {
-  if (giflibResult != GIF_OK) good_ = false;
 }
 
 void GifRecorder::OnRetrace(const FrameView& frame, uint64_t emulatedUs) {
@@ -165,23 +127,8 @@ GifRecorder::Rect GifRecorder::ChangedRect(const std::vector<uint8_t>& next) con
 
 void GifRecorder::StartFile(const PaletteType& palette) {
   started_ = true;
-  int error = 0;
-  gif_ = EGifOpen(this, WriteBytes, &error);
-  if (gif_ == nullptr) {
-    good_ = false;
-    return;
-  }
-  EGifSetGifVersion(gif_, true);
   globalPalette_ = palette;
-  ColourMapHolder map{MakeColourMap(palette)};
-  Check(EGifPutScreenDesc(gif_, width_, height_, aspect_ ? 8 : 4, 0, map.map));
-  // Loop forever, as viewers of an animation on a web page expect.
-  static const GifByteType kNetscape[] = "NETSCAPE2.0";
-  static const GifByteType kLoopForever[] = {1, 0, 0};
-  Check(EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE));
-  Check(EGifPutExtensionBlock(gif_, 11, kNetscape));
-  Check(EGifPutExtensionBlock(gif_, 3, kLoopForever));
-  Check(EGifPutExtensionTrailer(gif_));
+  stream_.Start(width_, height_, aspect_ ? 8 : 4, GifColours(palette, aspect_, crt_));
 }
 
 void GifRecorder::TakeSample(const FrameView& frame, uint64_t labelCs) {
@@ -288,7 +235,6 @@ void GifRecorder::WritePending(uint64_t untilCs) {
 // The images themselves are compressed by the encoding stage, off this thread.
 void GifRecorder::WriteImage(const Rect& rect, const uint8_t* pixels,
                              const PaletteType* localPalette, int transparent, uint64_t delayCs) {
-  if (gif_ == nullptr) return;
   GifImage image;
   image.shades = aspect_;
   image.crt = crt_;
@@ -301,7 +247,7 @@ void GifRecorder::WriteImage(const Rect& rect, const uint8_t* pixels,
   if (localPalette != nullptr) image.localPalette = *localPalette;
   image.transparent = transparent;
   image.delayCs = static_cast<int>(delayCs);
-  images_.Add(std::move(image));
+  stream_.Add(std::move(image));
   ++imagesWritten_;
 }
 
@@ -316,13 +262,7 @@ void GifRecorder::Finish(uint64_t endUs) {
     SetPending(Rect{0, 0, width_, height_}, black, 0);
   }
   WritePending(endUs / 10000);
-  images_.Flush();
-  if (!images_.Good()) good_ = false;
-  if (gif_ != nullptr) {
-    int error = 0;
-    if (EGifCloseFile(gif_, &error) != GIF_OK) good_ = false;
-    gif_ = nullptr;
-  }
+  stream_.Finish();
 }
 
 }  // namespace lumo::capture

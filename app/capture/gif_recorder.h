@@ -16,12 +16,10 @@
 #include <vector>
 
 #include "app/capture/gif_encoder.h"
+#include "app/capture/gif_stream.h"
 #include "host/monitor.h"
 #include "host/scaler.h"
 #include "kernel/graphics.h"
-
-typedef struct GifFileType GifFileType;
-typedef struct ColorMapObject ColorMapObject;
 
 namespace lumo::capture {
 
@@ -42,7 +40,6 @@ class GifRecorder {
   GifRecorder(ByteWriter writer, int fps, bool aspect = false);
   // The monitor of a 4:3 recording (sharp unless told); before the first frame.
   void SetMonitor(const MonitorChoice& monitor);
-  ~GifRecorder();
   GifRecorder(const GifRecorder&) = delete;
   GifRecorder& operator=(const GifRecorder&) = delete;
 
@@ -54,7 +51,7 @@ class GifRecorder {
   // Images written so far (a pending frame counts once written, by the next change or Finish).
   int ImagesWritten() const { return imagesWritten_; }
   // False once giflib or the writer reported an error.
-  bool Good() const { return good_; }
+  bool Good() const { return stream_.Good(); }
 
  private:
   struct Rect {
@@ -70,9 +67,7 @@ class GifRecorder {
     uint64_t startCs = 0;
   };
 
-  static int WriteBytes(GifFileType* gif, const uint8_t* bytes, int size);
   void NormaliseAspectInto(const FrameView& frame, std::vector<uint8_t>& out);
-  ColorMapObject* MakeColourMap(const PaletteType& palette) const;
   uint64_t SampleMicros(uint64_t index) const;
   void NormaliseInto(const FrameView& frame, std::vector<uint8_t>& out) const;
   Rect ChangedRect(const std::vector<uint8_t>& next) const;
@@ -86,10 +81,8 @@ class GifRecorder {
   void WritePending(uint64_t untilCs);
   void WriteImage(const Rect& rect, const uint8_t* pixels, const PaletteType* localPalette,
                   int transparent, uint64_t delayCs);
-  void Check(int giflibResult);
 
-  ByteWriter writer_;
-  GifImageEncoder images_;
+  GifStream stream_;
   int fps_;
   bool aspect_;
   bool crt_ = false;  // a 4:3 recording in the crt monitor's colours and rows
@@ -99,10 +92,8 @@ class GifRecorder {
   int colours_ = 16;            // entries of every colour map
   std::vector<AxisStep> rows_;  // the 4:3 rows of the last source height
   int rowsFor_ = 0;
-  GifFileType* gif_ = nullptr;
   bool started_ = false;
   bool finished_ = false;
-  bool good_ = true;
   int imagesWritten_ = 0;
   uint64_t nextSample_ = 0;
   PaletteType globalPalette_;

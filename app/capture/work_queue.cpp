@@ -1,5 +1,5 @@
-// The capture writers' worker threads. One mutex and one condition variable serve both sides:
-// tasks are large (a whole picture each), so the queue is never contended enough to need more.
+// The capture writers' worker threads. One mutex serves both sides: tasks are large (a whole
+// picture each), so the queue is never contended enough to need more.
 #include "app/capture/work_queue.h"
 
 #include <algorithm>
@@ -18,21 +18,21 @@ WorkQueue::~WorkQueue() {
     std::lock_guard lock(mutex_);
     closing_ = true;
   }
-  changed_.notify_all();
+  taskWaiting_.notify_all();
   for (std::thread& thread : threads_) thread.join();
 }
 
 void WorkQueue::Submit(std::function<void()> task) {
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [this] { return waiting_.size() < maxWaiting_; });
+  roomMade_.wait(lock, [this] { return waiting_.size() < maxWaiting_; });
   waiting_.push_back(std::move(task));
   lock.unlock();
-  changed_.notify_all();
+  taskWaiting_.notify_one();
 }
 
 void WorkQueue::Finish() {
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [this] { return waiting_.empty() && running_ == 0; });
+  allDone_.wait(lock, [this] { return waiting_.empty() && running_ == 0; });
 }
 
 unsigned WorkQueue::WorkersFor(unsigned most) {
@@ -44,17 +44,17 @@ unsigned WorkQueue::WorkersFor(unsigned most) {
 void WorkQueue::Work() {
   std::unique_lock lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [this] { return closing_ || !waiting_.empty(); });
+    taskWaiting_.wait(lock, [this] { return closing_ || !waiting_.empty(); });
     if (waiting_.empty()) return;
     std::function<void()> task = std::move(waiting_.front());
     waiting_.pop_front();
     ++running_;
     lock.unlock();
-    changed_.notify_all();
+    roomMade_.notify_one();
     task();
     lock.lock();
     --running_;
-    changed_.notify_all();
+    if (running_ == 0 && waiting_.empty()) allDone_.notify_all();
   }
 }
 

@@ -35,7 +35,12 @@ class WorkQueue {
   void Work();
 
   std::mutex mutex_;
-  std::condition_variable changed_;
+  // Each waiter has its own: a task wakes one worker, a taken task one submitter, and only the
+  // last task done the one who waits for them all. One shared condition woke every thread at
+  // every change, and the waking cost the submitting thread more than the encoding it handed on.
+  std::condition_variable taskWaiting_;
+  std::condition_variable roomMade_;
+  std::condition_variable allDone_;
   std::deque<std::function<void()>> waiting_;
   size_t maxWaiting_;
   size_t running_ = 0;

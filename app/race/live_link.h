@@ -52,6 +52,10 @@ class LiveLink {
   // show's way out.
   void End() { ended_ = true; }
   bool Ended() const { return ended_; }
+  // The race is given up for another (a jump in the window's menu): every side ends its run at
+  // its next retrace, as a stop time ends it, so the next race starts from nothing of this one.
+  void Abandon() { abandoned_ = true; }
+  bool Abandoned() const { return abandoned_; }
   // Returns once the host's clock has caught up with `emulatedUs` of the race.
   void WaitFor(uint64_t emulatedUs) const {
     std::this_thread::sleep_until(zero_ + std::chrono::microseconds(emulatedUs));
@@ -64,6 +68,7 @@ class LiveLink {
   std::vector<bool> arrived_;
   std::condition_variable allArrived_;
   std::atomic<bool> ended_{false};
+  std::atomic<bool> abandoned_{false};
 };
 
 }  // namespace lumo::race

@@ -1,6 +1,8 @@
 // The hand-over from one side of a race to the composer: a bounded queue of items in the order
 // the side produced them. A side that runs far ahead waits here, so memory stays bounded however
-// different the two machines' speeds.
+// different the two machines' speeds. A side that found the channel full waits until it is half
+// empty: woken for every item taken, the side cost the composer a wake-up a sample, and waking a
+// sleeping thread costs the waker more than composing a picture does.
 #pragma once
 
 #include <condition_variable>
@@ -20,7 +22,11 @@ class Channel {
   // Waits while the channel is full; false once the reader has gone (the item is dropped).
   bool Push(Item item) {
     std::unique_lock lock(mutex_);
-    roomFreed_.wait(lock, [this] { return items_.size() < capacity_ || abandoned_; });
+    if (items_.size() >= capacity_) {
+      writerWaits_ = true;
+      roomFreed_.wait(lock, [this] { return items_.size() <= capacity_ / 2 || abandoned_; });
+      writerWaits_ = false;
+    }
     if (abandoned_) return false;
     items_.push_back(std::move(item));
     itemAdded_.notify_one();
@@ -34,7 +40,7 @@ class Channel {
     if (items_.empty()) return std::nullopt;
     Item item = std::move(items_.front());
     items_.pop_front();
-    roomFreed_.notify_one();
+    if (writerWaits_ && items_.size() <= capacity_ / 2) roomFreed_.notify_one();
     return item;
   }
 
@@ -61,6 +67,7 @@ class Channel {
   std::deque<Item> items_;
   bool closed_ = false;
   bool abandoned_ = false;
+  bool writerWaits_ = false;  // the writer found the channel full and waits for half of it
 };
 
 }  // namespace lumo::race

@@ -162,12 +162,12 @@ uint64_t Composer::EndTime() const {
 
 void Composer::ShowPicture(uint64_t atUs, bool final) {
   if (sink_ == nullptr) return;
-  std::vector<const SidePicture*> pictures;
+  std::vector<std::shared_ptr<const SidePicture>> pictures;
   std::vector<StripText> strips;
   for (const Side& side : sides_) {
     // The last picture shows each side as the log last noted it, the same with a finer grid for a
     // video or without one, so a GIF beside a video is the GIF without it.
-    pictures.push_back(final ? side.notedPicture.get() : side.picture.get());
+    pictures.push_back(final ? side.notedPicture : side.picture);
     strips.push_back({side.name, ItemName(side.step), side.ended ? side.endUs : atUs, side.ended});
   }
   picture_.Compose(pictures, strips, final ? FinalLine(strips) : std::string());

@@ -9,9 +9,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/capture/gif_encoder.h"
-
-typedef struct GifFileType GifFileType;
+#include "app/capture/gif_stream.h"
 
 namespace lumo::race {
 
@@ -20,7 +18,6 @@ class RaceGif {
   using ByteWriter = std::function<bool(const uint8_t* bytes, size_t size)>;
 
   RaceGif(ByteWriter writer, int width, int height);
-  ~RaceGif();
   RaceGif(const RaceGif&) = delete;
   RaceGif& operator=(const RaceGif&) = delete;
 
@@ -28,24 +25,19 @@ class RaceGif {
   void Add(const std::vector<uint8_t>& pixels, uint64_t atUs);
   // Writes the last picture, lasting until `endUs`, and the trailer.
   void Finish(uint64_t endUs);
-  bool Good() const { return good_ && images_.Good(); }
+  bool Good() const { return stream_.Good(); }
 
  private:
   struct Rect {
     int x = 0, y = 0, width = 0, height = 0;
   };
-  static int WriteBytes(GifFileType* gif, const uint8_t* bytes, int size);
   void Start();
   bool Changed(const std::vector<uint8_t>& pixels, Rect& rect) const;
   void WritePending(uint64_t untilCs);
-  void Check(int giflibResult);
 
-  ByteWriter writer_;
-  capture::GifImageEncoder images_;
+  capture::GifStream stream_;
   int width_;
   int height_;
-  GifFileType* gif_ = nullptr;
-  bool good_ = true;
   bool finished_ = false;
   std::vector<uint8_t> canvas_;  // the picture after the pending image
   bool hasPending_ = false;

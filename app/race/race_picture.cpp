@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "pc/machine.h"
@@ -57,14 +58,14 @@ RacePicture::RacePicture(int sides, bool aspect)
       height_((sides + columns_ - 1) / columns_ * (panelHeight_ + kStripHeight)),
       pixels_(static_cast<size_t>(width_) * static_cast<size_t>(height_), 0) {}
 
-void RacePicture::Compose(std::span<const SidePicture* const> pictures,
+void RacePicture::Compose(std::span<const std::shared_ptr<const SidePicture>> pictures,
                           std::span<const StripText> strips, const std::string& finalLine) {
-  drawnPictures_.resize(pictures.size(), nullptr);
+  drawnPictures_.resize(pictures.size());
   drawnStrips_.resize(pictures.size());
   for (size_t i = 0; i < pictures.size(); ++i) {
     const int side = static_cast<int>(i);
     if (pictures[i] != nullptr && pictures[i] != drawnPictures_[i]) {
-      DrawPanel(side, *pictures[i]);
+      DrawPanel(side, *pictures[i], drawnPictures_[i].get());
       drawnPictures_[i] = pictures[i];
     }
     const bool ended = strips[i].ended;
@@ -77,15 +78,20 @@ void RacePicture::Compose(std::span<const SidePicture* const> pictures,
   }
 }
 
-void RacePicture::DrawPanel(int side, const SidePicture& picture) {
+// Only the rows that differ from the picture drawn `before` (if any) are drawn again: between
+// two samples an effect changes a band of the screen, seldom all of it.
+void RacePicture::DrawPanel(int side, const SidePicture& picture, const SidePicture* before) {
   if (picture.height <= 0 || picture.width != kPanelWidth) return;
+  const bool wholly = before == nullptr || before->height != picture.height ||
+                      before->width != picture.width || !(before->palette == picture.palette);
   const size_t stride = static_cast<size_t>(width_);
   uint8_t* cell =
       pixels_.data() + static_cast<size_t>(CellY(side)) * stride + static_cast<size_t>(CellX(side));
   for (int y = 0; y < panelHeight_; ++y) {
-    const uint8_t* source =
-        picture.pixels.data() +
+    const size_t at =
         static_cast<size_t>(y * picture.height / panelHeight_) * static_cast<size_t>(kPanelWidth);
+    const uint8_t* source = picture.pixels.data() + at;
+    if (!wholly && std::memcmp(source, before->pixels.data() + at, kPanelWidth) == 0) continue;
     uint8_t* row = cell + static_cast<size_t>(y) * stride;
     for (int x = 0; x < kPanelWidth; ++x) row[x] = picture.palette.colors[source[x] & 15u];
   }

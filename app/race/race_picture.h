@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -38,8 +39,8 @@ class RacePicture {
  public:
   RacePicture(int sides, bool aspect);
   // Draws every side's picture and strip; `finalLine` (if not empty) replaces every strip's text.
-  void Compose(std::span<const SidePicture* const> pictures, std::span<const StripText> strips,
-               const std::string& finalLine);
+  void Compose(std::span<const std::shared_ptr<const SidePicture>> pictures,
+               std::span<const StripText> strips, const std::string& finalLine);
   int Width() const { return width_; }
   int Height() const { return height_; }
   const std::vector<uint8_t>& Pixels() const { return pixels_; }
@@ -49,11 +50,11 @@ class RacePicture {
   int PanelHeight() const { return panelHeight_; }
 
  private:
-  void DrawPanel(int side, const SidePicture& picture);
+  void DrawPanel(int side, const SidePicture& picture, const SidePicture* before);
   void DrawStrip(int side, const std::string& text, bool ended);
 
-  // What each cell holds now, so a sample that changed nothing of a side redraws nothing of it.
-  std::vector<const SidePicture*> drawnPictures_;
+  // What each cell holds now, so a sample redraws only the rows of a side that changed.
+  std::vector<std::shared_ptr<const SidePicture>> drawnPictures_;
   std::vector<std::string> drawnStrips_;
   int columns_;
   int panelHeight_;

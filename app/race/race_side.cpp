@@ -114,13 +114,14 @@ class SideDisplay : public DisplayBackend {
   void CollectKeys(uint64_t emulatedUs) override {
     inner_.CollectKeys(emulatedUs);
     if (live_ == nullptr) return;
+    if (live_->Abandoned()) throw StopRequest{};
     for (const PcKey key : live_->Take(index_)) PushKey(key);
     // Leaving takes the show's own way out, as the player's window does: an Esc at every
     // retrace until the show reaches a key check that quits.
     if (live_->Ended()) PushKey(keys::kEsc);
   }
   void WaitFor(uint64_t emulatedUs) override {
-    if (StopRequested()) throw StopRequest{};
+    if (StopRequested() || (live_ != nullptr && live_->Abandoned())) throw StopRequest{};
     inner_.WaitFor(emulatedUs);
     if (live_ != nullptr && !live_->Ended() && events_.Inside()) {
       live_->WaitFor(events_.SinceStart(emulatedUs));

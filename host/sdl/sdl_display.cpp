@@ -306,11 +306,9 @@ struct SdlDisplay::Impl {
         break;
       case SDL_KEYDOWN:
         swallowText = false;
-        if (menu.IsOpen() &&
-            WindowActionFor(event.key.keysym.sym, event.key.keysym.mod) == WindowAction::None) {
-          // While the menu is open every key is the menu's; none reaches the show.
+        if (const std::optional<ItemMenu::Outcome> outcome = TakeForMenu(event)) {
           swallowText = true;
-          MenuOutcome(menu.KeyDown(event.key.keysym.sym));
+          MenuOutcome(*outcome);
         } else if (WindowKey(event.key.keysym)) {
           swallowText = true;
         } else if (paused) {
@@ -331,17 +329,11 @@ struct SdlDisplay::Impl {
         swallowText = false;
         break;
       case SDL_MOUSEMOTION:
-        pointer.Moved();
-        if (menu.IsOpen()) MenuPointer(event.motion.x, event.motion.y, false);
-        break;
       case SDL_MOUSEBUTTONDOWN:
-        if (menu.IsOpen() && event.button.button == SDL_BUTTON_LEFT) {
-          MenuPointer(event.button.x, event.button.y, true);
-        }
-        break;
       case SDL_MOUSEWHEEL:
-        if (menu.IsOpen()) {
-          MenuOutcome(menu.Wheel(event.wheel));
+        if (event.type == SDL_MOUSEMOTION) pointer.Moved();
+        if (const std::optional<ItemMenu::Outcome> outcome = TakeForMenu(event)) {
+          MenuOutcome(*outcome);
         }
         break;
       default:
@@ -359,9 +351,8 @@ struct SdlDisplay::Impl {
     presenter.Invalidate();
   }
 
-  void MenuPointer(int x, int y, bool click) {
-    MenuOutcome(
-        menu.Pointer(window, presenter.OverlayWidth(), presenter.OverlayHeight(), x, y, click));
+  std::optional<ItemMenu::Outcome> TakeForMenu(const SDL_Event& event) {
+    return menu.Take(event, window, presenter.OverlayWidth(), presenter.OverlayHeight());
   }
 
   // While the menu is open the show's time stands still, as when paused.

@@ -1,9 +1,11 @@
 // The item menu's keys (the arrows and their keypad twins, the page keys, Enter, Esc and Tab), its
-// pointer in the output's pixels and its wheel.
+// pointer in the output's pixels and its wheel, and which events are the open menu's.
 #include "host/sdl/sdl_menu_control.h"
 
 #include <algorithm>
 #include <utility>
+
+#include "host/sdl/sdl_keys.h"
 
 namespace lumo {
 
@@ -71,6 +73,27 @@ ItemMenu::Outcome ItemMenuControl::Pointer(SDL_Window* window, int overlayWidth,
 ItemMenu::Outcome ItemMenuControl::Wheel(const SDL_MouseWheelEvent& wheel) {
   const int notches = wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -wheel.y : wheel.y;
   return Noted(menu_.Wheel(notches));
+}
+
+std::optional<ItemMenu::Outcome> ItemMenuControl::Take(const SDL_Event& event, SDL_Window* window,
+                                                       int overlayWidth, int overlayHeight) {
+  if (!menu_.IsOpen()) return std::nullopt;
+  switch (event.type) {
+    case SDL_KEYDOWN:
+      if (WindowActionFor(event.key.keysym.sym, event.key.keysym.mod) != WindowAction::None) {
+        return std::nullopt;
+      }
+      return KeyDown(event.key.keysym.sym);
+    case SDL_MOUSEMOTION:
+      return Pointer(window, overlayWidth, overlayHeight, event.motion.x, event.motion.y, false);
+    case SDL_MOUSEBUTTONDOWN:
+      if (event.button.button != SDL_BUTTON_LEFT) return std::nullopt;
+      return Pointer(window, overlayWidth, overlayHeight, event.button.x, event.button.y, true);
+    case SDL_MOUSEWHEEL:
+      return Wheel(event.wheel);
+    default:
+      return std::nullopt;
+  }
 }
 
 ItemMenu::Outcome ItemMenuControl::Noted(ItemMenu::Outcome outcome) {

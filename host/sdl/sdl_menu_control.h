@@ -1,7 +1,7 @@
-// The item menu's part in the player's window: which keys, pointer moves, clicks and wheel notches
-// go to it while it is open and what they mean to it, the step playing now that it marks, and the
-// step the viewer chose, kept until the show asks for it. What a choice does to the window (a
-// redraw, a recording ended) is the window's.
+// The item menu's part in a window (the player's, the race's): which keys, pointer moves, clicks
+// and wheel notches go to it while it is open and what they mean to it, the step playing now that
+// it marks, and the step the viewer chose, kept until the show asks for it. What a choice does to
+// the window (a redraw, a recording ended, the race started again) is the window's.
 #pragma once
 
 #include <SDL.h>
@@ -31,6 +31,11 @@ class ItemMenuControl {
   ItemMenu::Outcome Pointer(SDL_Window* window, int overlayWidth, int overlayHeight, int x, int y,
                             bool click);
   ItemMenu::Outcome Wheel(const SDL_MouseWheelEvent& wheel);
+  // The event, if it is the open menu's: every key but the window's own (none reaches the show
+  // while the menu is open), the pointer's moves and first button, the wheel. Answers what the
+  // menu made of it; nullopt when the menu is closed or the event is not for it.
+  std::optional<ItemMenu::Outcome> Take(const SDL_Event& event, SDL_Window* window,
+                                        int overlayWidth, int overlayHeight);
 
  private:
   ItemMenu::Outcome Noted(ItemMenu::Outcome outcome);

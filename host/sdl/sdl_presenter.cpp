@@ -107,9 +107,7 @@ void SdlPresenter::ClearToBlack() {
 void SdlPresenter::DestroyTextures() {
   for (SDL_Texture* texture : noticeTextures_) SDL_DestroyTexture(texture);
   noticeTextures_.clear();
-  if (overlayTexture_ != nullptr) SDL_DestroyTexture(overlayTexture_);
-  overlayTexture_ = nullptr;
-  overlayTextureWidth_ = overlayTextureHeight_ = 0;
+  overlay_.DestroyTexture();
   if (picture_ != nullptr) SDL_DestroyTexture(picture_);
   if (prescaled_ != nullptr) SDL_DestroyTexture(prescaled_);
   picture_ = nullptr;
@@ -251,9 +249,8 @@ void SdlPresenter::DrawIntoWindow(const FrameView& frame, RowSpan source, ItemMe
   ScaleIntoSurface(surface, frame, place, rows);
   const RowSpan noticeRows = DrawNoticesIntoSurface(surface, frame, place, rows);
   if (needsRedraw_ && menu.IsOpen()) {
-    RenderOverlay(surface->w, surface->h, menu);
-    BlendOnto(overlay_, static_cast<uint32_t*>(surface->pixels),
-              static_cast<size_t>(surface->pitch) / 4);
+    BlendOnto(overlay_.Render(surface->w, surface->h, menu),
+              static_cast<uint32_t*>(surface->pixels), static_cast<size_t>(surface->pitch) / 4);
   }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   SendSurface(place, rows, noticeRows);
@@ -379,32 +376,6 @@ bool SdlPresenter::NoticesChanged() const {
   return notices_.Stamp(PictureNotices::Clock::now()) != drawnNoticeStamp_;
 }
 
-// The menu drawn over a transparent image of the window's size.
-void SdlPresenter::RenderOverlay(int width, int height, ItemMenu& menu) {
-  overlay_.Resize(width, height);
-  menu.Render(overlay_);
-}
-
-// Renderer paths: the menu as a blended texture over the whole output.
-void SdlPresenter::CopyOverlay(ItemMenu& menu) {
-  int width = 0;
-  int height = 0;
-  if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0) return;
-  RenderOverlay(width, height, menu);
-  if (overlayTexture_ == nullptr || overlayTextureWidth_ != width ||
-      overlayTextureHeight_ != height) {
-    if (overlayTexture_ != nullptr) SDL_DestroyTexture(overlayTexture_);
-    overlayTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                        SDL_TEXTUREACCESS_STREAMING, width, height);
-    if (overlayTexture_ == nullptr) return;
-    SDL_SetTextureBlendMode(overlayTexture_, SDL_BLENDMODE_BLEND);
-    overlayTextureWidth_ = width;
-    overlayTextureHeight_ = height;
-  }
-  SDL_UpdateTexture(overlayTexture_, nullptr, overlay_.pixels.data(), width * 4);
-  SDL_RenderCopy(renderer_, overlayTexture_, nullptr, nullptr);
-}
-
 // Draws the frame; `source` names the rows that changed since the last one drawn.
 void SdlPresenter::Draw(const FrameView& frame, RowSpan source, ItemMenu& menu) {
   if (frame.pixels == nullptr || frame.width <= 0 || frame.height <= 0) return;
@@ -425,7 +396,7 @@ void SdlPresenter::Draw(const FrameView& frame, RowSpan source, ItemMenu& menu) 
     CopyToPlace(picture_, place);
   }
   CopyNotices(place);
-  if (menu.IsOpen()) CopyOverlay(menu);
+  if (menu.IsOpen()) overlay_.CopyOver(renderer_, menu);
   SDL_RenderPresent(renderer_);
   needsRedraw_ = false;
 }

@@ -23,6 +23,7 @@
 #include "host/sdl/item_menu.h"
 #include "host/sdl/overlay_text.h"
 #include "host/sdl/sdl_display.h"
+#include "host/sdl/sdl_menu_overlay.h"
 #include "host/sdl/sdl_notices.h"
 #include "pc/display.h"
 
@@ -62,8 +63,8 @@ class SdlPresenter {
   bool ScalesOnGpu() const { return gpu_; }
   // The overlay's size: the output's pixels, which a high-density display makes more than the
   // window's.
-  int OverlayWidth() const { return overlay_.width; }
-  int OverlayHeight() const { return overlay_.height; }
+  int OverlayWidth() const { return overlay_.Width(); }
+  int OverlayHeight() const { return overlay_.Height(); }
   bool ReadWindow(std::vector<uint32_t>& pixels, int& width, int& height) const;
 
  private:
@@ -84,8 +85,6 @@ class SdlPresenter {
   void SendSurface(const PicturePlace& place, RowSpan rows, RowSpan noticeRows);
   void CopyNotices(const PicturePlace& place);
   bool NoticesChanged() const;
-  void RenderOverlay(int width, int height, ItemMenu& menu);
-  void CopyOverlay(ItemMenu& menu);
   void Draw(const FrameView& frame, RowSpan source, ItemMenu& menu);
   RowSpan ChangedSince(const FrameView& frame) const;
   void Remember(const FrameView& frame);
@@ -116,10 +115,7 @@ class SdlPresenter {
   RowSpan drawnNoticeRows_;  // in the picture's rows, on the framebuffer path
   std::vector<SDL_Texture*> noticeTextures_;
 
-  ArgbImage overlay_;
-  SDL_Texture* overlayTexture_ = nullptr;
-  int overlayTextureWidth_ = 0;
-  int overlayTextureHeight_ = 0;
+  MenuOverlay overlay_;
 };
 
 }  // namespace lumo
