@@ -14,18 +14,38 @@ fi
 out="$build/fuzz"
 mkdir -p "$out"
 flags=(-std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all
-  -I"$source" -I"$build/generated" -DLUMO_VERSION='"fuzz"')
-"$clang" "${flags[@]}" -o "$out/fuzz_key_script" "$source/fuzz/fuzz_key_script.cpp" \
-  "$source/app/capture/key_script.cpp"
-"$clang" "${flags[@]}" -o "$out/fuzz_overlay_check" "$source/fuzz/fuzz_overlay_check.cpp" \
-  "$source/pc/overlay_file.cpp" "$source/pc/sha256.cpp"
+  -I"$source" -Igenerated -DLUMO_VERSION='"fuzz"')
+# The default and the clang build trees both run this: when the build goes through ccache, so do
+# these compiles, with the same command line in either tree (run from the tree, the generated
+# headers by a relative path, the working directory left out of the hash), and only the first
+# compiles. Each file is compiled once, for every fuzzer that links it.
+compiler=("$clang")
+if [ "${CMAKE_CXX_COMPILER_LAUNCHER:-}" = ccache ] && command -v ccache > /dev/null; then
+  compiler=(env CCACHE_NOHASHDIR=1 ccache "$clang")
+fi
+mkdir -p "$out/objects"
+object() { echo "$out/objects/$(basename "$1" .cpp).o"; }
+sources=(fuzz/fuzz_key_script.cpp fuzz/fuzz_overlay_check.cpp fuzz/fuzz_options.cpp
+  app/capture/key_script.cpp pc/overlay_file.cpp pc/sha256.cpp app/capture/options.cpp
+  app/capture/span.cpp host/video_format.cpp host/window_keys.cpp host/monitor.cpp
+  host/monitor_crt.cpp host/scaler.cpp host/ega_colour.cpp)
+for file in "${sources[@]}"; do
+  (cd "$build" && "${compiler[@]}" "${flags[@]}" -c "$source/$file" -o "$(object "$file")")
+done
+link() {
+  local target=$1
+  shift
+  local objects=()
+  for file in "$@"; do objects+=("$(object "$file")"); done
+  "$clang" -fsanitize=fuzzer,address,undefined -o "$out/$target" "${objects[@]}" \
+    -L"$build/bin" -llumo -Wl,-rpath,"$build/bin"
+}
+link fuzz_key_script fuzz/fuzz_key_script.cpp app/capture/key_script.cpp
+link fuzz_overlay_check fuzz/fuzz_overlay_check.cpp pc/overlay_file.cpp pc/sha256.cpp
 # The option parser also names the show's items, which come from the core library.
-"$clang" "${flags[@]}" -o "$out/fuzz_options" "$source/fuzz/fuzz_options.cpp" \
-  "$source/app/capture/options.cpp" "$source/app/capture/key_script.cpp" \
-  "$source/app/capture/span.cpp" "$source/host/video_format.cpp" "$source/host/window_keys.cpp" \
-  "$source/host/monitor.cpp" "$source/host/monitor_crt.cpp" "$source/host/scaler.cpp" \
-  "$source/host/ega_colour.cpp" \
-  -L"$build/bin" -llumo -Wl,-rpath,"$build/bin"
+link fuzz_options fuzz/fuzz_options.cpp app/capture/options.cpp app/capture/key_script.cpp \
+  app/capture/span.cpp host/video_format.cpp host/window_keys.cpp host/monitor.cpp \
+  host/monitor_crt.cpp host/scaler.cpp host/ega_colour.cpp
 for target in options key_script overlay_check; do
   work="$out/corpus-$target"
   rm -rf "$work"

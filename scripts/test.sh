@@ -86,9 +86,12 @@ stage_portable() {
 stage_bench() {
   cmake --preset bench > build-release.configure.log 2>&1 || { cat build-release.configure.log; return 1; }
 }
-# clang++-14 builds everything, and the normal tests pass in its build.
+# clang++-14 builds everything, and the normal tests pass in its build. The stage is there for the
+# other compiler's warnings and the tests: -O1 and line tables (enough for a stack trace) compile
+# in little more than half the time of -O2 -g.
 stage_clang() {
   scripts/build.sh build-clang -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_C_COMPILER=clang-14 \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
     -DLUMO_TESTS=ON -DLUMO_BENCH=ON -DLUMO_SANITIZE=OFF
   run_ctest build-clang --timeout 900
 }

@@ -30,17 +30,13 @@ command -v Xvfb > /dev/null && command -v xdotool > /dev/null || {
   echo "Xvfb and xdotool are needed for the window run"
   exit 77
 }
-display=""
-for n in $(seq 90 140); do
-  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=":$n"; break; }
-done
-[ -n "$display" ] || { echo "no free X display number"; exit 77; }
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp > /dev/null 2>&1 &
+# An X server of the test's own, on the display number it picks and names (-displayfd): a number
+# chosen here could be taken by another X server before this one starts.
+mkfifo "$work/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3> "$work/display" > /dev/null 2>&1 &
 xvfb=$!
-for _ in $(seq 1 100); do
-  [ -e "/tmp/.X11-unix/X${display#:}" ] && break
-  sleep 0.05
-done
+read -r -t 60 number < "$work/display" || { echo "Xvfb did not start"; exit 1; }
+display=":$number"
 # The CPU renderer, as the player's own tests use it: Mesa's software GL leaks too, from code it
 # unloads before the leak check runs, where no suppression can name it.
 DISPLAY=$display SDL_VIDEODRIVER=x11 SDL_RENDER_DRIVER=software \

@@ -4,7 +4,11 @@
 // note leaves the closing screen readable.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { assertNoProblems, kDesktop, kPhone, openPage, waitFor } from './page_fixture.mjs';
+import {
+  assertNoProblems, kDesktop, kPhone, openPage, useBrowser, waitFor,
+} from './page_helpers.mjs';
+
+useBrowser();
 
 const kNarrow = { ...kPhone, width: 320, height: 640 };
 const kSideways = { ...kPhone, width: 844, height: 390 };

@@ -3,12 +3,13 @@
 // item, as from= does, and the show goes on from there.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { assertNoProblems, chord, events, itemSteps, kDesktop, kPhone, openPage, waitFor } from
-  './page_fixture.mjs';
+import { join } from 'node:path';
+import {
+  assertNoProblems, chord, events, here, itemSteps, kDesktop, kPhone, openPage, useBrowser,
+  waitFor,
+} from './page_helpers.mjs';
 
-const here = dirname(fileURLToPath(import.meta.url));
+useBrowser();
 
 const menuState = (page) => page.evaluate(() => {
   const menu = document.getElementById('items');

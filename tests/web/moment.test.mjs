@@ -3,7 +3,9 @@
 // The frame the link reaches must be the frame the visitor saw, pixel for pixel.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { assertNoProblems, chord, events, openPage, waitFor } from './page_fixture.mjs';
+import { assertNoProblems, chord, events, openPage, useBrowser, waitFor } from './page_helpers.mjs';
+
+useBrowser();
 
 const keyReads = (page) => page.evaluate(() =>
   window.lumoEvents.filter((e) => e.event === 'key-read').length);

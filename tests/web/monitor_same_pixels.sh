@@ -12,6 +12,12 @@ if ! command -v em++ > /dev/null || ! command -v node > /dev/null; then
   exit 77
 fi
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}  # Debian's emscripten finds its node modules there
+# Each build tree's run of this test (test.sh has three) compiles the same files with the same
+# flags: when the build goes through ccache, emscripten's clang does too, and only the first
+# compiles.
+if [ "${CMAKE_CXX_COMPILER_LAUNCHER:-}" = ccache ] && command -v ccache > /dev/null; then
+  export EM_COMPILER_WRAPPER=ccache
+fi
 mkdir -p "$work"
 "$native" > "$work/native.txt"
 sources=("$source/tests/web/monitor_digest.cpp" "$source/host/monitor.cpp"

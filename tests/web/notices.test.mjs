@@ -3,7 +3,9 @@
 // steady marker shows while a recording runs.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { assertNoProblems, chord, openPage, waitFor } from './page_fixture.mjs';
+import { assertNoProblems, chord, openPage, useBrowser, waitFor } from './page_helpers.mjs';
+
+useBrowser();
 
 // Every text the status line shows, with the page's time of each.
 const watchStatus = (page) => page.evaluate(() => {

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { launchChromium } from './browser.mjs';
-import { siteDir } from './page_fixture.mjs';
+import { siteDir } from './page_helpers.mjs';
 import { startSiteServer } from './site_server.mjs';
 
 // A server of this file's own, which the test takes away.

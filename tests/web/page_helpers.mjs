@@ -1,6 +1,6 @@
 // What the browser tests share: the site's server and Debian's chromium, headless, started once
-// for each test file (the files run side by side, each in a process of its own, so each has its
-// own browser); a page in a browser context of its own; bounded waits; the page's frame and
+// for each test file that calls useBrowser() (the files run side by side, each in a process of its
+// own, so each has its own browser); a page in a browser context of its own; bounded waits; the page's frame and
 // events; and lumo-capture's run for the same options, to compare with.
 //
 // The page exposes the run's events (the lines of lumo-capture's log) as window.lumoEvents and its
@@ -26,6 +26,7 @@ export const extendedCheck = process.env.LUMO_EXTENDED_CHECK ?? join(root, 'buil
 export const kWaitMs = 60000;
 export const kPhone = { width: 390, height: 844, isMobile: true, hasTouch: true,
   deviceScaleFactor: 2 };
+export const kDesktop = { width: 1280, height: 800 };
 
 export let server;
 export let chromium;
@@ -80,6 +81,20 @@ export async function pressUntil(page, key, predicate, ...args) {
 }
 
 export const events = (page) => page.evaluate(() => window.lumoEvents);
+
+// The steps of the item events so far.
+export const itemSteps = (page) =>
+  page.evaluate(() => window.lumoEvents.filter((e) => e.event === 'item').map((e) => e.step));
+
+export async function chord(page, modifier, key) {
+  await page.keyboard.down(modifier);
+  await page.keyboard.press(key);
+  await page.keyboard.up(modifier);
+}
+
+export function assertNoProblems(page) {
+  assert.deepEqual(page.problems, []);
+}
 
 export async function pageFrame(page) {
   const frame = await page.evaluate(() => window.lumo.frame());

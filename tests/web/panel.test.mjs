@@ -34,14 +34,21 @@ test('bad values in the address are named on the panel, in the page\'s words', a
         assert.equal(await page.evaluate(() => document.getElementById('monitor').value), monitor);
       }
       assert.deepEqual(await events(page), [], query.slice(0, 40));
-      // Play goes on without the bad values: the run starts and loads its overlaid sequences (a
-      // bad value passed on would have ended it before its first item).
-      await page.click('#play');
-      await waitFor(page, () => window.lumoEvents.some((e) => e.event === 'item' &&
-        e.name === 'opening-sequence'));
     } finally {
       await page.close();
     }
+  }
+  // Play goes on without the bad values, all of them in one address: the run starts and loads its
+  // overlaid sequences (any bad value passed on would have ended it before its first item).
+  const page = await openPage('?autoplay=1&warned=1&machine=pdp11&speed=z80&stop-after=soon' +
+    `&seed=${long}&hold=-2&from=nothing&monitor=tv`);
+  try {
+    await waitFor(page, () => !document.getElementById('panel').hidden);
+    await page.click('#play');
+    await waitFor(page, () => window.lumoEvents.some((e) => e.event === 'item' &&
+      e.name === 'opening-sequence'));
+  } finally {
+    await page.close();
   }
 });
 

@@ -7,7 +7,9 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { assertNoProblems, kPhone, openPage, root, waitFor } from './page_fixture.mjs';
+import { assertNoProblems, kPhone, openPage, root, useBrowser, waitFor } from './page_helpers.mjs';
+
+useBrowser();
 
 const captureTool = process.env.LUMO_CAPTURE ?? join(root, 'build/bin/lumo-capture');
 

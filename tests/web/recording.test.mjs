@@ -7,7 +7,9 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { assertNoProblems, chord, openPage, waitFor } from './page_fixture.mjs';
+import { assertNoProblems, chord, openPage, useBrowser, waitFor } from './page_helpers.mjs';
+
+useBrowser();
 
 // A few of the file's EBML elements, read independently of the page's writer.
 function readVint(bytes, at, keepMarker) {

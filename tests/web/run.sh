@@ -2,7 +2,7 @@
 # The browser build's tests, as CI runs them: builds the site (scripts/web.sh), installs Debian's
 # chromium and the locked npm packages (puppeteer-core never downloads a browser here), and runs
 # the page tests against build/bin/lumo-capture, which must be built first. Every wait in the
-# tests is bounded; once built, the page tests take about 70 s on 2 cores.
+# tests is bounded; once built, the page tests take about 130 s on 2 cores (90 s on 13).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 scripts/web.sh
