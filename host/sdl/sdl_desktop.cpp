@@ -64,6 +64,33 @@ std::optional<bool> CoveringFrom(const SDL_Event& event) {
 #endif
 }
 
+#if defined(LUMO_HAVE_X11)
+namespace {
+
+// Whether a window manager takes the maps of the screen's windows to decide on them itself.
+bool MapsAreRedirected(Display* display) {
+  XWindowAttributes root{};
+  if (XGetWindowAttributes(display, DefaultRootWindow(display), &root) == 0) return false;
+  return (root.all_event_masks & SubstructureRedirectMask) != 0;
+}
+
+}  // namespace
+#endif
+
+void MapWindow(SDL_Window* window) {
+#if defined(LUMO_HAVE_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11 &&
+      MapsAreRedirected(info.info.x11.display)) {
+    XMapRaised(info.info.x11.display, info.info.x11.window);
+    XFlush(info.info.x11.display);
+    return;
+  }
+#endif
+  SDL_ShowWindow(window);
+}
+
 SDL_Point FramePlace(SDL_Window* window) {
   SDL_Point place{};
   SDL_GetWindowPosition(window, &place.x, &place.y);

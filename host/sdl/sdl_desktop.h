@@ -31,6 +31,13 @@ void WatchCovering(SDL_Window* window);
 // What a window-system event says of the window being wholly covered, if it says anything.
 std::optional<bool> CoveringFrom(const SDL_Event& event);
 
+// Asks the window system to show the window and returns at once: SDL learns that it is shown
+// from the window system's own report (SDL_WINDOWEVENT_SHOWN). SDL_ShowWindow instead waits for
+// that report on X11, and a window manager that never maps the window (or not yet) would hold the
+// show there for good; without a window manager the server maps at once, and SDL's way, which
+// also gives the window the keyboard, is kept.
+void MapWindow(SDL_Window* window);
+
 // The top left of the window's frame (its title bar and borders included) on the desktop, which
 // is where a window manager puts a window opened at that place.
 SDL_Point FramePlace(SDL_Window* window);

@@ -87,7 +87,9 @@ struct SdlDisplay::Impl {
   std::optional<SpeedClass> speedChosen;
   bool quitRequested = false;
   bool paused = false;
-  bool shown = false;    // mapped once; after that only the viewer and the desktop hide it
+  // Asked once to be mapped; SDL's flags say when it is, and after that only the viewer and the
+  // desktop hide it.
+  bool mapAsked = false;
   bool covered = false;  // other windows cover it wholly
   uint64_t keysForTheShow = 0;
   std::vector<std::string> warning;  // the card still to show before the first picture
@@ -130,7 +132,7 @@ struct SdlDisplay::Impl {
     presenter.Destroy();
     if (window != nullptr) SDL_DestroyWindow(window);
     window = nullptr;
-    shown = false;
+    mapAsked = false;
     covered = false;
     if (videoStarted) {
       SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -251,8 +253,8 @@ struct SdlDisplay::Impl {
     const std::vector<std::string> lines = std::move(warning);
     warning.clear();
     warningShown = true;
-    SDL_ShowWindow(window);
-    shown = true;
+    MapWindow(window);
+    mapAsked = true;
     presenter.ShowCard(lines);
     while (!QuitNow()) {
       SDL_Event event;
@@ -384,12 +386,12 @@ struct SdlDisplay::Impl {
     pointer.Update(geometry.fullscreen, menu.IsOpen());
   }
 
-  // Minimised, hidden by the desktop or wholly covered, nobody sees the show: nothing is drawn,
-  // and the show stands still, as a video player's does, until it is seen again; a recording
-  // runs on unseen.
+  // Not mapped yet, minimised, hidden by the desktop or wholly covered, nobody sees the show:
+  // nothing is drawn, and the show stands still, as a video player's does, until it is seen again;
+  // a recording runs on unseen.
   bool Unseen() const {
-    return shown && (covered || (SDL_GetWindowFlags(window) &
-                                 (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0);
+    return mapAsked && (covered || (SDL_GetWindowFlags(window) &
+                                    (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0);
   }
 
   // A key for the show ends the wait too: whoever typed it is there, and Esc must quit.
@@ -533,10 +535,12 @@ void SdlDisplay::Present(const FrameView& frame, uint64_t emulatedUs) {
     d.ShowWarning();
     if (d.QuitNow()) return;
   }
-  // Shown once, at the first picture: a window the viewer minimised stays so.
-  if (!d.shown) {
-    SDL_ShowWindow(d.window);
-    d.shown = true;
+  // Shown once, at the first picture: a window the viewer minimised stays so. Until the window
+  // system reports it mapped it is unseen, and the show waits for that report with the window
+  // answering.
+  if (!d.mapAsked) {
+    MapWindow(d.window);
+    d.mapAsked = true;
     d.presenter.Invalidate();
   }
   if (d.Unseen()) return;
