@@ -85,6 +85,8 @@ struct SdlDisplay::Impl {
   bool videoStarted = false;
   WindowGeometry geometry{kInitialWidth, kInitialHeight, 0, 0, false, false};
   std::optional<SpeedClass> speedChosen;
+  std::optional<std::string> machineChosen;  // on the settings page; the next run plays on it
+  std::optional<std::string> monitorChosen;
   bool quitRequested = false;
   bool paused = false;
   // Asked once to be mapped; SDL's flags say when it is, and after that only the viewer and the
@@ -146,7 +148,60 @@ struct SdlDisplay::Impl {
   void ChangeSpeed(SpeedClass speed) {
     SetSpeedClass(speed);
     speedChosen = speed;
+    MarkSettings();
     Notify(std::string("speed ") + SpeedClassName(speed));
+  }
+
+  void ChangeMonitor(const MonitorChoice& monitor) {
+    MonitorScaler& scaler = presenter.Scaler();
+    if (monitor == scaler.Choice()) return;
+    scaler.Choose(monitor);
+    recording.SetMonitor(monitor);
+    screenshots.SetMonitor(monitor);
+    MarkSettings();
+    presenter.Invalidate();
+  }
+
+  // The settings page marks the values in force: a machine chosen there before the show has
+  // started on it, the speed and the monitor of now.
+  void MarkSettings() {
+    ItemMenu& page = menu.Menu();
+    page.MarkSetting(SettingKind::Machine, machineChosen.value_or(CurrentMachine().name));
+    page.MarkSetting(SettingKind::Speed, SpeedClassName(CurrentSpeedClass()));
+    page.MarkSetting(SettingKind::Monitor, MonitorName(presenter.Scaler().Choice()));
+  }
+
+  // A value chosen on the settings page: speed and monitor at once; a machine for the show's next
+  // run, which the menu control has asked for, so a recording ends here as at a jump. The monitor
+  // follows the machine's adapter.
+  void ApplySetting(const ChosenSetting& chosen) {
+    SpeedClass speed{};
+    const MachineProfile* machine = FindMachine(
+        chosen.kind == SettingKind::Machine ? chosen.value : machineChosen.value_or(""));
+    const int16_t driver =
+        machine != nullptr ? machine->detectedDriver : CurrentMachine().detectedDriver;
+    switch (chosen.kind) {
+      case SettingKind::Speed:
+        if (ParseSpeedClass(chosen.value, speed)) ChangeSpeed(speed);
+        return;
+      case SettingKind::Monitor:
+        if (const std::optional<MonitorChoice> monitor = MonitorNamed(chosen.value, driver)) {
+          monitorChosen = chosen.value;
+          ChangeMonitor(*monitor);
+          Notify("monitor " + chosen.value);
+        }
+        return;
+      case SettingKind::Machine:
+        if (machine == nullptr) return;
+        machineChosen = chosen.value;
+        if (recording.Recording()) Notify(recording.Stop(lastEmulatedUs));
+        if (const std::optional<MonitorChoice> monitor =
+                MonitorNamed(MonitorName(presenter.Scaler().Choice()), driver)) {
+          ChangeMonitor(*monitor);
+        }
+        MarkSettings();
+        return;
+    }
   }
 
   void UpdateTitle() {
@@ -230,6 +285,7 @@ struct SdlDisplay::Impl {
         ChangeSpeed(Faster(CurrentSpeedClass()));
         break;
       case WindowAction::Menu:
+        MarkSettings();
         menu.OpenOrSwitchPage();
         presenter.Invalidate();
         break;
@@ -358,6 +414,7 @@ struct SdlDisplay::Impl {
     if (outcome == ItemMenu::Outcome::Choose && recording.Recording()) {
       Notify(recording.Stop(lastEmulatedUs));
     }
+    if (const std::optional<ChosenSetting> chosen = menu.TakeSetting()) ApplySetting(*chosen);
     presenter.Invalidate();
   }
 
@@ -584,12 +641,20 @@ bool SdlDisplay::QuitRequested() const {
 }
 
 void SdlDisplay::SetMonitor(const MonitorChoice& monitor) {
-  MonitorScaler& scaler = impl_->presenter.Scaler();
-  if (monitor == scaler.Choice()) return;
-  scaler.Choose(monitor);
-  impl_->recording.SetMonitor(monitor);
-  impl_->screenshots.SetMonitor(monitor);
-  impl_->presenter.Invalidate();
+  impl_->ChangeMonitor(monitor);
+}
+
+std::optional<std::string> SdlDisplay::MachineChosen() const {
+  return impl_->machineChosen;
+}
+
+std::optional<std::string> SdlDisplay::MonitorChosen() const {
+  return impl_->monitorChosen;
+}
+
+void SdlDisplay::SetSettingChoices(std::vector<SettingGroup> groups) {
+  impl_->menu.SetSettings(std::move(groups));
+  impl_->MarkSettings();
 }
 
 void SdlDisplay::SetCaptureDirectory(std::string directory) {
