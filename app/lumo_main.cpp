@@ -7,7 +7,8 @@
 //
 // The settings file gives the window, the machine, the speed and the monitor their values unless
 // the command line names them; what the viewer changes in the window (its size and place, full
-// screen, the speed) is written back when it closes. Command-line values hold for one run only.
+// screen, the machine, the speed, the monitor) is written back when it closes. Command-line values
+// hold for one run only.
 #include <chrono>
 #include <ctime>
 #include <iostream>
@@ -142,6 +143,8 @@ void RememberWindow(const SettingsInForce& in, const SdlDisplay& window) {
   if (geometry.placed) kept.windowPlace = player::WindowPlace{geometry.x, geometry.y};
   if (in.origins.fullscreen != player::Origin::CommandLine) kept.fullscreen = geometry.fullscreen;
   if (window.SpeedChosen()) kept.speed = window.SpeedChosen();
+  if (window.MachineChosen()) kept.machine = *window.MachineChosen();
+  if (window.MonitorChosen()) kept.monitor = *window.MonitorChosen();
   if (window.WarningShown()) kept.warningShown = true;
   if (kept == in.file && in.state == player::FileState::Read) return;
   if (Status saved = player::UpdateSettingsFile(in.path, in.text, in.file, kept); !saved) {

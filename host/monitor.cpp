@@ -19,6 +19,18 @@ CrtTube TubeOfDriver(int16_t driver) {
   return driver == kDriverVga ? CrtTube::Vga : CrtTube::Ega;
 }
 
+std::optional<MonitorChoice> MonitorNamed(const std::string& name, int16_t driver) {
+  const bool mask = name == kMonitorWithMask;
+  const std::optional<MonitorKind> kind = mask ? MonitorKind::Crt : ParseMonitorKind(name);
+  if (!kind) return std::nullopt;
+  return MonitorChoice{*kind, TubeOfDriver(driver), mask};
+}
+
+const char* MonitorName(const MonitorChoice& choice) {
+  return choice.mask && choice.kind == MonitorKind::Crt ? kMonitorWithMask
+                                                        : MonitorKindName(choice.kind);
+}
+
 void MonitorScaler::Choose(MonitorChoice choice) {
   choice_ = choice;
   crt_.SetTube(choice.tube);

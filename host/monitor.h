@@ -31,6 +31,10 @@ inline constexpr const char* kMonitorNames = "sharp, crt, crt-mask";
 inline constexpr const char* kMonitorWithMask = "crt-mask";
 // The tube of the adapter a driver number of DetectGraph stands for (VGA, else EGA-class).
 CrtTube TubeOfDriver(int16_t driver);
+// The monitor one of those names gives on an adapter of DRIVER; nullopt for any other name.
+std::optional<MonitorChoice> MonitorNamed(const std::string& name, int16_t driver);
+// The name of a choice, as the option and the settings file write it.
+const char* MonitorName(const MonitorChoice& choice);
 
 // The scaler of the chosen monitor, with the interface both models share.
 class MonitorScaler {

@@ -15,8 +15,9 @@ namespace {
 constexpr uint8_t kBoth = kPlayerWindow | kWebPage;
 
 WindowKey Row(const char* keys, const char* action, uint8_t backEnds,
-              std::initializer_list<WindowBinding> bindings) {
+              std::initializer_list<WindowBinding> bindings, const char* playerDetail = nullptr) {
   WindowKey row{keys, action, backEnds};
+  row.playerDetail = playerDetail;
   for (const WindowBinding& binding : bindings) row.bindings[row.bindingCount++] = binding;
   return row;
 }
@@ -38,11 +39,14 @@ std::vector<WindowKey> BuildTable() {
       Row("Ctrl+F5",
           "screenshot as lumoNNNN.png in the capture folder (the title names the file, or says "
           "why it could not be written)",
-          kBoth, {{HostKey::F5, kCtrlHeld, Screenshot}}),
+          kBoth, {{HostKey::F5, kCtrlHeld, Screenshot}},
+          "it saves the picture as the window shows it (4:3, on the window's monitor, near the "
+          "window's size), or with screenshot = exact in the settings file the 640x350 screen"),
       Row("Ctrl+F6",
           "the show's items over the picture, the show paused: arrows, Enter or a click play "
           "from the chosen one (a recording going stops there and is saved), Esc goes back; "
-          "pressed again, this list of keys",
+          "pressed again, this list of keys, and again the settings: the machine (which plays "
+          "the item again on it), the speed and the monitor, kept in the settings file",
           kBoth, {{HostKey::F6, kCtrlHeld, Menu}}),
       Row("Ctrl+F7", RecordWords().c_str(), kBoth, {{HostKey::F7, kCtrlHeld, Record}}),
       Row("Ctrl+F11 / Ctrl+F12", "slower / faster emulated PC (the title names the speed)", kBoth,
@@ -59,6 +63,14 @@ std::vector<WindowKey> BuildTable() {
 std::span<const WindowKey> WindowKeys() {
   static const std::vector<WindowKey> table = BuildTable();
   return table;
+}
+
+std::string WindowKeyAction(const WindowKey& key, WindowBackEnd backEnd) {
+  std::string action = key.action;
+  if (backEnd == kPlayerWindow && key.playerDetail != nullptr) {
+    action += std::string("; ") + key.playerDetail;
+  }
+  return action;
 }
 
 WindowAction WindowActionOf(HostKey key, uint8_t modifiers, WindowBackEnd backEnd) {

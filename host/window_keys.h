@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "host/host_keys.h"
 
@@ -47,12 +48,18 @@ struct WindowKey {
   // The presses of the row; none for a row that is no key (closing the window).
   std::array<WindowBinding, 2> bindings{};
   uint8_t bindingCount = 0;
+  // What the row does in the player's window alone, told after the action wherever the player's
+  // keys are listed; nullptr when nothing.
+  const char* playerDetail = nullptr;
 
   std::span<const WindowBinding> Bindings() const { return {bindings.data(), bindingCount}; }
 };
 
 // Every window key, in the order they are listed to people.
 std::span<const WindowKey> WindowKeys();
+
+// The row's action as BACKEND's listings give it: the action, and the player's own detail.
+std::string WindowKeyAction(const WindowKey& key, WindowBackEnd backEnd);
 
 // The window key a press is in BACKEND, or None when it is meant for the show (or the browser).
 WindowAction WindowActionOf(HostKey key, uint8_t modifiers, WindowBackEnd backEnd);

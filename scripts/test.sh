@@ -40,9 +40,7 @@ preset() {
 run_ctest() {
   local dir=$1
   shift
-  # A case that timed out runs once more: a window case can hang on an X server that never maps
-  # the window (a known fault of the player's first show, not yet mended).
-  (cd "$dir" && ctest --output-on-failure --no-tests=error -j "$jobs" --repeat after-timeout:2 "$@")
+  (cd "$dir" && ctest --output-on-failure --no-tests=error -j "$jobs" "$@")
 }
 
 stage_deps() {

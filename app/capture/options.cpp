@@ -583,7 +583,7 @@ std::string OptionLines(unsigned program) {
 std::string WindowKeyLines() {
   std::string text;
   for (const WindowKey& key : WindowKeys())
-    text += Wrapped(std::string("  ") + key.keys, key.action);
+    text += Wrapped(std::string("  ") + key.keys, WindowKeyAction(key, kPlayerWindow));
   return text;
 }
 

@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "app/capture/options.h"
 #include "framework/run_session.h"
 #include "host/headless_display.h"
 #include "pc/clock.h"
@@ -82,15 +83,37 @@ std::vector<MenuEntry> MenuEntries() {
   return entries;
 }
 
+std::vector<SettingGroup> SettingGroups() {
+  const auto values = [](std::string_view option) {
+    for (const capture::OptionSpec& spec : capture::Options()) {
+      if (spec.name == option) return capture::OptionValues(spec);
+    }
+    return std::vector<std::string>{};
+  };
+  std::vector<SettingGroup> groups = {{SettingKind::Machine, "Machine", {}},
+                                      {SettingKind::Speed, "Speed", {}},
+                                      {SettingKind::Monitor, "Monitor", {}}};
+  for (const std::string& name : values("--machine")) {
+    const MachineProfile* machine = FindMachine(name);
+    groups[0].choices.push_back({name, machine != nullptr ? machine->description : ""});
+  }
+  for (const std::string& name : values("--speed")) groups[1].choices.push_back({name, ""});
+  for (const std::string& name : values("--monitor")) groups[2].choices.push_back({name, ""});
+  return groups;
+}
+
 SessionResult PlaySession(SdlDisplay& window, const SessionSettings& settings,
                           const SessionObserver& observer) {
   window.SetMenuEntries(MenuEntries());
+  window.SetSettingChoices(SettingGroups());
   SessionResult result;
   std::optional<capture::ItemRef> from = settings.from;
   for (;;) {
     FastForwardDisplay display(window, from, settings.holdUs, observer);
     RunSettings run;
-    run.machine = settings.machine;
+    const MachineProfile* chosen =
+        window.MachineChosen() ? FindMachine(*window.MachineChosen()) : nullptr;
+    run.machine = chosen != nullptr ? *chosen : settings.machine;
     // A speed the viewer chose with Ctrl+F11 / Ctrl+F12 holds for the runs after it.
     run.speed = window.SpeedChosen() ? window.SpeedChosen() : settings.speed;
     run.startTimeOfDayCs = settings.startTimeOfDayCs;

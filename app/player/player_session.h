@@ -1,7 +1,9 @@
 // The show in the player's window, from the start or from an item, run again whenever the viewer
 // chooses an item in the menu. A choice, forwards or backwards, replays the show from its start,
 // unseen and as fast as the host allows, up to the chosen item, as --from does, with the same
-// machine and random seed: the item then starts in the state a whole run gives it.
+// machine and random seed: the item then starts in the state a whole run gives it. A machine
+// chosen on the settings page replays the show the same way, on that machine, up to the item
+// that was playing.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +37,10 @@ using SessionObserver = std::function<void(const ShowEvent& event, bool seen)>;
 
 // The menu's entries: the show's steps grouped under their title cards, as --list names them.
 std::vector<MenuEntry> MenuEntries();
+
+// The settings page's choices: the values --machine, --speed and --monitor take, in their order,
+// the machines with their descriptions.
+std::vector<SettingGroup> SettingGroups();
 
 // Plays until a run ends other than by a choice in the menu; the window stays open throughout.
 SessionResult PlaySession(SdlDisplay& window, const SessionSettings& settings,

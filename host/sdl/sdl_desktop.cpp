@@ -4,6 +4,7 @@
 #include <SDL_syswm.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "window_icon.h"
 
@@ -64,6 +65,33 @@ std::optional<bool> CoveringFrom(const SDL_Event& event) {
 #endif
 }
 
+#if defined(LUMO_HAVE_X11)
+namespace {
+
+// Whether a window manager takes the maps of the screen's windows to decide on them itself.
+bool MapsAreRedirected(Display* display) {
+  XWindowAttributes root{};
+  if (XGetWindowAttributes(display, DefaultRootWindow(display), &root) == 0) return false;
+  return (root.all_event_masks & SubstructureRedirectMask) != 0;
+}
+
+}  // namespace
+#endif
+
+void MapWindow(SDL_Window* window) {
+#if defined(LUMO_HAVE_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11 &&
+      MapsAreRedirected(info.info.x11.display)) {
+    XMapRaised(info.info.x11.display, info.info.x11.window);
+    XFlush(info.info.x11.display);
+    return;
+  }
+#endif
+  SDL_ShowWindow(window);
+}
+
 SDL_Point FramePlace(SDL_Window* window) {
   SDL_Point place{};
   SDL_GetWindowPosition(window, &place.x, &place.y);
@@ -90,6 +118,41 @@ void PointerHider::Update(bool fullscreen, bool menuOpen, Clock::time_point now)
   if (hide == hidden_) return;
   hidden_ = hide;
   SDL_ShowCursor(hide ? SDL_DISABLE : SDL_ENABLE);
+}
+
+// Whether the middle of a remembered window lies on one of the displays there are now: a place
+// kept from a monitor that is gone would open the window where nobody sees it.
+bool OnSomeDisplay(int x, int y, int width, int height) {
+  const int middleX = x + width / 2;
+  const int middleY = y + height / 2;
+  for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+    SDL_Rect bounds{};
+    if (SDL_GetDisplayBounds(i, &bounds) != 0) continue;
+    if (middleX >= bounds.x && middleX < bounds.x + bounds.w && middleY >= bounds.y &&
+        middleY < bounds.y + bounds.h) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Whether the environment names a display, or a video driver the user chose. Without either there
+// is none to open, and lumo says so before SDL tries its drivers: Wayland's client library prints
+// its own complaint about XDG_RUNTIME_DIR when there is no session, ahead of lumo's refusal.
+bool SomeDisplayNamed() {
+  for (const char* name : {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return true;
+  }
+  return false;
+}
+
+// SDL falls back to drivers that draw into memory when there is no display at all; the show must
+// then refuse to start rather than play to nobody.
+bool ShowsAPicture(const char* driver) {
+  if (driver == nullptr) return false;
+  const std::string name(driver);
+  return name != "offscreen" && name != "dummy" && name != "evdev";
 }
 
 }  // namespace lumo

@@ -1,6 +1,7 @@
-// What the player's window tells its desktop and takes from it: the name a dock matches to the
-// desktop file, the icon, the smallest size it may be dragged to, whether other windows cover it
-// wholly, where its frame stands (the place that is remembered, not the picture's, so a window
+// What the player's window tells its desktop and takes from it: whether there is a display to
+// show on at all and which of its displays a remembered place lies on, the name a dock matches to
+// the desktop file, the icon, the smallest size it may be dragged to, whether other windows cover
+// it wholly, where its frame stands (the place that is remembered, not the picture's, so a window
 // restarted unmoved comes back exactly where it was), and the pointer, hidden in full screen
 // while it rests.
 #pragma once
@@ -18,6 +19,13 @@ namespace lumo {
 // SDL's video starts.
 void NameWindowForDesktop();
 
+// Whether the middle of a remembered window lies on one of the displays there are now.
+bool OnSomeDisplay(int x, int y, int width, int height);
+// Whether the environment names a display, or a video driver the user chose.
+bool SomeDisplayNamed();
+// Whether SDL's video driver shows a picture to anybody (not one that draws into memory).
+bool ShowsAPicture(const char* driver);
+
 // The window's icon, the program's own (drawn by the show's kernel at build time).
 void SetWindowIcon(SDL_Window* window);
 
@@ -30,6 +38,13 @@ inline constexpr int kMinimumWindowHeight = 240;
 void WatchCovering(SDL_Window* window);
 // What a window-system event says of the window being wholly covered, if it says anything.
 std::optional<bool> CoveringFrom(const SDL_Event& event);
+
+// Asks the window system to show the window and returns at once: SDL learns that it is shown
+// from the window system's own report (SDL_WINDOWEVENT_SHOWN). SDL_ShowWindow instead waits for
+// that report on X11, and a window manager that never maps the window (or not yet) would hold the
+// show there for good; without a window manager the server maps at once, and SDL's way, which
+// also gives the window the keyboard, is kept.
+void MapWindow(SDL_Window* window);
 
 // The top left of the window's frame (its title bar and borders included) on the desktop, which
 // is where a window manager puts a window opened at that place.

@@ -39,23 +39,6 @@ namespace {
 constexpr int kInitialWidth = 960;
 constexpr int kInitialHeight = 720;
 
-bool IsModifier(SDL_Keycode key) {
-  switch (key) {
-    case SDLK_LCTRL:
-    case SDLK_RCTRL:
-    case SDLK_LSHIFT:
-    case SDLK_RSHIFT:
-    case SDLK_LALT:
-    case SDLK_RALT:
-    case SDLK_LGUI:
-    case SDLK_RGUI:
-    case SDLK_MODE:
-      return true;
-    default:
-      return false;
-  }
-}
-
 SpeedClass Slower(SpeedClass speed) {
   return speed == SpeedClass::Pc8088 ? speed : static_cast<SpeedClass>(static_cast<int>(speed) - 1);
 }
@@ -85,9 +68,13 @@ struct SdlDisplay::Impl {
   bool videoStarted = false;
   WindowGeometry geometry{kInitialWidth, kInitialHeight, 0, 0, false, false};
   std::optional<SpeedClass> speedChosen;
+  std::optional<std::string> machineChosen;  // on the settings page; the next run plays on it
+  std::optional<std::string> monitorChosen;
   bool quitRequested = false;
   bool paused = false;
-  bool shown = false;    // mapped once; after that only the viewer and the desktop hide it
+  // Asked once to be mapped; SDL's flags say when it is, and after that only the viewer and the
+  // desktop hide it.
+  bool mapAsked = false;
   bool covered = false;  // other windows cover it wholly
   uint64_t keysForTheShow = 0;
   std::vector<std::string> warning;  // the card still to show before the first picture
@@ -130,7 +117,7 @@ struct SdlDisplay::Impl {
     presenter.Destroy();
     if (window != nullptr) SDL_DestroyWindow(window);
     window = nullptr;
-    shown = false;
+    mapAsked = false;
     covered = false;
     if (videoStarted) {
       SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -144,7 +131,60 @@ struct SdlDisplay::Impl {
   void ChangeSpeed(SpeedClass speed) {
     SetSpeedClass(speed);
     speedChosen = speed;
+    MarkSettings();
     Notify(std::string("speed ") + SpeedClassName(speed));
+  }
+
+  void ChangeMonitor(const MonitorChoice& monitor) {
+    MonitorScaler& scaler = presenter.Scaler();
+    if (monitor == scaler.Choice()) return;
+    scaler.Choose(monitor);
+    recording.SetMonitor(monitor);
+    screenshots.SetMonitor(monitor);
+    MarkSettings();
+    presenter.Invalidate();
+  }
+
+  // The settings page marks the values in force: a machine chosen there before the show has
+  // started on it, the speed and the monitor of now.
+  void MarkSettings() {
+    ItemMenu& page = menu.Menu();
+    page.MarkSetting(SettingKind::Machine, machineChosen.value_or(CurrentMachine().name));
+    page.MarkSetting(SettingKind::Speed, SpeedClassName(CurrentSpeedClass()));
+    page.MarkSetting(SettingKind::Monitor, MonitorName(presenter.Scaler().Choice()));
+  }
+
+  // A value chosen on the settings page: speed and monitor at once; a machine for the show's next
+  // run, which the menu control has asked for, so a recording ends here as at a jump. The monitor
+  // follows the machine's adapter.
+  void ApplySetting(const ChosenSetting& chosen) {
+    SpeedClass speed{};
+    const MachineProfile* machine = FindMachine(
+        chosen.kind == SettingKind::Machine ? chosen.value : machineChosen.value_or(""));
+    const int16_t driver =
+        machine != nullptr ? machine->detectedDriver : CurrentMachine().detectedDriver;
+    switch (chosen.kind) {
+      case SettingKind::Speed:
+        if (ParseSpeedClass(chosen.value, speed)) ChangeSpeed(speed);
+        return;
+      case SettingKind::Monitor:
+        if (const std::optional<MonitorChoice> monitor = MonitorNamed(chosen.value, driver)) {
+          monitorChosen = chosen.value;
+          ChangeMonitor(*monitor);
+          Notify("monitor " + chosen.value);
+        }
+        return;
+      case SettingKind::Machine:
+        if (machine == nullptr) return;
+        machineChosen = chosen.value;
+        if (recording.Recording()) Notify(recording.Stop(lastEmulatedUs));
+        if (const std::optional<MonitorChoice> monitor =
+                MonitorNamed(MonitorName(presenter.Scaler().Choice()), driver)) {
+          ChangeMonitor(*monitor);
+        }
+        MarkSettings();
+        return;
+    }
   }
 
   void UpdateTitle() {
@@ -228,6 +268,7 @@ struct SdlDisplay::Impl {
         ChangeSpeed(Faster(CurrentSpeedClass()));
         break;
       case WindowAction::Menu:
+        MarkSettings();
         menu.OpenOrSwitchPage();
         presenter.Invalidate();
         break;
@@ -251,14 +292,14 @@ struct SdlDisplay::Impl {
     const std::vector<std::string> lines = std::move(warning);
     warning.clear();
     warningShown = true;
-    SDL_ShowWindow(window);
-    shown = true;
+    MapWindow(window);
+    mapAsked = true;
     presenter.ShowCard(lines);
     while (!QuitNow()) {
       SDL_Event event;
       if (SDL_WaitEventTimeout(&event, 250) == 0) continue;
       // A modifier alone is no key yet: it may be the start of a window key.
-      if (event.type == SDL_KEYDOWN && !IsModifier(event.key.keysym.sym) &&
+      if (event.type == SDL_KEYDOWN && !IsModifierKey(event.key.keysym.sym) &&
           WindowActionFor(event.key.keysym.sym, event.key.keysym.mod) == WindowAction::None) {
         if (event.key.keysym.sym == SDLK_ESCAPE) quitRequested = true;
         swallowText = true;
@@ -348,6 +389,7 @@ struct SdlDisplay::Impl {
     if (outcome == ItemMenu::Outcome::Choose && recording.Recording()) {
       Notify(recording.Stop(lastEmulatedUs));
     }
+    if (const std::optional<ChosenSetting> chosen = menu.TakeSetting()) ApplySetting(*chosen);
     presenter.Invalidate();
   }
 
@@ -375,12 +417,12 @@ struct SdlDisplay::Impl {
     pointer.Update(geometry.fullscreen, menu.IsOpen());
   }
 
-  // Minimised, hidden by the desktop or wholly covered, nobody sees the show: nothing is drawn,
-  // and the show stands still, as a video player's does, until it is seen again; a recording
-  // runs on unseen.
+  // Not mapped yet, minimised, hidden by the desktop or wholly covered, nobody sees the show:
+  // nothing is drawn, and the show stands still, as a video player's does, until it is seen again;
+  // a recording runs on unseen.
   bool Unseen() const {
-    return shown && (covered || (SDL_GetWindowFlags(window) &
-                                 (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0);
+    return mapAsked && (covered || (SDL_GetWindowFlags(window) &
+                                    (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0);
   }
 
   // A key for the show ends the wait too: whoever typed it is there, and Esc must quit.
@@ -411,45 +453,6 @@ struct SdlDisplay::Impl {
   }
 };
 
-namespace {
-
-// Whether the middle of a remembered window lies on one of the displays there are now: a place
-// kept from a monitor that is gone would open the window where nobody sees it.
-bool OnSomeDisplay(const WindowGeometry& geometry) {
-  const int middleX = geometry.x + geometry.width / 2;
-  const int middleY = geometry.y + geometry.height / 2;
-  for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
-    SDL_Rect bounds{};
-    if (SDL_GetDisplayBounds(i, &bounds) != 0) continue;
-    if (middleX >= bounds.x && middleX < bounds.x + bounds.w && middleY >= bounds.y &&
-        middleY < bounds.y + bounds.h) {
-      return true;
-    }
-  }
-  return false;
-}
-
-// Whether the environment names a display, or a video driver the user chose. Without either there
-// is none to open, and lumo says so before SDL tries its drivers: Wayland's client library prints
-// its own complaint about XDG_RUNTIME_DIR when there is no session, ahead of lumo's refusal.
-bool SomeDisplayNamed() {
-  for (const char* name : {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"}) {
-    const char* value = std::getenv(name);
-    if (value != nullptr && *value != '\0') return true;
-  }
-  return false;
-}
-
-// SDL falls back to drivers that draw into memory when there is no display at all; the show must
-// then refuse to start rather than play to nobody.
-bool ShowsAPicture(const char* driver) {
-  if (driver == nullptr) return false;
-  const std::string name(driver);
-  return name != "offscreen" && name != "dummy" && name != "evdev";
-}
-
-}  // namespace
-
 SdlDisplay::SdlDisplay() : impl_(std::make_unique<Impl>()) {}
 
 SdlDisplay::~SdlDisplay() {
@@ -472,7 +475,7 @@ bool SdlDisplay::Open() {
   }
   // The window stays hidden until graphics starts, so a start-up refusal leaves only the terminal.
   const WindowGeometry& start = d.geometry;
-  const bool placed = start.placed && OnSomeDisplay(start);
+  const bool placed = start.placed && OnSomeDisplay(start.x, start.y, start.width, start.height);
   d.window = SDL_CreateWindow("Lumo", placed ? start.x : static_cast<int>(SDL_WINDOWPOS_CENTERED),
                               placed ? start.y : static_cast<int>(SDL_WINDOWPOS_CENTERED),
                               start.width, start.height,
@@ -524,10 +527,12 @@ void SdlDisplay::Present(const FrameView& frame, uint64_t emulatedUs) {
     d.ShowWarning();
     if (d.QuitNow()) return;
   }
-  // Shown once, at the first picture: a window the viewer minimised stays so.
-  if (!d.shown) {
-    SDL_ShowWindow(d.window);
-    d.shown = true;
+  // Shown once, at the first picture: a window the viewer minimised stays so. Until the window
+  // system reports it mapped it is unseen, and the show waits for that report with the window
+  // answering.
+  if (!d.mapAsked) {
+    MapWindow(d.window);
+    d.mapAsked = true;
     d.presenter.Invalidate();
   }
   if (d.Unseen()) return;
@@ -571,12 +576,20 @@ bool SdlDisplay::QuitRequested() const {
 }
 
 void SdlDisplay::SetMonitor(const MonitorChoice& monitor) {
-  MonitorScaler& scaler = impl_->presenter.Scaler();
-  if (monitor == scaler.Choice()) return;
-  scaler.Choose(monitor);
-  impl_->recording.SetMonitor(monitor);
-  impl_->screenshots.SetMonitor(monitor);
-  impl_->presenter.Invalidate();
+  impl_->ChangeMonitor(monitor);
+}
+
+std::optional<std::string> SdlDisplay::MachineChosen() const {
+  return impl_->machineChosen;
+}
+
+std::optional<std::string> SdlDisplay::MonitorChosen() const {
+  return impl_->monitorChosen;
+}
+
+void SdlDisplay::SetSettingChoices(std::vector<SettingGroup> groups) {
+  impl_->menu.SetSettings(std::move(groups));
+  impl_->MarkSettings();
 }
 
 void SdlDisplay::SetCaptureDirectory(std::string directory) {

@@ -70,8 +70,16 @@ class SdlDisplay : public DisplayBackend {
   void SetWindowGeometry(const WindowGeometry& geometry);
   // The window's geometry now, or as it was when it closed.
   WindowGeometry Geometry() const;
-  // The speed class the viewer chose with Ctrl+F11 / Ctrl+F12, if they did.
+  // The speed class the viewer chose with Ctrl+F11 / Ctrl+F12 or on the settings page, if they
+  // did.
   std::optional<SpeedClass> SpeedChosen() const;
+  // The machine and the monitor the viewer chose on the settings page, by name, if they did. A
+  // machine chosen ends the run as a jump to the item playing does (TakeChosenItem); the next
+  // run is to play on it.
+  std::optional<std::string> MachineChosen() const;
+  std::optional<std::string> MonitorChosen() const;
+  // What the settings page offers.
+  void SetSettingChoices(std::vector<SettingGroup> groups);
   // The monitor the picture is shown on (sharp unless told); any time, the next frame shows it.
   void SetMonitor(const MonitorChoice& monitor);
   // Where Ctrl+F5 puts its pictures and Ctrl+F7 its recordings (default "capture" under the

@@ -82,4 +82,21 @@ bool TextToPcKey(const char* text, PcKey& key) {
   return true;
 }
 
+bool IsModifierKey(int32_t keycode) {
+  switch (keycode) {
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+    case SDLK_LALT:
+    case SDLK_RALT:
+    case SDLK_LGUI:
+    case SDLK_RGUI:
+    case SDLK_MODE:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace lumo

@@ -25,6 +25,9 @@ std::span<const SdlHostKey> SdlHostKeys();
 // The window key a press is, or None when it is meant for the show.
 WindowAction WindowActionFor(int32_t keycode, uint16_t modifiers);
 
+// Whether a key only modifies others (Ctrl, Shift, Alt, the logo keys, AltGr).
+bool IsModifierKey(int32_t keycode);
+
 // The PC key for a host key press (SDL key code and modifier bits): Enter, Esc, Backspace, Tab,
 // Ctrl+letter and the extended keys. False for keys that give nothing, and for printable
 // characters, which arrive as text (TextToPcKey) so the keyboard layout is respected.

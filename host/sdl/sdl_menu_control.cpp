@@ -96,8 +96,16 @@ std::optional<ItemMenu::Outcome> ItemMenuControl::Take(const SDL_Event& event, S
   }
 }
 
+std::optional<ChosenSetting> ItemMenuControl::TakeSetting() {
+  return std::exchange(chosenSetting_, std::nullopt);
+}
+
 ItemMenu::Outcome ItemMenuControl::Noted(ItemMenu::Outcome outcome) {
   if (outcome == ItemMenu::Outcome::Choose) chosenStep_ = menu_.SelectedStep();
+  if (outcome == ItemMenu::Outcome::Set) {
+    chosenSetting_ = menu_.SelectedSetting();
+    if (chosenSetting_ && chosenSetting_->kind == SettingKind::Machine) chosenStep_ = currentStep_;
+  }
   return outcome;
 }
 

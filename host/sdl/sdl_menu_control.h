@@ -1,7 +1,7 @@
 // The item menu's part in a window (the player's, the race's): which keys, pointer moves, clicks
 // and wheel notches go to it while it is open and what they mean to it, the step playing now that
-// it marks, and the step the viewer chose, kept until the show asks for it. What a choice does to
-// the window (a redraw, a recording ended, the race started again) is the window's.
+// it marks, and the step or setting the viewer chose, kept until the show asks for it. What a
+// choice does to the window (a redraw, a recording ended, the race started again) is the window's.
 #pragma once
 
 #include <SDL.h>
@@ -18,10 +18,14 @@ class ItemMenuControl {
   ItemMenu& Menu() { return menu_; }
   bool IsOpen() const { return menu_.IsOpen(); }
   void SetEntries(std::vector<MenuEntry> entries) { menu_.SetEntries(std::move(entries)); }
+  void SetSettings(std::vector<SettingGroup> groups) { menu_.SetSettings(std::move(groups)); }
   void SetCurrentStep(int step) { currentStep_ = step; }
   // The step chosen since the last call, if any.
   std::optional<int> TakeChosen();
   bool HasChoice() const { return chosenStep_.has_value(); }
+  // The setting chosen since the last call, if any. A machine chosen also chooses the step playing
+  // now: the show plays it again on that machine, as a jump there would.
+  std::optional<ChosenSetting> TakeSetting();
 
   // Ctrl+F6: opens the menu on its items, or switches its page when it is open.
   void OpenOrSwitchPage();
@@ -43,6 +47,7 @@ class ItemMenuControl {
   ItemMenu menu_;
   int currentStep_ = 0;
   std::optional<int> chosenStep_;
+  std::optional<ChosenSetting> chosenSetting_;
 };
 
 }  // namespace lumo

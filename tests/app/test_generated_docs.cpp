@@ -226,7 +226,7 @@ TEST(GeneratedDocs, EveryWindowKeyInLumoHelpTheManPageAndTheReadme) {
   EXPECT_EQ(ManPageKeys(), roffKeys);
   std::string table = "| key | what it does |\n|---|---|\n";
   for (const WindowKey& key : WindowKeys()) {
-    table += std::string("| ") + key.keys + " | " + key.action + " |\n";
+    table += std::string("| ") + key.keys + " | " + WindowKeyAction(key, kPlayerWindow) + " |\n";
   }
   // The README's table is exactly the table's rows, in order, and nothing else.
   EXPECT_NE(ReadFile(std::string(LUMO_SOURCE_DIR) + "/README.md").find(table + "\n"),

@@ -98,7 +98,8 @@ std::string OptionsSection(const std::string& program) {
 std::string WindowKeysSection() {
   std::string text;
   for (const lumo::WindowKey& key : lumo::WindowKeys()) {
-    text += ".TP\n.B " + Roff(key.keys) + "\n" + Filled(Roff(Sentence(key.action)));
+    text += ".TP\n.B " + Roff(key.keys) + "\n" +
+            Filled(Roff(Sentence(WindowKeyAction(key, lumo::kPlayerWindow))));
   }
   return text;
 }

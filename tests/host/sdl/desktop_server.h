@@ -1,9 +1,11 @@
 // A private desktop for a test of the player: Xvfb on a display number it picks itself
-// (-displayfd), with openbox managing its windows, both stopped when the test ends; and the small
-// X tools a test reads the window with (xprop, xdotool). A test skips itself when one is missing.
+// (-displayfd), with openbox managing its windows once it is ready for them, both stopped when the
+// test ends; and the small X tools a test reads the window with (xprop, xdotool). A test skips
+// itself when one is missing.
 #pragma once
 
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -57,10 +59,20 @@ class DesktopServer {
     close(pipeFds[0]);
     if (xvfb_ <= 0 || number.empty()) return "Xvfb did not start";
     display_ = ":" + number;
-    wm_ = SpawnWith({FindProgram("openbox"), "--sm-disable"}, {"DISPLAY=" + display_});
-    // The window manager is ready once it has named itself on the root window.
-    for (int i = 0; i < 200; ++i) {
-      if (Root("_NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos) return "";
+    // openbox names itself on the root window before it manages windows, and a map request that
+    // comes in between can stay in its queue for good: it is ready once it has run its startup
+    // command, which it does after taking over the windows there are.
+    const std::string ready =
+        FindProgram("xprop") + " -root -f " + kReady + " 8s -set " + kReady + " yes";
+    wm_ = SpawnWith({FindProgram("openbox"), "--sm-disable", "--startup", ready},
+                    {"DISPLAY=" + display_});
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (std::chrono::steady_clock::now() < until) {
+      if (Root(kReady).find("\"yes\"") != std::string::npos) return "";
+      if (waitpid(wm_, nullptr, WNOHANG) == wm_) {
+        wm_ = -1;
+        return "openbox ended on " + display_;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return "openbox did not start on " + display_;
@@ -89,6 +101,7 @@ class DesktopServer {
   }
 
  private:
+  static constexpr const char* kReady = "_LUMO_TEST_DESKTOP_READY";
   std::string display_;
   pid_t xvfb_ = -1;
   pid_t wm_ = -1;

@@ -1,7 +1,9 @@
 // The item menu as a model: it opens on the item playing now, keys move the selection within the
 // list and keep it in view, Enter chooses, Esc closes, the menu key turns to the key page and back,
-// a click on a row chooses that row's item and the wheel scrolls. Its drawing marks the current
-// item and fits a small window. The font draws every printable character and nothing else.
+// a click on a row chooses that row's item and the wheel scrolls. The settings page after it lists
+// each setting's values the same way, and a choice there is a setting's value. Its drawing marks
+// the current item (and the values in force) and fits a small window. The font draws every
+// printable character and nothing else.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -67,6 +69,84 @@ TEST(ItemMenu, KeysMoveTheSelectionAndEnterChoosesIt) {
   EXPECT_EQ(menu.Key(MenuKey::Down), ItemMenu::Outcome::Nothing) << "a closed menu takes no key";
 }
 
+int RowTop(ItemMenu& menu, int width, int height, int column);
+
+std::vector<SettingGroup> Settings() {
+  return {{SettingKind::Machine, "Machine", {{"vga", "VGA"}, {"ega", "EGA"}, {"cga", "CGA"}}},
+          {SettingKind::Speed, "Speed", {{"8088", ""}, {"286", ""}, {"386", ""}, {"486", ""}}},
+          {SettingKind::Monitor, "Monitor", {{"sharp", ""}, {"crt", ""}, {"crt-mask", ""}}}};
+}
+
+// Opened on the items with the settings in force marked, then turned to the settings page.
+ItemMenu SettingsPage(int width = 960, int height = 720) {
+  ItemMenu menu;
+  menu.SetEntries(Entries(74));
+  menu.SetSettings(Settings());
+  menu.MarkSetting(SettingKind::Machine, "ega");
+  menu.MarkSetting(SettingKind::Speed, "386");
+  menu.MarkSetting(SettingKind::Monitor, "sharp");
+  menu.Open(ItemMenu::Page::Items, 10);
+  menu.Key(MenuKey::SwitchPage);
+  menu.Key(MenuKey::SwitchPage);
+  ArgbImage image;
+  image.Resize(width, height);
+  menu.Render(image);
+  return menu;
+}
+
+TEST(ItemMenu, TheSettingsPageComesAfterTheKeysAndEnterChoosesAValue) {
+  ItemMenu menu = SettingsPage();
+  EXPECT_EQ(menu.CurrentPage(), ItemMenu::Page::Settings);
+  EXPECT_EQ(menu.SelectedSetting(), (ChosenSetting{SettingKind::Machine, "ega"}))
+      << "opens on the machine in force";
+  const struct {
+    MenuKey key;
+    ChosenSetting selected;
+  } moves[] = {
+      {MenuKey::Down, {SettingKind::Machine, "cga"}},
+      {MenuKey::Down, {SettingKind::Speed, "8088"}},
+      {MenuKey::End, {SettingKind::Monitor, "crt-mask"}},
+      {MenuKey::Up, {SettingKind::Monitor, "crt"}},
+  };
+  for (const auto& move : moves) {
+    SCOPED_TRACE(move.selected.value);
+    EXPECT_EQ(menu.Key(move.key), ItemMenu::Outcome::Redraw);
+    EXPECT_EQ(menu.SelectedSetting(), move.selected);
+  }
+  EXPECT_EQ(menu.SelectedStep(), 10) << "the item list keeps its own selection";
+  EXPECT_EQ(menu.Key(MenuKey::Enter), ItemMenu::Outcome::Set);
+  EXPECT_FALSE(menu.IsOpen());
+  EXPECT_EQ(menu.SelectedSetting(), (ChosenSetting{SettingKind::Monitor, "crt"}));
+
+  ItemMenu again = SettingsPage();
+  EXPECT_EQ(again.Key(MenuKey::SwitchPage), ItemMenu::Outcome::Redraw);
+  EXPECT_EQ(again.CurrentPage(), ItemMenu::Page::Items) << "Tab goes round to the items";
+}
+
+TEST(ItemMenu, OnTheSettingsPageAClickChoosesTheRowAndTheWheelScrolls) {
+  // In a strip of a window the ten values do not all fit, so the wheel has rows to scroll.
+  ItemMenu menu = SettingsPage(300, 160);
+  // The bar is on the machine in force, the second row.
+  const int second = RowTop(menu, 300, 160, 150);
+  ASSERT_GE(second, 0);
+  EXPECT_EQ(menu.Wheel(-1), ItemMenu::Outcome::Redraw);
+  EXPECT_EQ(menu.Wheel(+1), ItemMenu::Outcome::Redraw);
+  EXPECT_EQ(menu.Wheel(+1), ItemMenu::Outcome::Nothing) << "already at the top";
+  EXPECT_EQ(menu.Pointer(150, second + 11 * 3 + 5, false), ItemMenu::Outcome::Redraw);
+  EXPECT_EQ(menu.SelectedSetting(), (ChosenSetting{SettingKind::Speed, "286"}));
+  EXPECT_EQ(menu.Pointer(150, second + 11 * 5 + 5, true), ItemMenu::Outcome::Set);
+  EXPECT_EQ(menu.SelectedSetting(), (ChosenSetting{SettingKind::Speed, "486"}));
+  EXPECT_FALSE(menu.IsOpen());
+}
+
+// The race's window sets nothing: its menu key goes from the keys back to the items.
+TEST(ItemMenu, AMenuWithNoSettingsHasNoSettingsPage) {
+  ItemMenu menu = OpenMenu(74, 10);
+  menu.Key(MenuKey::SwitchPage);
+  EXPECT_EQ(menu.Key(MenuKey::SwitchPage), ItemMenu::Outcome::Redraw);
+  EXPECT_EQ(menu.CurrentPage(), ItemMenu::Page::Items);
+}
+
 TEST(ItemMenu, EscClosesAndTheMenuKeyTurnsToTheKeyPage) {
   ItemMenu menu = OpenMenu(74, 10);
   EXPECT_EQ(menu.Key(MenuKey::SwitchPage), ItemMenu::Outcome::Redraw);
@@ -109,6 +189,27 @@ TEST(ItemMenu, AClickChoosesTheRowUnderThePointerAndTheWheelScrolls) {
   EXPECT_EQ(menu.Pointer(480, top + 5, true), ItemMenu::Outcome::Choose);
   EXPECT_EQ(menu.SelectedStep(), 7);
   EXPECT_FALSE(menu.IsOpen());
+}
+
+// Each value in force is marked with the arrow: one arrow per setting, seen at every size the
+// rows fit.
+TEST(ItemMenu, TheSettingsPageMarksTheValuesInForceAtEverySize) {
+  for (const auto& [width, height] : {std::pair{960, 720}, {640, 350}, {1920, 1080}, {320, 240}}) {
+    SCOPED_TRACE(::testing::Message() << width << "x" << height);
+    ItemMenu menu = SettingsPage(width, height);
+    ArgbImage image;
+    image.Resize(width, height);
+    menu.Render(image);
+    ArgbImage arrow;
+    arrow.Resize(kCellWidth, kCellHeight);
+    DrawText(arrow, 0, 0, ">", 0xFF70FF70u, 1);
+    const auto greenIn = [](const ArgbImage& picture) {
+      return static_cast<size_t>(
+          std::count(picture.pixels.begin(), picture.pixels.end(), 0xFF70FF70u));
+    };
+    const int scale = std::max(1, std::min(width / 640, height / 420));
+    EXPECT_EQ(greenIn(image), 3 * greenIn(arrow) * static_cast<size_t>(scale * scale));
+  }
 }
 
 TEST(ItemMenu, TheDrawingMarksTheCurrentItemAndFitsSmallWindows) {
