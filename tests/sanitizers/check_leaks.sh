@@ -38,12 +38,26 @@ xvfb=$!
 read -r -t 60 number < "$work/display" || { echo "Xvfb did not start"; exit 1; }
 display=":$number"
 # The CPU renderer, as the player's own tests use it: Mesa's software GL leaks too, from code it
-# unloads before the leak check runs, where no suppression can name it.
-DISPLAY=$display SDL_VIDEODRIVER=x11 SDL_RENDER_DRIVER=software \
-  timeout 60 "$bin/lumo" --from text-mode > "$work/lumo.out" 2> "$work/lumo.err" &
+# unloads before the leak check runs, where no suppression can name it. The show from its start
+# (the last items leave graphics mode at once and would never open the window), with a home of
+# the test's own, so no settings file of the user's is read or written and no first-start card
+# waits for the key.
+HOME=$work XDG_CONFIG_HOME=$work/config DISPLAY=$display SDL_VIDEODRIVER=x11 \
+  SDL_RENDER_DRIVER=software timeout 120 "$bin/lumo" --no-warning > "$work/lumo.out" \
+  2> "$work/lumo.err" &
 lumo=$!
-DISPLAY=$display timeout 60 xdotool search --sync --name '^Lumo$' windowfocus --sync \
-  key --delay 100 Escape > /dev/null 2>&1
+# Esc once the window is shown; lumo may close it before xdotool has let go of the key, which
+# xdotool reports as an error, so whether Esc was taken is told by lumo's ending.
+if ! DISPLAY=$display timeout 60 xdotool search --sync --onlyvisible --name '^Lumo' \
+  > "$work/window" 2> /dev/null; then
+  echo "lumo showed no window within a minute:"
+  kill "$lumo" 2> /dev/null
+  wait "$lumo"
+  cat "$work/lumo.err"
+  exit 1
+fi
+DISPLAY=$display xdotool windowfocus --sync "$(head -n 1 "$work/window")" key Escape \
+  > /dev/null 2>&1
 wait "$lumo"
 code=$?
 if [ "$code" -ne 0 ] || grep -q "LeakSanitizer" "$work/lumo.err"; then
