@@ -124,7 +124,8 @@ class StrokeFonts {
   // The top of the M above the baseline, as the kernel's tables measure capitals.
   static int CapitalUnits(const hershey_font& font) {
     int top = 1;
-    for (const hershey_path* path = font.glyphs['M'].paths; path != nullptr; path = path->next) {
+    for (const hershey_path* path = font.glyphs[static_cast<unsigned char>('M')].paths;
+         path != nullptr; path = path->next) {
       for (unsigned i = 0; i < path->nverts; ++i) top = std::max<int>(top, path->verts[i].y);
     }
     return top;
