@@ -1,8 +1,9 @@
 // Every file Lumo writes goes through here, so the rules about what a target is and when a file
-// may appear under its final name live in one place. A temporary file is locked (flock) by its
-// writer for as long as it has its temporary name, so a later run can tell the leftovers of a
-// killed run from a live run's work, in any PID namespace; the rename is the moment the file
-// appears, and it happens only after the data is on disk.
+// may appear under its final name live in one place. A numbered name is claimed by its temporary
+// alone, so a killed recording leaves nothing under a name that promises a recording. A temporary
+// file is locked (flock) by its writer for as long as it has its temporary name, so a later run can
+// tell the leftovers of a killed run from a live run's work, in any PID namespace; the rename is
+// the moment the file appears, and it happens only after the data is on disk.
 #include "host/output_file.h"
 
 #include <dirent.h>
@@ -124,6 +125,46 @@ bool RemoveIfAbandoned(int dirFd, const std::string& name, long pid) {
   return abandoned;
 }
 
+// The pid a temporary's NAME carries after the mark at MARK, or 0 when it is none of ours.
+long PidOfTemporary(const std::string& name, size_t mark) {
+  const size_t pidStart = mark + std::strlen(kTemporaryMark);
+  const size_t dash = name.find('-', pidStart);
+  if (dash == std::string::npos || dash == pidStart || dash - pidStart > 9) return 0;
+  for (size_t i = pidStart; i < dash; ++i) {
+    if (!std::isdigit(static_cast<unsigned char>(name[i]))) return 0;
+  }
+  return std::atol(name.c_str() + pidStart);
+}
+
+// Renames FROM to TO; with KEEP, only while nothing is under TO (EEXIST otherwise).
+int MoveIntoPlace(const std::string& from, const std::string& to, bool keep) {
+  if (!keep) return std::rename(from.c_str(), to.c_str());
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return -1;
+  // A file system without the flag: a hard link is as exclusive, and the temporary name goes after.
+  if (link(from.c_str(), to.c_str()) != 0) return -1;
+  unlink(from.c_str());
+  return 0;
+}
+
+// Whether a writer other than the one of OWN (a temporary's file name) holds a temporary of
+// TARGET; the dead writers' temporaries met on the way are removed, which frees their number.
+bool AnotherWriterHolds(const std::string& target, const std::string& own) {
+  const std::string prefix =
+      "." + std::filesystem::path(target).filename().string() + kTemporaryMark;
+  DIR* listing = opendir(DirectoryOf(target).c_str());
+  if (listing == nullptr) return false;  // unseen; the rename at the end still never replaces
+  bool held = false;
+  while (const dirent* entry = readdir(listing)) {
+    const std::string name = entry->d_name;
+    if (name == own || name.compare(0, prefix.size(), prefix) != 0) continue;
+    const long pid = PidOfTemporary(name, prefix.size() - std::strlen(kTemporaryMark));
+    if (pid > 0 && !RemoveIfAbandoned(dirfd(listing), name, pid)) held = true;
+  }
+  closedir(listing);
+  return held;
+}
+
 }  // namespace
 
 std::string ErrorReason(int error) {
@@ -226,6 +267,7 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
   straightThrough_ = other.straightThrough_;
   standardStream_ = other.standardStream_;
   temporary_ = std::exchange(other.temporary_, false);
+  keepExisting_ = other.keepExisting_;
   return *this;
 }
 
@@ -275,7 +317,7 @@ Status OutputFile::Commit() {
   }
   if (failure == 0 && fsync(fd_) != 0) failure = errno;
   // Renamed while still open, so the file's lock holds for as long as it has its temporary name.
-  if (failure == 0 && std::rename(writePath_.c_str(), target_.c_str()) != 0) failure = errno;
+  if (failure == 0 && MoveIntoPlace(writePath_, target_, keepExisting_) != 0) failure = errno;
   if (failure != 0) unlink(writePath_.c_str());
   const int closed = stream_ != nullptr ? std::fclose(stream_) : close(fd_);
   if (closed != 0 && failure == 0) failure = errno;
@@ -331,22 +373,30 @@ Status WriteWholeFile(const std::string& path, std::span<const uint8_t> bytes) {
   return file->Commit();
 }
 
-Result<std::string> ClaimNumberedName(const std::string& dir, const std::string& stem,
-                                      const std::string& extension) {
+Result<OutputFile> ClaimNumberedOutput(const std::string& dir, const std::string& stem,
+                                       const std::string& extension) {
   std::error_code made;
   std::filesystem::create_directories(dir, made);
   if (made) return Fail("cannot make the directory " + dir + ": " + ErrorReason(made.value()));
+  struct stat status {};
   for (int number = 0; number <= 9999; ++number) {
-    char name[32];
-    std::snprintf(name, sizeof name, "%04d", number);
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%04d", number);
     const std::string path =
-        (std::filesystem::path(dir) / (stem + name + "." + extension)).string();
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd >= 0) {
-      close(fd);
-      return path;
-    }
-    if (errno != EEXIST) return Fail("cannot write to " + dir + ": " + ErrorReason(errno));
+        (std::filesystem::path(dir) / (stem + digits + "." + extension)).string();
+    if (lstat(path.c_str(), &status) == 0) continue;
+    if (errno != ENOENT) return Fail("cannot write to " + dir + ": " + ErrorReason(errno));
+    if (AnotherWriterHolds(path, {})) continue;  // spares making a temporary only to give it up
+    OutputFile file;
+    file.path_ = path;
+    file.target_ = path;
+    file.keepExisting_ = true;
+    if (Status opened = file.OpenTemporary(std::nullopt); !opened) return Fail(opened.error());
+    // Looked at only once our own temporary stands: of two claimers of one number, the one that
+    // looks last sees the other's, so at most one keeps it (both may give it up).
+    const std::string own = std::filesystem::path(file.writePath_).filename().string();
+    if (AnotherWriterHolds(path, own) || lstat(path.c_str(), &status) == 0) continue;
+    return file;
   }
   return Fail(stem + "0000." + extension + " to " + stem + "9999." + extension + " in " + dir +
               " are all taken");
@@ -413,15 +463,7 @@ std::vector<std::string> RemoveStaleTemporaries(const std::string& dir) {
     if (name.empty() || name[0] != '.') continue;
     const size_t mark = name.rfind(kTemporaryMark);
     if (mark == std::string::npos) continue;
-    const size_t pidStart = mark + std::strlen(kTemporaryMark);
-    const size_t dash = name.find('-', pidStart);
-    if (dash == std::string::npos || dash == pidStart || dash - pidStart > 9) continue;
-    bool digits = true;
-    for (size_t i = pidStart; i < dash; ++i) {
-      digits = digits && std::isdigit(static_cast<unsigned char>(name[i]));
-    }
-    if (!digits) continue;
-    const long pid = std::atol(name.c_str() + pidStart);
+    const long pid = PidOfTemporary(name, mark);
     if (pid <= 0 || pid == getpid()) continue;
     if (RemoveIfAbandoned(dirFd, name, pid)) targets.push_back(name.substr(1, mark - 1));
   }

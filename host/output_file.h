@@ -53,9 +53,10 @@ class OutputFile {
   // cause) when a write does: a full disk, a reader that went away (EPIPE).
   Status WriteAll(std::span<const uint8_t> bytes);
 
-  // Flushes, fsyncs and renames the temporary file over the target, then fsyncs the directory;
-  // a straight-through file is flushed (and closed unless it is a standard stream). When any of
-  // it fails (errno the cause), nothing new is under the final name.
+  // Flushes, fsyncs and renames the temporary file over the target (onto a claimed number only
+  // while nothing is there), then fsyncs the directory; a straight-through file is flushed (and
+  // closed unless it is a standard stream). When any of it fails (errno the cause), nothing new is
+  // under the final name.
   Status Commit();
   // Closes the file and removes the temporary one; idempotent.
   void Abandon();
@@ -65,6 +66,8 @@ class OutputFile {
   Status OpenAlias(int alias);
   Status OpenSpecial();
   Status OpenTemporary(std::optional<mode_t> replacedMode);
+  friend Result<OutputFile> ClaimNumberedOutput(const std::string& dir, const std::string& stem,
+                                                const std::string& extension);
   void CloseDescriptor();
 
   std::string path_;       // as given
@@ -75,16 +78,21 @@ class OutputFile {
   bool straightThrough_ = false;
   bool standardStream_ = false;  // "-", /dev/stdout, /dev/stderr: never closed here
   bool temporary_ = false;       // writePath_ is a temporary file of ours, not yet renamed
+  bool keepExisting_ = false;    // a claimed number: the rename never replaces a file
 };
 
 // Writes BYTES to PATH through an OutputFile in one go (PNG, sheet); on failure errno is the cause.
 Status WriteWholeFile(const std::string& path, std::span<const uint8_t> bytes);
 
-// Claims the first free STEM####.EXTENSION in DIR (0000 to 9999) by exclusive create, creating DIR
-// if needed, so two writers can never pick the same number. Returns the claimed path; an empty
-// placeholder file exists under it until the writer commits over it or removes it.
-Result<std::string> ClaimNumberedName(const std::string& dir, const std::string& stem,
-                                      const std::string& extension);
+// Claims the first free STEM####.EXTENSION in DIR (0000 to 9999), creating DIR if needed, and opens
+// it for writing. The claim is the output's own temporary, whose name carries the final one and
+// which is locked as every temporary is: nothing is under the final name until Commit(), and a
+// killed writer leaves only a temporary that the next claim clears, taking its number. A number is
+// free when no file has its name and no live writer holds a temporary of it, so two claimers, in
+// one process or several, never get the same one. Commit() refuses to replace a file that came
+// under the name meanwhile (EEXIST), leaving that file as it is.
+Result<OutputFile> ClaimNumberedOutput(const std::string& dir, const std::string& stem,
+                                       const std::string& extension);
 
 // Removes the temporary files this module left in DIR from runs that were killed: names of the
 // temporary pattern that no process holds locked (a writer locks its temporary while it writes;

@@ -57,7 +57,8 @@ Status PrepareCaptureDirectory(const std::string& directory) {
 
 void ClearDeadCaptures(const std::string& directory) {
   namespace fs = std::filesystem;
-  // A killed recording's claim is the empty file under the name its dead temporary stood for.
+  // A recording killed under an earlier version of the player claimed its number with an empty
+  // file under the name its dead temporary stood for; a claim now is the temporary alone.
   for (const std::string& target : RemoveStaleTemporaries(directory)) {
     const fs::path claim = fs::path(directory) / target;
     std::error_code ignored;
@@ -105,16 +106,10 @@ std::string RecordingControl::OnRetrace(const FrameView& frame, uint64_t emulate
 std::string RecordingControl::Finish(uint64_t emulatedUs) {
   const std::string path = recorder_.Path();
   const Status finished = recorder_.Toggle(emulatedUs, 0);
-  // A video without a frame does not play, and one that failed part-way has no index: neither is
-  // worth keeping under a name that promises a recording.
-  if (frames_ == 0) {
-    std::remove(path.c_str());
-    return "recording stopped before its first frame; nothing saved";
-  }
-  if (!finished) {
-    std::remove(path.c_str());
-    return Failed("recording failed: " + finished.error());
-  }
+  // A video without a frame does not play, and one that failed part-way has no index: the video
+  // module leaves neither under the name, and a file that came there meanwhile is someone else's.
+  if (frames_ == 0) return "recording stopped before its first frame; nothing saved";
+  if (!finished) return Failed("recording failed: " + finished.error());
   return "saved " + path;
 }
 

@@ -50,15 +50,16 @@ Result<std::string> Screenshots::Take(const FrameView& frame, int pictureHeight)
   }
   const std::vector<uint8_t> png = Encode(frame, pictureHeight);
   if (png.empty()) return Failed(directory_, "the PNG encoder failed");
-  const Result<std::string> claim = ClaimNumberedName(directory_, "lumo", "png");
+  Result<OutputFile> claim = ClaimNumberedOutput(directory_, "lumo", "png");
   if (!claim) return Failed(directory_, claim.error());
   errno = 0;
-  if (Status written = WriteWholeFile(*claim, png); !written) {
+  Status written = claim->WriteAll(png);
+  if (written) written = claim->Commit();
+  if (!written) {
     const int failure = errno;
-    std::remove(claim->c_str());
-    return Failed(*claim, failure != 0 ? ErrorReason(failure) : written.error());
+    return Failed(claim->path(), failure != 0 ? ErrorReason(failure) : written.error());
   }
-  last_ = *claim;
+  last_ = claim->path();
   return last_;
 }
 

@@ -1,9 +1,8 @@
 // The player's recording: the first free number in the capture directory, claimed by the output
-// module's exclusive create so that two players never write the same one, then a VideoRecorder on
-// it.
+// module so that two players never write the same one, then a VideoRecorder writing into the
+// claim. Until the recording is finished, its number is held by a temporary alone, so a player
+// killed while it records leaves no file under a name that promises a recording.
 #include "host/video/player_recorder.h"
-
-#include <cstdio>
 
 #include "host/output_file.h"
 #include "host/player_video_size.h"
@@ -22,17 +21,13 @@ Status PlayerRecorder::Toggle(uint64_t emulatedUs, int refreshHz) {
 }
 
 Status PlayerRecorder::Start(uint64_t emulatedUs, int refreshHz) {
-  const Result<std::string> claimed = ClaimNumberedName(directory_, "lumo", "mp4");
+  Result<OutputFile> claimed = ClaimNumberedOutput(directory_, "lumo", "mp4");
   if (!claimed) return Fail(claimed.error());
-  const std::string path = *claimed;
+  const std::string path = claimed->path();
   auto video = std::make_unique<VideoRecorder>();
   video->SetMonitor(monitor_);
-  if (Status opened =
-          video->Open(VideoSettings{path, kPlayerVideoWidth, kPlayerVideoHeight, refreshHz});
-      !opened) {
-    std::remove(path.c_str());
-    return opened;
-  }
+  const VideoSettings settings{path, kPlayerVideoWidth, kPlayerVideoHeight, refreshHz};
+  if (Status opened = video->Open(settings, std::move(claimed).value()); !opened) return opened;
   path_ = path;
   startUs_ = emulatedUs;
   lastUs_ = emulatedUs;
@@ -44,8 +39,6 @@ Status PlayerRecorder::Finish(uint64_t emulatedUs) {
   const uint64_t lengthUs = emulatedUs > startUs_ ? emulatedUs - startUs_ : 0;
   Status finished = video_->Finish(lengthUs);
   video_.reset();
-  // A recording that failed leaves no file: not even the empty one that claimed its number.
-  if (!finished) std::remove(path_.c_str());
   return finished;
 }
 

@@ -24,10 +24,11 @@ class FfmpegEngine final : public VideoEngine {
  public:
   ~FfmpegEngine() override { pool_.Stop(); }
 
-  Status Open(const VideoSettings& settings) override {
+  Status Open(const VideoSettings& settings, std::optional<OutputFile> file) override {
     settings_ = settings;
     plan_ = PlanFor(settings);
-    Status status = muxer_.Open(settings.path, plan_.choice.muxer);
+    Status status = file ? muxer_.Open(std::move(*file), plan_.choice.muxer)
+                         : muxer_.Open(settings.path, plan_.choice.muxer);
     if (status) {
       plan_.globalHeader = muxer_.GlobalHeader();
       status = muxer_.AddStream(plan_);

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "host/output_file.h"
 #include "host/video/video_recorder.h"
 #include "pc/result.h"
 
@@ -15,7 +17,8 @@ namespace lumo {
 class VideoEngine {
  public:
   virtual ~VideoEngine() = default;
-  virtual Status Open(const VideoSettings& settings) = 0;
+  // Writes into FILE when there is one (a claimed number), else opens settings.path.
+  virtual Status Open(const VideoSettings& settings, std::optional<OutputFile> file) = 0;
   virtual void StartChapter(const std::string& title) = 0;
   virtual void OnRetrace(const FrameView& frame, uint64_t emulatedUs) = 0;
   virtual Status Finish(uint64_t emulatedUs) = 0;

@@ -13,10 +13,14 @@ extern "C" {
 namespace lumo {
 
 Status VideoMuxer::Open(const std::string& path, const char* muxer) {
-  path_ = path;
   Result<OutputFile> opened = OutputFile::Open(path);
   if (!opened) return Fail(opened.error());
-  output_ = std::move(opened).value();
+  return Open(std::move(opened).value(), muxer);
+}
+
+Status VideoMuxer::Open(OutputFile file, const char* muxer) {
+  path_ = file.path();
+  output_ = std::move(file);
   // A device, FIFO or standard output is written through its descriptor and cannot be read
   // back or seeked: the MP4 goes as fragments then, with its index at the front of each.
   straightThrough_ = output_->straightThrough();

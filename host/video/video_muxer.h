@@ -26,6 +26,8 @@ class VideoMuxer {
  public:
   // Creates the file at `path` and a container of the named muxer for it.
   Status Open(const std::string& path, const char* muxer);
+  // The same in a file already opened (a claimed number).
+  Status Open(OutputFile file, const char* muxer);
   // Whether the container wants the codec's header apart from the frames; known after Open.
   bool GlobalHeader() const;
   // Adds the stream that encoders of `plan` make, and opens the file for writing.

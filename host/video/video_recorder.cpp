@@ -13,7 +13,7 @@ VideoRecorder::~VideoRecorder() {
   if (IsOpen()) (void)Finish(0);
 }
 
-Status VideoRecorder::Open(const VideoSettings& settings) {
+Status VideoRecorder::Open(const VideoSettings& settings, std::optional<OutputFile> file) {
   if (!VideoFormatFor(settings.path)) {
     return Fail(settings.path + ": the name must end in .mp4, .webm or .mkv");
   }
@@ -27,7 +27,7 @@ Status VideoRecorder::Open(const VideoSettings& settings) {
   if (withMonitor.memoryBytes == 0) {
     return Fail("out of memory: too little address space is left for the encoders");
   }
-  if (Status opened = engine->Open(withMonitor); !opened) return opened;
+  if (Status opened = engine->Open(withMonitor, std::move(file)); !opened) return opened;
   engine_ = std::move(engine);
   return Status::Ok();
 }

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "host/monitor.h"
+#include "host/output_file.h"
 #include "host/video_format.h"
 #include "kernel/graphics.h"
 #include "pc/result.h"
@@ -59,8 +60,9 @@ class VideoRecorder {
   VideoRecorder(const VideoRecorder&) = delete;
   VideoRecorder& operator=(const VideoRecorder&) = delete;
 
-  // Creates the file and starts the encoders.
-  Status Open(const VideoSettings& settings);
+  // Creates the file and starts the encoders; with FILE (a claimed number, its name the one in
+  // SETTINGS), writes into that instead.
+  Status Open(const VideoSettings& settings, std::optional<OutputFile> file = std::nullopt);
   // The monitor the pictures are drawn with (sharp unless told), for the next Open.
   void SetMonitor(const MonitorChoice& monitor) { monitor_ = monitor; }
   bool IsOpen() const;

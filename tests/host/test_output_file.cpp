@@ -2,7 +2,8 @@
 // symlinks, a FIFO with a reader, /dev/null, a directory, a read-only place and a full disk (a
 // 2 MB tmpfs, mounted when the tests run as root). Each case checks what is left under the final
 // name and that no temporary file is left behind; further cases cover a killed writer, the
-// numbered claim under two racing writers and the cleaning of a dead run's temporaries.
+// numbered claim under two racing writers and a killed one and the cleaning of a dead run's
+// temporaries.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -329,33 +330,107 @@ TEST_F(OutputFileTest, AWriterHoldsTheLockOnItsTemporaryUntilItIsRenamed) {
 
 TEST_F(OutputFileTest, TwoRacingWritersNeverClaimTheSameNumber) {
   constexpr int kEach = 60;
-  std::vector<std::string> claimed[2];
+  std::vector<OutputFile> claimed[2];  // all held open, as writers still writing
   std::thread writers[2];
   for (int w = 0; w < 2; ++w) {
     writers[w] = std::thread([&, w] {
       for (int i = 0; i < kEach; ++i) {
-        const Result<std::string> name = ClaimNumberedName(Path("capture"), "lumo", "png");
-        if (name) claimed[w].push_back(*name);
+        Result<OutputFile> file = ClaimNumberedOutput(Path("capture"), "lumo", "png");
+        if (file) claimed[w].push_back(std::move(file).value());
       }
     });
   }
   for (std::thread& writer : writers) writer.join();
-  std::set<std::string> all(claimed[0].begin(), claimed[0].end());
-  all.insert(claimed[1].begin(), claimed[1].end());
+  std::set<std::string> all;
+  for (const std::vector<OutputFile>& files : claimed) {
+    for (const OutputFile& file : files) all.insert(file.path());
+  }
   EXPECT_EQ(claimed[0].size() + claimed[1].size(), 2u * kEach);
   EXPECT_EQ(all.size(), 2u * kEach);
+  // Numbers given up by a claimer that met the other's temporary may be skipped, never shared.
   EXPECT_EQ(*all.begin(), Path("capture/lumo0000.png"));
-  EXPECT_EQ(*all.rbegin(), Path("capture/lumo0119.png"));
-  // The claimed name is then written whole over its placeholder.
+  size_t underFinalNames = 0;
+  for (const auto& entry : fs::directory_iterator(Path("capture"))) {
+    underFinalNames += entry.path().filename().string()[0] != '.';
+  }
+  EXPECT_EQ(underFinalNames, 0u);
+  // A claim is then written whole under its name.
   const uint8_t png[] = {0x89, 'P', 'N', 'G'};
-  const Status written = WriteWholeFile(*all.begin(), png);
-  EXPECT_TRUE(written) << written.error();
-  EXPECT_EQ(fs::file_size(*all.begin()), 4u);
+  OutputFile& first = claimed[0].front();
+  ASSERT_TRUE(first.WriteAll(png));
+  const Status committed = first.Commit();
+  EXPECT_TRUE(committed) << committed.error();
+  EXPECT_EQ(fs::file_size(first.path()), 4u);
+}
+
+// A child process that claims a number, writes part of its file and waits to be killed.
+struct ClaimingChild {
+  pid_t pid = -1;
+  std::string path;  // the name it claimed
+};
+
+ClaimingChild StartClaimingChild(const std::string& dir) {
+  int report[2];
+  if (pipe(report) != 0) return {};
+  const pid_t child = fork();
+  if (child == 0) {
+    close(report[0]);
+    Result<OutputFile> file = ClaimNumberedOutput(dir, "lumo", "mp4");
+    if (!file || write(file->fd(), "ftyp-half", 9) != 9) _exit(1);
+    const std::string& path = file->path();
+    if (write(report[1], path.data(), path.size()) != static_cast<ssize_t>(path.size())) _exit(1);
+    close(report[1]);
+    for (;;) pause();
+  }
+  close(report[1]);
+  ClaimingChild claimer{child, {}};
+  char buffer[256];
+  ssize_t n = 0;
+  while ((n = read(report[0], buffer, sizeof buffer)) > 0) claimer.path.append(buffer, n);
+  close(report[0]);
+  return claimer;
+}
+
+TEST_F(OutputFileTest, AKilledClaimerLeavesNoFileUnderItsNameAndItsNumberFreeAgain) {
+  const std::string dir = Path("capture");
+  const ClaimingChild child = StartClaimingChild(dir);
+  ASSERT_GT(child.pid, 0);
+  ASSERT_EQ(child.path, Path("capture/lumo0000.mp4"));
+  EXPECT_FALSE(fs::exists(child.path));
+  {
+    Result<OutputFile> next = ClaimNumberedOutput(dir, "lumo", "mp4");
+    ASSERT_TRUE(next) << next.error();
+    EXPECT_EQ(next->path(), Path("capture/lumo0001.mp4"));  // 0000 is a live writer's
+  }
+  ASSERT_EQ(kill(child.pid, SIGKILL), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child.pid, &status, 0), child.pid);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_FALSE(fs::exists(child.path));
+  ASSERT_EQ(Temporaries(dir).size(), 1u);  // the dead writer's half file, hidden
+  Result<OutputFile> again = ClaimNumberedOutput(dir, "lumo", "mp4");
+  ASSERT_TRUE(again) << again.error();
+  EXPECT_EQ(again->path(), child.path);
+  EXPECT_EQ(Temporaries(dir).size(), 1u);  // the new claim's own; the dead one is gone
+  EXPECT_EQ(Temporaries(dir)[0], again->writePath());
+}
+
+TEST_F(OutputFileTest, AClaimNeverReplacesAFileThatCameUnderItsNameMeanwhile) {
+  Result<OutputFile> claim = ClaimNumberedOutput(Path("capture"), "lumo", "png");
+  ASSERT_TRUE(claim) << claim.error();
+  std::ofstream(claim->path()) << "someone else's";
+  const uint8_t png[] = {0x89, 'P', 'N', 'G'};
+  ASSERT_TRUE(claim->WriteAll(png));
+  const Status committed = claim->Commit();
+  EXPECT_FALSE(committed);
+  EXPECT_EQ(errno, EEXIST);
+  EXPECT_EQ(ReadAll(claim->path()), "someone else's");
+  EXPECT_TRUE(Temporaries(Path("capture")).empty());
 }
 
 TEST_F(OutputFileTest, ClaimingInAPlainFileNamesTheProblem) {
   std::ofstream(Path("capture")) << "a file, not a directory";
-  const Result<std::string> claimed = ClaimNumberedName(Path("capture"), "lumo", "png");
+  const Result<OutputFile> claimed = ClaimNumberedOutput(Path("capture"), "lumo", "png");
   EXPECT_FALSE(claimed);
   EXPECT_NE(claimed.error().find(Path("capture")), std::string::npos) << claimed.error();
 }

@@ -1,7 +1,7 @@
-// A player killed (SIGKILL) two seconds into a recording leaves its claim and its temporary in
-// the capture folder; the next player clears both as it starts, and a recording it makes then
-// takes the number again. The real program, on a private desktop; skipped without Xvfb, openbox,
-// xdotool or xprop.
+// A player killed (SIGKILL) two seconds into a recording leaves nothing under the recording's name,
+// only its hidden temporary in the capture folder; the next player clears it as it starts, and a
+// recording it makes then takes the number again. The real program, on a private desktop; skipped
+// without Xvfb, openbox, xdotool or xprop.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -52,14 +52,15 @@ TEST(PlayerKilledRecording, TheNextPlayerClearsWhatTheKilledOneLeft) {
   std::string id = desktop.WindowNamed("^Lumo");
   desktop.Xdotool("key --window " + id + " ctrl+F7");
   // The recording is under way once its temporary is there; two seconds later the player dies.
-  for (int i = 0; i < 200 && Names(capture).size() < 2; ++i) {
+  for (int i = 0; i < 200 && Names(capture).empty(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   std::this_thread::sleep_for(std::chrono::seconds(2));
   kill(first, SIGKILL);
   testing::WaitExitWithin(first, 10);
   const std::vector<std::string> left = Names(capture);
-  ASSERT_EQ(left.size(), 2u) << ::testing::PrintToString(left);
+  ASSERT_EQ(left.size(), 1u) << ::testing::PrintToString(left);
+  EXPECT_EQ(left[0].rfind(".lumo0000.mp4.lumo-tmp-", 0), 0u) << left[0];
 
   const pid_t second = launch();
   ASSERT_GT(second, 0);
