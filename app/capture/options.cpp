@@ -89,7 +89,7 @@ Status ReadKeyScriptFile(const std::string& path, std::string& text) {
 // man pages, the bash completion and the drift test are all made from these rows, so a new option
 // is one new row here and one branch in OptionParser::Apply or the group it hands the option to. In
 // the help, {machines}, {speeds} and {max-fps} stand for the lists and limits of this build.
-constexpr OptionSpec kOptions[] = {
+constexpr OptionRow kOptions[] = {
     // name            short  value       programs  help
     {"--machine", nullptr, "NAME", kBoth,
      "the emulated PC, one of the machines below (default vga)"},
@@ -164,8 +164,8 @@ constexpr OptionSpec kOptions[] = {
     {"--version", "-V", nullptr, kBoth, "print the version and the build identity, and exit"},
 };
 
-const OptionSpec* FindOption(const std::string& name) {
-  for (const OptionSpec& option : kOptions) {
+const OptionRow* FindOption(const std::string& name) {
+  for (const OptionRow& option : kOptions) {
     if (name == option.name || (option.shortName != nullptr && name == option.shortName)) {
       return &option;
     }
@@ -174,7 +174,7 @@ const OptionSpec* FindOption(const std::string& name) {
 }
 
 bool IsFlag(const std::string& name) {
-  const OptionSpec* option = FindOption(name);
+  const OptionRow* option = FindOption(name);
   return option != nullptr && option->argument == nullptr;
 }
 
@@ -200,7 +200,7 @@ class OptionParser {
   static bool TakesValue(const std::string& name) { return !IsFlag(name); }
 
   bool Knows(const std::string& name) const {
-    const OptionSpec* option = FindOption(name);
+    const OptionRow* option = FindOption(name);
     return option != nullptr && ForThisProgram(*option);
   }
 
@@ -209,7 +209,7 @@ class OptionParser {
   Result<std::string> Resolve(const std::string& name) const {
     if (Knows(name)) return name;
     std::vector<std::string> candidates;
-    for (const OptionSpec& option : kOptions) {
+    for (const OptionRow& option : kOptions) {
       if (name.size() > 2 && name.rfind("--", 0) == 0 && ForThisProgram(option) &&
           std::string_view(option.name).starts_with(name)) {
         candidates.emplace_back(option.name);
@@ -477,7 +477,7 @@ class OptionParser {
     return {};
   }
 
-  bool ForThisProgram(const OptionSpec& option) const {
+  bool ForThisProgram(const OptionRow& option) const {
     return (option.programs & (player_ ? kPlayer : kCapture)) != 0;
   }
 
@@ -569,7 +569,7 @@ std::string Wrapped(const std::string& label, const std::string& line) {
 
 std::string OptionLines(unsigned program) {
   std::string text;
-  for (const OptionSpec& option : kOptions) {
+  for (const OptionRow& option : kOptions) {
     if ((option.programs & program) == 0) continue;
     std::string label = std::string("  ") + option.name;
     if (option.shortName != nullptr)
@@ -595,11 +595,11 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
 
 }  // namespace
 
-std::span<const OptionSpec> Options() {
+std::span<const OptionRow> Options() {
   return kOptions;
 }
 
-std::vector<std::string> OptionValues(const OptionSpec& option) {
+std::vector<std::string> OptionValues(const OptionRow& option) {
   const std::string name = option.name;
   std::string list;
   if (name == "--machine") list = MachineNames();
@@ -616,7 +616,7 @@ std::vector<std::string> OptionValues(const OptionSpec& option) {
   return values;
 }
 
-std::string OptionHelp(const OptionSpec& option) {
+std::string OptionHelp(const OptionRow& option) {
   std::string help = option.help;
   ReplaceAll(help, "{machines}", MachineNames());
   ReplaceAll(help, "{speeds}", SpeedNames());

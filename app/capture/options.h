@@ -95,19 +95,19 @@ enum OptionPrograms : unsigned { kCapture = 1, kPlayer = 2, kBoth = kCapture | k
 
 // One row of the option table (see options.cpp), from which both programs' --help, their man
 // pages and the bash completion are made.
-struct OptionSpec {
+struct OptionRow {
   const char* name;       // "--out"
   const char* shortName;  // "-h", or nullptr
   const char* argument;   // the value's name in the help ("DIR"), nullptr for a flag
   unsigned programs;      // kCapture, kPlayer or kBoth
   const char* help;       // one line, with {machines}, {speeds} and {max-fps} still to fill in
 };
-std::span<const OptionSpec> Options();
+std::span<const OptionRow> Options();
 // The help line of OPTION with the lists and limits of this build filled in.
-std::string OptionHelp(const OptionSpec& option);
+std::string OptionHelp(const OptionRow& option);
 // The words the value of OPTION is one of (--monitor's sharp, crt and crt-mask), for the bash
 // completion; empty when the value is free (a number, a path, an item).
-std::vector<std::string> OptionValues(const OptionSpec& option);
+std::vector<std::string> OptionValues(const OptionRow& option);
 std::string MachineNames();  // "vga, ega256, ..."
 std::string SpeedNames();    // "8088, 286, 386, 486"
 

@@ -85,8 +85,8 @@ std::vector<MenuEntry> MenuEntries() {
 
 std::vector<SettingGroup> SettingGroups() {
   const auto values = [](std::string_view option) {
-    for (const capture::OptionSpec& spec : capture::Options()) {
-      if (spec.name == option) return capture::OptionValues(spec);
+    for (const capture::OptionRow& row : capture::Options()) {
+      if (row.name == option) return capture::OptionValues(row);
     }
     return std::vector<std::string>{};
   };

@@ -66,7 +66,7 @@ TEST(GeneratedDocs, EveryOptionInTheHelpTheManPageAndTheCompletion) {
   for (const Program& program : Programs()) {
     const std::string page = ReadFile(program.manPage);
     const std::set<std::string> words = CompletionWords(program.name);
-    for (const OptionSpec& option : Options()) {
+    for (const OptionRow& option : Options()) {
       if ((option.programs & program.bit) == 0) continue;
       SCOPED_TRACE(std::string(program.name) + " " + option.name);
       EXPECT_NE(program.help.find(std::string(" ") + option.name + " "), std::string::npos);
@@ -105,7 +105,7 @@ std::set<std::string> CompletedValues(const std::string& program, const std::str
 TEST(GeneratedDocs, TheCompletionOffersEachOptionsFixedValues) {
   size_t withValues = 0;
   for (const Program& program : Programs()) {
-    for (const OptionSpec& option : Options()) {
+    for (const OptionRow& option : Options()) {
       const std::vector<std::string> values = OptionValues(option);
       if ((option.programs & program.bit) == 0 || values.empty()) continue;
       SCOPED_TRACE(std::string(program.name) + " " + option.name);
@@ -147,7 +147,7 @@ std::vector<std::string> OptionsNamedIn(const std::string& text) {
 // An option the prose of a page or the README still names after it left the table.
 TEST(GeneratedDocs, NoDocumentNamesAnOptionTheProgramsDoNotHave) {
   std::set<std::string> known;
-  for (const OptionSpec& option : Options()) known.insert(option.name);
+  for (const OptionRow& option : Options()) known.insert(option.name);
   for (const Program& program : Programs()) {
     std::string page = ReadFile(program.manPage);
     for (size_t at = page.find("\\-"); at != std::string::npos; at = page.find("\\-", at)) {

@@ -21,7 +21,7 @@
 
 namespace {
 
-using lumo::capture::OptionSpec;
+using lumo::capture::OptionRow;
 
 // Appends WORD to a blank-separated LIST. (Appending in place also keeps GCC 12 at -O3 from a
 // false -Wrestrict alarm that string concatenation raises inside libstdc++.)
@@ -82,7 +82,7 @@ unsigned ProgramBit(const std::string& program) {
 
 std::string OptionsSection(const std::string& program) {
   std::string text;
-  for (const OptionSpec& option : lumo::capture::Options()) {
+  for (const OptionRow& option : lumo::capture::Options()) {
     if ((option.programs & ProgramBit(program)) == 0) continue;
     text += ".TP\n";
     std::string names = option.shortName != nullptr
@@ -165,7 +165,7 @@ int WriteMan(const std::string& templatePath, const std::string& output,
 // The words one program completes after its options, and what each option's value is.
 std::string OptionWords(unsigned program) {
   std::string words;
-  for (const OptionSpec& option : lumo::capture::Options()) {
+  for (const OptionRow& option : lumo::capture::Options()) {
     if ((option.programs & program) == 0) continue;
     AppendWord(words, option.name);
     if (option.shortName != nullptr) words += std::string(" ") + option.shortName;
@@ -175,7 +175,7 @@ std::string OptionWords(unsigned program) {
 
 std::string ValueCases() {
   std::string dirs, files, items, none, fixed;
-  for (const OptionSpec& option : lumo::capture::Options()) {
+  for (const OptionRow& option : lumo::capture::Options()) {
     if (option.argument == nullptr) continue;
     const std::string argument = option.argument;
     const std::string name = option.name;
