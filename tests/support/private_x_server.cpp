@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 extern char** environ;
@@ -141,6 +142,24 @@ int WaitExitWithin(pid_t pid, int seconds) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+}
+
+pid_t SpawnPlayerWithSettings(const std::string& program, const std::string& display,
+                              const std::filesystem::path& root, const std::string& settings) {
+  namespace fs = std::filesystem;
+  fs::remove_all(root);
+  fs::create_directories(root / "config" / "lumo");
+  fs::create_directories(root / "home");
+  std::ofstream(root / "config" / "lumo" / "lumo.conf", std::ios::binary) << settings;
+  const fs::path suppressions = root / "lsan.supp";
+  std::ofstream(suppressions) << "leak:libdbus-1.so\n";
+  return SpawnWith(
+      {program, "--seed", "1"},
+      {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "SDL_RENDER_DRIVER=software",
+       "HOME=" + (root / "home").string(), "XDG_CONFIG_HOME=" + (root / "config").string(),
+       "XDG_CONFIG_DIRS=" + (root / "none").string(),
+       "LSAN_OPTIONS=print_suppressions=0:suppressions=" + suppressions.string()},
+      (root / "out.txt").string(), (root / "err.txt").string());
 }
 
 }  // namespace lumo::testing

@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -42,5 +43,11 @@ pid_t SpawnWith(const std::vector<std::string>& args, const std::vector<std::str
 // Waits for it; its exit code, or -1 when it did not exit (a signal) or `seconds` passed, in which
 // case it is killed.
 int WaitExitWithin(pid_t pid, int seconds);
+
+// The player (`program`, with --seed 1) on that display, in a home of its own made afresh under
+// `root`, with `settings` as its settings file (root/config/lumo/lumo.conf, no system-wide one)
+// and its output in root/out.txt and root/err.txt.
+pid_t SpawnPlayerWithSettings(const std::string& program, const std::string& display,
+                              const std::filesystem::path& root, const std::string& settings);
 
 }  // namespace lumo::testing

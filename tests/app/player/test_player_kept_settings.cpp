@@ -28,9 +28,6 @@ TEST(PlayerKeptSettings, AHandEditedFileKeepsEveryLineAndItsGoodValuesAreUsed) {
   const std::string problem = desktop.Start("1280x1024x24");
   if (!problem.empty()) GTEST_SKIP() << problem;
   const fs::path root = fs::temp_directory_path() / ("lumo-kept-" + std::to_string(getpid()));
-  fs::remove_all(root);
-  fs::create_directories(root / "config" / "lumo");
-  fs::create_directories(root / "home");
   const fs::path file = root / "config" / "lumo" / "lumo.conf";
   const std::string before =
       "\xEF\xBB\xBF# my own note: the old laptop's settings\n"
@@ -39,16 +36,8 @@ TEST(PlayerKeptSettings, AHandEditedFileKeepsEveryLineAndItsGoodValuesAreUsed) {
       "volume = 11\n"
       "monitor = crtt\n"
       "machine = ega128\n";
-  std::ofstream(file, std::ios::binary) << before;
-  const fs::path suppressions = root / "lsan.supp";
-  std::ofstream(suppressions) << "leak:libdbus-1.so\n";
-  const pid_t lumo = testing::SpawnWith(
-      {LUMO_BIN_DIR "/lumo", "--seed", "1"},
-      {"DISPLAY=" + desktop.Display(), "SDL_VIDEODRIVER=x11", "SDL_RENDER_DRIVER=software",
-       "HOME=" + (root / "home").string(), "XDG_CONFIG_HOME=" + (root / "config").string(),
-       "XDG_CONFIG_DIRS=" + (root / "none").string(),
-       "LSAN_OPTIONS=print_suppressions=0:suppressions=" + suppressions.string()},
-      (root / "out.txt").string(), (root / "err.txt").string());
+  const pid_t lumo =
+      testing::SpawnPlayerWithSettings(LUMO_BIN_DIR "/lumo", desktop.Display(), root, before);
   ASSERT_GT(lumo, 0);
   const std::string id = desktop.WindowNamed("^Lumo");
   if (id.empty()) {

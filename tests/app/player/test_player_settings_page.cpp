@@ -179,25 +179,14 @@ std::string Slurp(const fs::path& path) {
 
 TEST_F(PlayerSettingsPage, TheRealPlayerWritesTheChoiceAmongTheUsersLines) {
   const fs::path root = fs::temp_directory_path() / ("lumo-page-" + std::to_string(getpid()));
-  fs::remove_all(root);
-  fs::create_directories(root / "config" / "lumo");
-  fs::create_directories(root / "home");
   const fs::path file = root / "config" / "lumo" / "lumo.conf";
   const std::string before =
       "# my own note: the big screen\n"
       "monitor = sharp   # until I try the other\n"
       "\n"
       "window-size = 800x600\n";
-  std::ofstream(file, std::ios::binary) << before;
-  const fs::path suppressions = root / "lsan.supp";
-  std::ofstream(suppressions) << "leak:libdbus-1.so\n";
-  const pid_t lumo = testing::SpawnWith(
-      {LUMO_BIN_DIR "/lumo", "--seed", "1"},
-      {"DISPLAY=" + desktop_.Display(), "SDL_VIDEODRIVER=x11", "SDL_RENDER_DRIVER=software",
-       "HOME=" + (root / "home").string(), "XDG_CONFIG_HOME=" + (root / "config").string(),
-       "XDG_CONFIG_DIRS=" + (root / "none").string(),
-       "LSAN_OPTIONS=print_suppressions=0:suppressions=" + suppressions.string()},
-      (root / "out.txt").string(), (root / "err.txt").string());
+  const pid_t lumo =
+      testing::SpawnPlayerWithSettings(LUMO_BIN_DIR "/lumo", desktop_.Display(), root, before);
   ASSERT_GT(lumo, 0);
   const std::string id = Window();
   if (id.empty()) {
